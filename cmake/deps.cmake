@@ -1,0 +1,41 @@
+# Third-party libraries. SDL3, Dear ImGui and ymfm come from the folders the
+# set-up script prepared (tools/setup.sh); the rest from the system.
+find_package(Threads REQUIRED)
+find_package(LibArchive REQUIRED)
+find_package(Freetype REQUIRED)
+if(MW_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(MW_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+if(MW_SDL3_PREFIX)
+  list(PREPEND CMAKE_PREFIX_PATH ${MW_SDL3_PREFIX})
+endif()
+find_package(SDL3 3.2 REQUIRED CONFIG COMPONENTS SDL3-shared)
+
+# ymfm: only what the YM2151 needs.
+if(NOT EXISTS "${MW_YMFM_DIR}/ymfm_opm.cpp")
+  message(FATAL_ERROR "MW_YMFM_DIR must name the ymfm source folder (run tools/setup.sh)")
+endif()
+add_library(mw_ymfm STATIC ${MW_YMFM_DIR}/ymfm_opm.cpp)
+target_include_directories(mw_ymfm SYSTEM PUBLIC ${MW_YMFM_DIR})
+target_compile_options(mw_ymfm PRIVATE -w)
+
+# Dear ImGui with its SDL3 and SDL_Renderer backends and the FreeType rasteriser.
+if(NOT EXISTS "${MW_IMGUI_DIR}/imgui.cpp")
+  message(FATAL_ERROR "MW_IMGUI_DIR must name the Dear ImGui source tree (run tools/setup.sh)")
+endif()
+add_library(mw_imgui STATIC
+  ${MW_IMGUI_DIR}/imgui.cpp
+  ${MW_IMGUI_DIR}/imgui_draw.cpp
+  ${MW_IMGUI_DIR}/imgui_tables.cpp
+  ${MW_IMGUI_DIR}/imgui_widgets.cpp
+  ${MW_IMGUI_DIR}/backends/imgui_impl_sdl3.cpp
+  ${MW_IMGUI_DIR}/backends/imgui_impl_sdlrenderer3.cpp
+  ${MW_IMGUI_DIR}/misc/freetype/imgui_freetype.cpp)
+target_include_directories(mw_imgui SYSTEM PUBLIC ${MW_IMGUI_DIR} ${MW_IMGUI_DIR}/backends ${MW_IMGUI_DIR}/misc/freetype)
+target_compile_definitions(mw_imgui PUBLIC IMGUI_ENABLE_FREETYPE)
+target_link_libraries(mw_imgui PUBLIC SDL3::SDL3 Freetype::Freetype)
+target_compile_options(mw_imgui PRIVATE -w)

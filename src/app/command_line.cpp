@@ -1,0 +1,215 @@
+// Command-line parsing and the usage text.
+#include "app/command_line.h"
+
+#include <cctype>
+#include <cstring>
+#include <limits>
+
+#include "shared/error.h"
+
+namespace mw {
+
+namespace {
+
+// Skips white space and a sign; returns the sign and the digits' start.
+const char* number_start(const char* text, bool& negative) {
+    negative = false;
+    while (*text != 0 && std::isspace(static_cast<unsigned char>(*text))) {
+        ++text;
+    }
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    return text;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool begins_with_dash(const char* arg) { return arg[0] == '-'; }
+
+} // namespace
+
+std::int32_t parse_int32(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    bool negative = false;
+    const char* p = number_start(text, negative);
+    std::int64_t value = 0;
+    const std::int64_t limit = negative ? -std::int64_t(std::numeric_limits<std::int32_t>::min())
+                                        : std::int64_t(std::numeric_limits<std::int32_t>::max());
+    for (; is_digit(*p); ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > limit) {
+            value = limit; // saturate, keep consuming digits
+        }
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::uint64_t parse_uint64(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    bool negative = false;
+    const char* p = number_start(text, negative);
+    std::uint64_t value = 0;
+    bool overflow = false;
+    for (; is_digit(*p); ++p) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(*p - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+            overflow = true;
+        } else {
+            value = value * 10 + digit;
+        }
+    }
+    if (overflow) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return negative ? std::uint64_t(0) - value : value;
+}
+
+bool read_path_option(int& index, int argc, const char* const* argv, std::string_view name,
+                      std::filesystem::path& out) {
+    const std::string_view arg = argv[index];
+    if (arg.substr(0, name.size()) != name) {
+        return false;
+    }
+    if (arg.size() > name.size()) {
+        if (arg[name.size()] != '=') {
+            return false;
+        }
+        out = std::filesystem::path(std::string(arg.substr(name.size() + 1)));
+        return true;
+    }
+    if (index + 1 >= argc || argv[index + 1] == nullptr || begins_with_dash(argv[index + 1])) {
+        throw Error(std::string(name) + " needs a path");
+    }
+    ++index;
+    out = std::filesystem::path(argv[index]);
+    return true;
+}
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+    CommandLine cl;
+    if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
+        cl.program_path = argv[0];
+    }
+    RunConfig& rc = cl.config;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) {
+            continue;
+        }
+        const std::string_view arg = argv[i];
+        const bool has_next = i + 1 < argc && argv[i + 1] != nullptr;
+        // Value-taking options consume the next argument only when it exists.
+        auto takes = [&](std::string_view name) { return arg == name && has_next; };
+
+        if (arg == "--help" || arg == "-h") {
+            cl.help = true;
+            return cl;
+        }
+        if (arg == "--prepare") {
+            cl.prepare = true;
+            if (has_next && !begins_with_dash(argv[i + 1])) {
+                cl.rom_source = argv[++i];
+                cl.rom_source_given = true;
+            }
+            continue;
+        }
+        {
+            std::filesystem::path value;
+            if (read_path_option(i, argc, argv, "--game", value)) {
+                cl.rom_source = value;
+                cl.rom_source_given = true;
+                continue;
+            }
+            if (read_path_option(i, argc, argv, "--data", value)) {
+                cl.data_folder = value;
+                continue;
+            }
+        }
+        if (arg == "--headless") {
+            rc.headless = true;
+        } else if (takes("--frames")) {
+            cl.frame_limit = parse_int32(argv[++i]);
+        } else if (takes("--probe")) {
+            cl.frame_limit = parse_int32(argv[++i]);
+            rc.headless = true;
+            rc.probe = true;
+        } else if (takes("--probe-out")) {
+            rc.probe_out_dir = argv[++i];
+        } else if (takes("--coin-frame")) {
+            rc.coin_frame = parse_int32(argv[++i]);
+        } else if (takes("--start-frame")) {
+            rc.start_frame = parse_int32(argv[++i]);
+        } else if (takes("--input-hold")) {
+            rc.input_hold_frames = parse_int32(argv[++i]);
+        } else if (takes("--right-frame")) {
+            rc.right_frame = parse_int32(argv[++i]);
+        } else if (takes("--right-hold")) {
+            rc.right_hold_frames = parse_int32(argv[++i]);
+        } else if (takes("--trace-main")) {
+            rc.trace_main = true;
+            rc.trace_count = parse_uint64(argv[++i]);
+            rc.headless = true;
+        } else if (takes("--scale")) {
+            rc.scale = parse_int32(argv[++i]);
+            cl.scale_given = true;
+        } else if (arg == "--skip-checksum") {
+            cl.skip_checksum = true;
+        } else if (arg == "--demo") {
+            cl.demo = true;
+        } else if (takes("--wav")) {
+            cl.wav_path = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            // unknown options are ignored
+        } else {
+            cl.rom_source = std::filesystem::path(std::string(arg));
+            cl.rom_source_given = true;
+        }
+    }
+    return cl;
+}
+
+namespace {
+
+constexpr const char* kUsageLines[] = {
+    "Usage: %s [rom_path] [options]",
+    "  rom_path          Prepared rom/ folder, MAME ROM folder, or gloamrot.zip",
+    "                    (default: auto-find rom/ or gloamrot.zip next to the exe)",
+    "  --game PATH       Same as rom_path (for launchers)",
+    "  --data PATH       Folder for options.cfg and prepared rom/ (BRAVENTIX_DATA)",
+    "  --prepare [path]  Build rom/ from a zip or MAME folder, then exit",
+    "  --headless        Null present/audio (CI / smoke)",
+    "  --frames N        Run N frames then exit",
+    "  --probe N         Headless N frames + write build/probe status/PPM",
+    "  --probe-out DIR   Probe output directory (default build/probe)",
+    "  --coin-frame N    Inject Coin 1 at 0-based frame N",
+    "  --start-frame N   Inject Start 1 at 0-based frame N",
+    "  --input-hold N    Hold injected inputs N frames (default 4)",
+    "  --right-frame N   Inject Player 1 right at 0-based frame N",
+    "  --right-hold N    Hold right N frames (default 60)",
+    "  --trace-main N    Dump N main-CPU instructions then exit",
+    "  --scale N         Integer window scale (default 3)",
+    "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch",
+};
+
+} // namespace
+
+std::string usage_text(const std::string& program_path) {
+    std::string out;
+    for (const char* line : kUsageLines) {
+        std::string s = line;
+        const auto pos = s.find("%s");
+        if (pos != std::string::npos) {
+            s.replace(pos, 2, program_path);
+        }
+        out += s;
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace mw

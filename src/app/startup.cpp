@@ -1,0 +1,157 @@
+// Start-up: from the command line to a loaded board and its run.
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "app/command_line.h"
+#include "romset/prepared_set.h"
+#include "romset/rom_source.h"
+#include "shared/error.h"
+#include "ui/options.h"
+
+namespace fs = std::filesystem;
+
+namespace mw {
+
+namespace {
+
+// File-system status that treats "not found" as an answer, not a failure.
+fs::file_status query_status(const fs::path& p) {
+    std::error_code ec;
+    fs::file_status st = fs::status(p, ec);
+    if (ec && st.type() != fs::file_type::not_found) {
+        throw fs::filesystem_error("status", p, ec);
+    }
+    return st;
+}
+
+fs::path canonical_form(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(p, ec);
+    return ec ? fs::absolute(p) : c;
+}
+
+fs::path absolute_program_path(const fs::path& program_path) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(program_path, ec);
+    return ec ? program_path : abs;
+}
+
+} // namespace
+
+fs::path parent_folder(const fs::path& p) {
+    if (p.empty() || p == p.root_path()) {
+        return p;
+    }
+    fs::path q = p;
+    while (!q.empty() && q != q.root_path() && q.filename().empty()) {
+        q = q.parent_path(); // drop trailing separators
+    }
+    fs::path parent = q.parent_path();
+    if (parent.empty()) {
+        return q.root_path().empty() ? parent : q.root_path();
+    }
+    return parent;
+}
+
+fs::path resolve_data_folder(const fs::path& data_option, const fs::path& program_path) {
+    if (!data_option.empty()) {
+        return data_option;
+    }
+    const char* env = std::getenv("BRAVENTIX_DATA");
+    if (env != nullptr && env[0] != 0) {
+        return fs::path(env);
+    }
+    return parent_folder(absolute_program_path(program_path));
+}
+
+fs::path find_rom_source(const fs::path& program_path, const fs::path& data_folder) {
+    const fs::path current = fs::current_path();
+    const fs::path program_folder = parent_folder(absolute_program_path(program_path));
+    const fs::path candidates[] = {data_folder, current, program_folder, parent_folder(current),
+                                   parent_folder(program_folder)};
+
+    for (const fs::path& c : candidates) {
+        const fs::path rom = c / "rom";
+        if (fs::is_directory(query_status(rom)) && is_prepared_set(rom)) {
+            return canonical_form(rom);
+        }
+    }
+    for (const fs::path& c : candidates) {
+        query_status(c / "gloamrot.zip");
+        const fs::path zip = zip_in_folder(c);
+        if (!zip.empty()) {
+            return zip;
+        }
+    }
+    for (const fs::path& c : candidates) {
+        const fs::path rom = c / "rom";
+        if (fs::is_directory(query_status(rom)) && is_mame_rom_folder(rom)) {
+            return canonical_form(rom);
+        }
+        if (fs::is_directory(query_status(c)) && is_mame_rom_folder(c)) {
+            return canonical_form(c);
+        }
+    }
+    return data_folder / "rom";
+}
+
+int run_program(int argc, const char* const* argv) {
+    CommandLine cl = parse_command_line(argc, argv);
+    if (cl.help) {
+        const std::string usage = usage_text(cl.program_path);
+        std::fputs(usage.c_str(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    const fs::path data_folder = resolve_data_folder(cl.data_folder, cl.program_path);
+    {
+        std::error_code ignored;
+        fs::create_directories(data_folder, ignored);
+    }
+
+    const fs::path options_file = data_folder / "options.cfg";
+    Options options = load_options(options_file);
+    cl.config.options_path = options_file.string();
+
+    const fs::path prepared_folder = data_folder / "rom";
+    fs::path rom_source = cl.rom_source;
+    if (!cl.rom_source_given) {
+        rom_source = find_rom_source(cl.program_path, data_folder);
+    }
+
+    if (cl.prepare) {
+        const bool progress = std::getenv("BRAVENTIX") != nullptr;
+        const fs::path ready = find_or_prepare(rom_source, prepared_folder, progress);
+        if (!progress) {
+            std::printf("Ready: %s\n", (ready / "mainrom.bin").string().c_str());
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
+    if (cl.config.input_hold_frames < 1) {
+        throw Error("--input-hold must be positive");
+    }
+    if (cl.config.right_hold_frames < 1) {
+        throw Error("--right-hold must be positive");
+    }
+
+    PreparedSet set = open_set(rom_source, prepared_folder);
+    std::printf("Loaded set '%s' (%s)\n", set.name.c_str(), set.description.c_str());
+    std::fflush(stdout);
+
+    if (!cl.scale_given) {
+        cl.config.scale = options.scale < 1 ? 1 : (options.scale > 6 ? 6 : options.scale);
+    }
+
+    std::printf("The board is not built yet; stopping after loading the set.\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace mw

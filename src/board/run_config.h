@@ -1,0 +1,25 @@
+// Per-launch configuration built from the command line and handed to the
+// Machine, which keeps it for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mw {
+
+struct RunConfig {
+    bool headless = false;             // null backends, never paced
+    bool trace_main = false;           // trace main-CPU instructions instead of running frames
+    bool probe = false;                // probe lines during the run, dumps at the end
+    std::string options_path;          // where the run loop saves the live options
+    std::uint64_t trace_count = 0;     // main-CPU instructions to trace
+    std::int32_t scale = 3;            // integer window scale
+    std::string probe_out_dir = "build/probe"; // folder for the probe dumps
+    std::int32_t coin_frame = -1;      // 0-based frame of the Coin 1 injection; negative: never
+    std::int32_t start_frame = -1;     // 0-based frame of the Start 1 injection; negative: never
+    std::int32_t input_hold_frames = 4; // frames an injected coin or start stays pressed
+    std::int32_t right_frame = -1;     // 0-based frame of the "right" injection; negative: never
+    std::int32_t right_hold_frames = 60; // frames the injected "right" stays pressed
+};
+
+} // namespace mw

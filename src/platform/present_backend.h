@@ -1,0 +1,50 @@
+// The presentation backend: window, image, menus and window events. The board
+// and the run loop talk to it only through this interface; headless runs get
+// the do-nothing NullPresent. Header-only so the emulation core can hold one
+// without linking the SDL side.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace mw {
+
+class IPresentBackend {
+public:
+    virtual ~IPresentBackend() = default;
+    // Creates the window and everything needed to present; false on failure.
+    virtual bool init(const char* title, int scale) = 0;
+    // Shows one image (0xAARRGGBB pixels) with any open menu drawn over it.
+    virtual void present(std::span<const std::uint32_t> pixels, int width, int height) = 0;
+    // Drains pending events; sets quit when the user asked to leave.
+    // Returns !quit: true means keep running.
+    virtual bool pump_events(bool& quit) = 0;
+    // True while any menu overlay is open.
+    virtual bool menu_open() = 0;
+    // True once per restart a menu asked for; clears the request.
+    virtual bool take_restart_request() = 0;
+    virtual void set_vsync(bool on) = 0;
+    virtual void set_fullscreen(bool on) = 0;
+    // Releases everything init created.
+    virtual void shutdown() = 0;
+};
+
+class NullPresent final : public IPresentBackend {
+public:
+    bool init(const char*, int) override { return true; }
+    void present(std::span<const std::uint32_t>, int, int) override {}
+    bool pump_events(bool& quit) override {
+        quit = false;
+        return true;
+    }
+    bool menu_open() override { return false; }
+    bool take_restart_request() override { return false; }
+    void set_vsync(bool) override {}
+    void set_fullscreen(bool) override {}
+    void shutdown() override {}
+};
+
+inline std::unique_ptr<IPresentBackend> make_null_present() { return std::make_unique<NullPresent>(); }
+
+} // namespace mw

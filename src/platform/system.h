@@ -1,0 +1,18 @@
+// Operating-system services used at start-up: the console, the error box.
+// Each platform provides its own version behind these calls.
+#pragma once
+
+#include <string>
+
+namespace mw {
+
+// Attaches to the parent process's console and reopens the standard streams
+// on it. Where the streams are already the caller's, this does nothing.
+// Returns true when a console was attached.
+bool attach_parent_console();
+
+// A modal message box with the error icon, caption "Mirewick" and an OK
+// button. Returns at once where no display is available.
+void show_error_box(const std::string& message);
+
+} // namespace mw

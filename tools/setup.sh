@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Installs everything Mirewick needs to build and test on Debian 12, as root.
+# Idempotent and quiet on success. Three libraries that Debian 12 lacks (SDL3,
+# Dear ImGui, ymfm) come from Debian's own source packages of later suites,
+# fetched through a private apt configuration and built once into a cache
+# outside the clone. Prints the dependency prefix on its last line when asked
+# with --print-prefix.
+set -euo pipefail
+
+log() { [ -n "${MW_SETUP_VERBOSE:-}" ] && echo "setup: $*" >&2 || true; }
+fail() { echo "setup: $*" >&2; exit 1; }
+
+APT_PACKAGES=(
+  build-essential cmake ninja-build pkg-config dpkg-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libarchive-dev
+  fonts-dejavu-core xvfb xauth xdotool
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
+  libxss-dev libxkbcommon-dev libpulse-dev libasound2-dev libudev-dev
+  libdbus-1-dev libgl-dev libegl-dev libgles-dev
+  debian-archive-keyring ca-certificates
+)
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  log "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  mkdir -p "${TMPDIR:-/tmp}"
+  aptlog="$(mktemp)"
+  $SUDO apt-get update -qq >"$aptlog" 2>&1 || { cat "$aptlog" >&2; fail "apt-get update failed"; }
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$aptlog" 2>&1 \
+    || { cat "$aptlog" >&2; fail "apt-get install failed: ${missing[*]}"; }
+  rm -f "$aptlog"
+fi
+
+CACHE="${MW_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirewick}"
+APTDIR="$CACHE/apt"
+mkdir -p "$APTDIR/lists/partial" "$APTDIR/cache/archives/partial" "$CACHE/src"
+
+# The archive address comes from the machine's own apt sources.
+archive_uri() {
+  local uri=""
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1=="deb" { for (i=2;i<=NF;i++) if ($i ~ /^(https?|ftp):/) { print $i; exit } }' /etc/apt/sources.list)
+  fi
+  if [ -z "$uri" ]; then
+    uri=$(grep -rhoE '(https?)://[^ ]*debian[^ ]*' /etc/apt/sources.list.d/ 2>/dev/null | grep -v security | head -n1 || true)
+  fi
+  echo "${uri:-http://deb.debian.org/debian}"
+}
+
+URI=$(archive_uri)
+KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
+cat >"$APTDIR/sources.list" <<SRC
+deb-src [signed-by=$KEYRING] $URI trixie main
+deb-src [signed-by=$KEYRING] $URI forky main
+SRC
+APTOPTS=(-o "Dir::Etc::SourceList=$APTDIR/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
+         -o "Dir::State::Lists=$APTDIR/lists" -o "Dir::Cache=$APTDIR/cache"
+         -o "APT::Sandbox::User=root" -q=2)
+
+lists_fresh() {
+  # refresh the private indexes at most once a day
+  local stamp="$APTDIR/lists/.stamp"
+  [ -f "$stamp" ] && [ -n "$(find "$stamp" -mmin -1440 2>/dev/null)" ]
+}
+update_lists() {
+  if ! lists_fresh; then
+    log "updating private source indexes"
+    apt-get "${APTOPTS[@]}" update >/dev/null 2>"$APTDIR/update.log" || { cat "$APTDIR/update.log" >&2; fail "source index update failed"; }
+    touch "$APTDIR/lists/.stamp"
+  fi
+}
+
+# version of source package $1 in suite $2
+src_version() {
+  apt-cache "${APTOPTS[@]}" showsrc "$1" 2>/dev/null | awk -v want="$1" '
+    /^Package:/ {p=$2} /^Version:/ {v=$2} /^Directory:/ {}
+    /^$/ { if (p==want && v!="") print v; p=""; v="" }
+    END { if (p==want && v!="") print v }'
+}
+
+# fetch $1/$2 (package/suite) into the cache; echoes the unpacked folder
+fetch_source() {
+  local pkg="$1" suite="$2" minver="${3:-}"
+  local dir="$CACHE/src/$pkg-$suite"
+  if [ -f "$dir/.done" ]; then cat "$dir/.done"; return; fi
+  update_lists
+  rm -rf "$dir" && mkdir -p "$dir"
+  ( cd "$dir" && apt-get "${APTOPTS[@]}" source --download-only "$pkg/$suite" >/dev/null 2>"$dir/fetch.log" ) \
+    || { cat "$dir/fetch.log" >&2; fail "could not fetch $pkg/$suite"; }
+  local dsc; dsc=$(ls "$dir"/*.dsc | head -n1)
+  local ver; ver=$(awk '/^Version:/ {print $2; exit}' "$dsc")
+  if [ -n "$minver" ] && dpkg --compare-versions "$ver" lt "$minver"; then
+    fail "$pkg/$suite offers $ver, need $minver or newer"
+  fi
+  ( cd "$dir" && dpkg-source --no-check -x "$(basename "$dsc")" tree >/dev/null 2>"$dir/extract.log" ) \
+    || { cat "$dir/extract.log" >&2; fail "could not unpack $pkg"; }
+  echo "$dir/tree $ver" >"$dir/.done"
+  cat "$dir/.done"
+}
+
+read -r SDL_SRC SDL_VER <<<"$(fetch_source libsdl3 trixie 3.2)"
+case "$SDL_VER" in 3.2.*) ;; *) fail "libsdl3/trixie is $SDL_VER, expected 3.2.x";; esac
+read -r IMGUI_SRC IMGUI_VER <<<"$(fetch_source imgui forky 1.92)"
+read -r FURNACE_SRC FURNACE_VER <<<"$(fetch_source furnace trixie)"
+YMFM_SRC="$FURNACE_SRC/src/engine/platform/sound/ymfm"
+[ -f "$YMFM_SRC/ymfm_opm.h" ] || fail "ymfm not found in furnace source"
+
+PREFIX="$CACHE/prefix/sdl3-$SDL_VER"
+if [ ! -f "$PREFIX/.done" ]; then
+  log "building SDL3 $SDL_VER (a few minutes, once)"
+  BUILD="$CACHE/build/sdl3-$SDL_VER"
+  rm -rf "$BUILD" "$PREFIX"
+  cmake -S "$SDL_SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+    -DSDL_TEST_LIBRARY=OFF -DSDL_SHARED=ON -DSDL_STATIC=OFF >"$CACHE/sdl3-build.log" 2>&1 \
+    || { tail -n 40 "$CACHE/sdl3-build.log" >&2; fail "SDL3 configure failed"; }
+  cmake --build "$BUILD" >>"$CACHE/sdl3-build.log" 2>&1 \
+    || { tail -n 40 "$CACHE/sdl3-build.log" >&2; fail "SDL3 build failed"; }
+  cmake --install "$BUILD" >>"$CACHE/sdl3-build.log" 2>&1 || fail "SDL3 install failed"
+  rm -rf "$BUILD"
+  touch "$PREFIX/.done"
+fi
+
+# Settings for the project's CMake: a small file the build scripts source.
+cat >"$CACHE/deps.env" <<ENV
+MW_SDL3_PREFIX=$PREFIX
+MW_IMGUI_DIR=$IMGUI_SRC
+MW_YMFM_DIR=$YMFM_SRC
+MW_SDL3_VERSION=$SDL_VER
+MW_IMGUI_VERSION=$IMGUI_VER
+MW_FURNACE_VERSION=$FURNACE_VER
+ENV
+if [ "${1:-}" = "--print-env" ]; then echo "$CACHE/deps.env"; fi
