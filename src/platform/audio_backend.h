@@ -1,0 +1,61 @@
+// The audio output service. The board hands each finished frame of interleaved
+// stereo floats to `submit`; the sound mixer asks `sample_rate` for the rate it
+// resamples to and calls `set_muted(false)` after FM writes and resets.
+//
+// This header is included by the emulation core, so it stays free of SDL and
+// of any operating-system header. `NullAudio`, the stand-in for headless and
+// probe runs, lives here too, header-only, so the core never links SDL.
+#pragma once
+
+#include <memory>
+#include <span>
+
+namespace mw {
+
+class IAudioBackend {
+public:
+    virtual ~IAudioBackend() = default;
+
+    // Opens the output for interleaved 32-bit float samples; false on failure.
+    virtual bool open(int sample_rate, int channels) = 0;
+    // Queues one block of interleaved stereo floats; the block is copied.
+    virtual void submit(std::span<const float> samples) = 0;
+    // The rate the output plays at, in frames per second.
+    virtual int sample_rate() const = 0;
+    // While on, every submitted block is replaced by silence of the same length.
+    virtual void set_muted(bool on) = 0;
+    // Linear output gain, 0 to 1.
+    virtual void set_gain(float gain) = 0;
+    // While on, left and right are averaged before output.
+    virtual void set_mono(bool on) = 0;
+    // Pauses or resumes the output device.
+    virtual void set_paused(bool on) = 0;
+    // Stops and releases the output.
+    virtual void close() = 0;
+};
+
+// Accepts everything and plays nothing; only remembers what `open` was given.
+class NullAudio final : public IAudioBackend {
+public:
+    int rate = 48000;     // frames per second, as last passed to `open`
+    int channel_count = 2; // as last passed to `open`
+
+    bool open(int sample_rate, int channels) override {
+        rate = sample_rate;
+        channel_count = channels;
+        return true;
+    }
+    void submit(std::span<const float>) override {}
+    int sample_rate() const override { return rate; }
+    void set_muted(bool) override {}
+    void set_gain(float) override {}
+    void set_mono(bool) override {}
+    void set_paused(bool) override {}
+    void close() override {}
+};
+
+inline std::unique_ptr<IAudioBackend> make_null_audio() {
+    return std::make_unique<NullAudio>();
+}
+
+} // namespace mw

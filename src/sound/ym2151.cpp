@@ -1,0 +1,79 @@
+// YM2151 wrapper around ymfm's OPM engine, with the sample-and-hold
+// conversion from the engine rate (55930 Hz) to the host rate.
+#include "sound/ym2151.h"
+
+#include "ymfm_opm.h"
+
+namespace mw {
+
+// The interface object keeps every ymfm hook at the library's default: mode
+// writes and interrupt checks go straight back to the engine, timer and busy
+// requests are ignored and the busy query answers false, so the timers never
+// expire and the IRQ line never moves. Only the destructor is its own (the
+// library's interface class has no virtual destructor, hence `final`).
+struct Ym2151::Impl final : public ymfm::ymfm_interface {
+    ymfm::ym2151 chip;
+    std::uint64_t phase = 0;      // resampling accumulator, engine-rate units
+    std::int32_t last_left = 0;   // newest engine output pair
+    std::int32_t last_right = 0;
+
+    Impl() : chip(*this) {}
+    ~Impl() = default;
+};
+
+Ym2151::Ym2151() : impl(std::make_unique<Impl>()) {
+    impl->chip.reset();
+}
+
+Ym2151::~Ym2151() = default;
+
+void Ym2151::reset() {
+    impl->chip.reset();
+    impl->phase = 0;
+    impl->last_left = 0;
+    impl->last_right = 0;
+}
+
+void Ym2151::write(int port, std::uint8_t value) {
+    impl->chip.write(std::uint32_t(port) & 1, value);
+}
+
+std::uint8_t Ym2151::read_status() {
+    return impl->chip.read_status();
+}
+
+std::uint32_t Ym2151::sample_rate() const {
+    // clock / (32 operator slots x prescaler 2)
+    return impl->chip.sample_rate(kClock);
+}
+
+void Ym2151::render(std::span<float> frames, int rate) {
+    if (rate < 1) {
+        return;
+    }
+    Impl& s = *impl;
+    const std::uint64_t r = std::uint64_t(rate);
+    const std::uint64_t f = sample_rate();
+    constexpr float kScale = 0.5f / 32768.0f;
+    ymfm::ym2151::output_data out;
+
+    const std::size_t count = frames.size() / 2;
+    float* p = frames.data();
+    for (std::size_t i = 0; i < count; ++i, p += 2) {
+        s.phase += f;
+        while (s.phase >= r) {
+            s.chip.generate(&out);
+            s.last_left = out.data[0];
+            s.last_right = out.data[1];
+            s.phase -= r;
+        }
+        p[0] += float(s.last_left) * kScale;
+        p[1] += float(s.last_right) * kScale;
+    }
+}
+
+std::uint64_t Ym2151::phase() const { return impl->phase; }
+std::int32_t Ym2151::last_left() const { return impl->last_left; }
+std::int32_t Ym2151::last_right() const { return impl->last_right; }
+
+} // namespace mw

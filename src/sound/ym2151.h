@@ -1,0 +1,49 @@
+// The board's YM2151 FM synthesiser, driven by the ymfm engine. The sound CPU
+// writes it through two ports at 0x4000 (address, data) and reads its status
+// there. The chip's two timers are not connected to anything: they never
+// expire, the status never shows a timer flag or the busy bit, and the chip
+// never raises an interrupt (the sound CPU's interrupt comes from the board).
+//
+// `render` converts the engine's output to the host rate by sample and hold.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace mw {
+
+class Ym2151 {
+public:
+    static constexpr std::uint32_t kClock = 3579545; // input clock, Hz
+
+    struct Impl; // the ymfm engine with its interface object; defined in ym2151.cpp
+    std::unique_ptr<Impl> impl;
+
+    Ym2151();   // engine built and reset, resampler state zero
+    ~Ym2151();
+    Ym2151(const Ym2151&) = delete;
+    Ym2151& operator=(const Ym2151&) = delete;
+
+    // Engine reset; resampler phase and the held output pair back to 0.
+    void reset();
+    // port 0: register address, port 1: register data (only bit 0 of port is used).
+    void write(int port, std::uint8_t value);
+    // The status byte (timer flags, busy in bit 7); here always without busy.
+    std::uint8_t read_status();
+    // Engine samples per second: clock / (32 operators x clock prescaler) = 55930.
+    std::uint32_t sample_rate() const;
+
+    // Adds the FM output, scaled to +-0.5, to every stereo frame of `frames`
+    // (interleaved left, right) at `rate` output frames per second. The engine
+    // runs whenever the resampling phase reaches `rate`; each output frame
+    // takes the newest engine pair. Nothing happens when rate < 1.
+    void render(std::span<float> frames, int rate);
+
+    // Resampler state, for inspection.
+    std::uint64_t phase() const;        // accumulator in engine-rate units
+    std::int32_t last_left() const;     // newest engine output pair
+    std::int32_t last_right() const;
+};
+
+} // namespace mw
