@@ -45,6 +45,7 @@ struct Line {
     std::string operand;  // trimmed, comment removed
     int form = -1;        // size decision made in pass 1
     std::int64_t size = 0; // bytes and reserved space pass 1 gave the line
+    bool failed = false;   // pass 1 reported an error here; pass 2 skips the line
     std::uint16_t address = 0;
     bool listed_address = false;
     std::vector<std::uint8_t> bytes;
@@ -102,7 +103,9 @@ public:
         pass(1);
         pass(2);
         Assembly result;
-        result.errors = std::move(errors_);
+        std::stable_sort(errors_.begin(), errors_.end(),
+                         [](const auto& l, const auto& r) { return l.first < r.first; });
+        for (auto& e : errors_) result.errors.push_back(std::move(e.second));
         result.ok = result.errors.empty();
         for (const auto& [name, sym] : symbols_)
             if (sym.known) result.symbols[name] = static_cast<std::int32_t>(sym.value);
@@ -115,7 +118,7 @@ private:
     Isa isa_;
     std::vector<Line> lines_;
     std::map<std::string, Symbol> symbols_;
-    std::vector<std::string> errors_;
+    std::vector<std::pair<int, std::string>> errors_;  // line number, "line N: message"
 
     bool is_mnemonic(const std::string& m) const {
         return isa_ == Isa::M6809 ? is_mnemonic_6809(m) : is_mnemonic_6301(m);
@@ -180,7 +183,7 @@ private:
     }
 
     void error(const Line& line, const std::string& message) {
-        errors_.push_back("line " + std::to_string(line.number) + ": " + message);
+        errors_.emplace_back(line.number, "line " + std::to_string(line.number) + ": " + message);
     }
 
     void pass(int number) {
@@ -206,6 +209,11 @@ private:
             ctx.form = &line.form;
             ctx.scope = scope;
             const std::string name = line.label.empty() ? std::string() : qualify(line.label, scope);
+            if (number == 2 && line.failed) {
+                pc_wide = std::min<std::int64_t>(pc_wide + line.size, 0x10000);
+                pc = static_cast<std::uint16_t>(pc_wide & 0xFFFF);
+                continue;
+            }
             try {
                 if (!name.empty()) {
                     if (!is_symbol_start(name.front())) fail("bad label '" + line.label + "'");
@@ -266,9 +274,15 @@ private:
                 if (pc_wide > 0x10000) fail("code runs past address $FFFF");
                 pc = static_cast<std::uint16_t>(pc_wide & 0xFFFF);
             } catch (const AsmError& e) {
-                if (number == 2) error(line, e.message);
-                // pass 2 keeps the size pass 1 gave the line so later addresses stay put
-                if (number == 1) line.size = static_cast<std::int64_t>(line.bytes.size());
+                // Errors are reported once: a line that fails in pass 1 (bad
+                // syntax, or a value pass 1 needs but cannot know) is skipped
+                // in pass 2, which keeps the size pass 1 gave it so later
+                // addresses stay put.
+                error(line, e.message);
+                if (number == 1) {
+                    line.failed = true;
+                    line.size = static_cast<std::int64_t>(line.bytes.size());
+                }
                 pc_wide = std::min<std::int64_t>(pc_wide + line.size, 0x10000);
                 pc = static_cast<std::uint16_t>(pc_wide & 0xFFFF);
             }
