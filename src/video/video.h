@@ -1,0 +1,142 @@
+// The board's video hardware: video RAM with six tile maps, the palette chip
+// (three 8-bit colour planes and eight 16-bit registers), sprite RAM whose
+// last entry carries the sprite generator's control bytes, and the 32 tile-map
+// control registers. The CPUs reach it through the bank controller's physical
+// map; at the end of every frame the board latches the sprites and composes the
+// picture into a FrameBuffer; the probe dumps the memories directly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "shared/types.h"
+
+namespace mw {
+
+class Video {
+public:
+    static constexpr std::size_t kVramSize = 32768;
+    static constexpr std::size_t kPaletteColours = 8192;   // per plane
+    static constexpr std::size_t kSpriteRamSize = 2048;    // 128 entries of 16 bytes
+    static constexpr std::size_t kControlCount = 32;
+    static constexpr int kMapCount = 6;
+    static constexpr int kSpriteEntries = 127;              // entry 127 holds control bytes
+    static constexpr std::uint32_t kBlack = 0xFF000000u;
+
+    std::vector<std::uint8_t> vram;                 // six tile maps, cells are big-endian words
+    std::vector<std::uint8_t> palette_r;            // colour index i -> red byte i
+    std::vector<std::uint8_t> palette_g;            // colour index i -> green byte i
+    std::vector<std::uint8_t> palette_b;            // colour index i -> blue byte i
+    std::array<std::uint16_t, 8> palette_regs{};    // stored and readable, not used by rendering
+    std::vector<std::uint8_t> sprite_ram;           // 128 x 16 bytes; 0x7F0-0x7FF control bytes
+    std::array<std::uint8_t, kControlCount> tmap_control{}; // tile-map control registers
+    std::vector<std::uint8_t> tile_gfx;             // 64 bytes per tile, one colour offset per pixel
+    std::vector<std::uint8_t> tile_mask;            // 8 bytes per tile, bit 7-c = column c drawn
+    std::vector<std::uint8_t> sprite_gfx;           // 512 bytes per 32x32 cell, 4 bits per pixel
+    std::vector<std::uint8_t> layer_priority;       // per pixel: level of the top tile-map pixel
+    std::vector<std::uint8_t> sprite_coverage;      // per pixel: 1 once a sprite pixel landed
+    std::vector<std::uint32_t> last_frame;          // last composed frame, 0xAARRGGBB
+    bool have_last_frame = false;
+    bool sprite_latch_pending = false;              // 0x7F2 written since the last latch
+    std::uint64_t sprite_latch_requests = 0;        // writes to 0x7F2 since reset
+
+    // CPU-side access. Offsets beyond a memory read 0 and drop writes.
+    std::uint8_t palette_read(std::uint32_t offset) const;          // window 0x0000-0x7FFF
+    void palette_write(std::uint32_t offset, std::uint8_t value);
+    std::uint8_t vram_read(std::uint32_t offset) const;
+    void vram_write(std::uint32_t offset, std::uint8_t value);
+    std::uint8_t sprite_ram_read(std::uint32_t offset) const;
+    void sprite_ram_write(std::uint32_t offset, std::uint8_t value); // 0x7F2 requests a latch
+    std::uint8_t control_read(int index) const;                      // index = address & 0x1F
+    void control_write(int index, std::uint8_t value);
+
+    void set_graphics(std::span<const std::uint8_t> tiles, std::span<const std::uint8_t> mask,
+                      std::span<const std::uint8_t> sprites);
+    void reset();
+
+    // End of frame: copy the committed attributes (bytes 4-9 of every entry)
+    // to the latched copy (bytes 10-15) when a latch was requested.
+    void latch_sprites();
+    // Composes one frame: tile maps, then sprites over them. Needs at least
+    // kFramePixels pixels; only the first kFramePixels are written.
+    void render_frame(std::span<std::uint32_t> frame);
+    // The tile-map pass alone, into a frame and a per-pixel level buffer of
+    // kFramePixels entries each.
+    void draw_tile_maps(std::span<std::uint32_t> frame, std::span<std::uint8_t> priority);
+
+    // Tile-map control registers.
+    //
+    //   0x00+4p 0x01+4p   scroll X of map p (0-3), high byte first
+    //   0x02+4p 0x03+4p   scroll Y of map p (0-3), high byte first
+    //   0x10+m            7 6 5 4 3 2 1 0      (m = 0-5)
+    //                     . . . . D P P P      P: priority 0-7, D: map not drawn
+    //   0x16 0x17         stored only
+    //   0x18+m            7 6 5 4 3 2 1 0
+    //                     . . . . . B B B      B: colour bank, base 0x800 + 256 B
+    //   0x1E 0x1F         stored only
+    int map_priority(int m) const { return tmap_control[std::size_t(0x10 + m)] & 7; }
+    bool map_disabled(int m) const { return (tmap_control[std::size_t(0x10 + m)] & 0x08) != 0; }
+    int map_colour_bank(int m) const { return tmap_control[std::size_t(0x18 + m)] & 7; }
+    int map_colour_base(int m) const { return 0x800 + 256 * map_colour_bank(m); }
+    int map_scroll_x(int p) const { return control_word(4 * p); }
+    int map_scroll_y(int p) const { return control_word(4 * p + 2); }
+
+    // Sprite control bytes in the last sprite RAM entry (0 while sprite RAM
+    // is not allocated).
+    //
+    //   0x7F2             any write requests a sprite latch
+    //   0x7F4 0x7F5       sprite X offset, 16-bit, high byte first
+    //   0x7F6             7 6 5 4 3 2 1 0
+    //                     . . . . . . . S      S: screen mode (selects coordinate formulas)
+    //   0x7F7             sprite Y offset
+    int sprite_x_offset() const { return sprite_ram_read(0x7F4) * 256 + sprite_ram_read(0x7F5); }
+    int sprite_y_offset() const { return sprite_ram_read(0x7F7); }
+    bool screen_mode() const { return (sprite_ram_read(0x7F6) & 1) != 0; }
+
+    // One sprite, decoded from the latched bytes 10-15 of its entry.
+    //
+    //   b10  7 6 5 4 3 2 1 0     W: width code (0:16 1:8 2:32 3:4), M: mirror X,
+    //        W W M X X C C C     X: horizontal start in the cell, C: code bits 8-10
+    //   b11  code bits 0-7
+    //   b12  K K K K K K K 8     K: colour 0-127 (127 = shadow), 8: X bit 8
+    //   b13  X bits 0-7
+    //   b14  P P P Y Y H H V     P: priority, Y: vertical start, H: height code,
+    //                            V: mirror Y
+    //   b15  Y position
+    struct Sprite {
+        int width, height;     // 4, 8, 16 or 32 pixels
+        bool flip_x, flip_y;
+        int start_x, start_y;  // offset of the shown part inside the 32x32 cell
+        int code;              // 0-2047
+        int colour;            // 0-127
+        int x, y;              // raw 9-bit X and 8-bit Y positions
+        int priority;          // 0-7
+        bool skipped;          // entry marked empty
+    };
+    static constexpr int size_from_code(int code) {
+        constexpr int kSizes[4] = {16, 8, 32, 4};
+        return kSizes[code & 3];
+    }
+    static Sprite decode_sprite(const std::uint8_t* latched); // points at byte 10 of an entry
+
+    // Colour index (0-8191) to 0xAARRGGBB; indices beyond the planes are black.
+    std::uint32_t colour(std::size_t index) const;
+
+private:
+    int control_word(int index) const {
+        return tmap_control[std::size_t(index)] * 256 + tmap_control[std::size_t(index + 1)];
+    }
+    void draw_scrolling_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority) const;
+    void draw_fixed_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority) const;
+    void draw_sprites(std::uint32_t* frame);
+    void refresh_colours(std::size_t first, std::size_t count);
+
+    // Colours 0x000-0xFFF (sprites then tile maps) converted once per frame;
+    // nothing shown uses an index above 0xFFF.
+    std::array<std::uint32_t, 0x1000> colours_{};
+};
+
+} // namespace mw
