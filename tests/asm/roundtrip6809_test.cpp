@@ -1,6 +1,7 @@
 // Round trips through the 6809 core: programs assembled by our assembler run
 // on a Cpu6809 over a 64 KiB array bus; the tests check what the code did to
 // registers and memory, so a wrong encoding shows up as wrong behaviour.
+#include "branch_cases.h"
 #include "cpu/cpu6809.h"
 #include "mwasm.h"
 
@@ -132,25 +133,7 @@ far     fcb $7E
 }
 
 // Each branch is tried with a CC value that should take it and one that
-// should not; the conditions are the published ones (e.g. BHI: C = 0 and Z = 0).
-struct BranchCase {
-    const char* mnemonic;
-    std::uint8_t cc;
-    bool taken;
-};
-
-const BranchCase kBranchCases[] = {
-    {"bra", 0x00, true},  {"brn", 0x00, false}, {"bhi", 0x00, true},  {"bhi", 0x01, false},
-    {"bhi", 0x04, false}, {"bls", 0x04, true},  {"bls", 0x01, true},  {"bls", 0x00, false},
-    {"bcc", 0x00, true},  {"bcc", 0x01, false}, {"bhs", 0x00, true},  {"bcs", 0x01, true},
-    {"bcs", 0x00, false}, {"blo", 0x01, true},  {"bne", 0x00, true},  {"bne", 0x04, false},
-    {"beq", 0x04, true},  {"beq", 0x00, false}, {"bvc", 0x00, true},  {"bvc", 0x02, false},
-    {"bvs", 0x02, true},  {"bvs", 0x00, false}, {"bpl", 0x00, true},  {"bpl", 0x08, false},
-    {"bmi", 0x08, true},  {"bmi", 0x00, false}, {"bge", 0x0A, true},  {"bge", 0x08, false},
-    {"blt", 0x08, true},  {"blt", 0x0A, false}, {"bgt", 0x00, true},  {"bgt", 0x04, false},
-    {"bgt", 0x02, false}, {"ble", 0x04, true},  {"ble", 0x02, true},  {"ble", 0x00, false},
-};
-
+// should not, in its short and its long form.
 TEST(RoundTrip6809, ShortAndLongBranchesTakenAndNotTaken) {
     for (const BranchCase& c : kBranchCases) {
         for (const char* prefix : {"", "l"}) {
