@@ -54,6 +54,7 @@ fwd     equ later+1
 later   = $40
         NOP                  ; mnemonic in upper case
 org_like nop
+tight:lda #1
 )",
                           Isa::M6809);
     ASSERT_TRUE(a.ok) << first_error(a);
@@ -66,6 +67,8 @@ org_like nop
     EXPECT_EQ(a.symbol("fwd"), 0x41);
     EXPECT_EQ(a.symbol("later"), 0x40);
     EXPECT_EQ(a.symbol("org_like"), 0x10A);
+    EXPECT_EQ(a.symbol("tight"), 0x10B);
+    EXPECT_EQ(a.chunks[0].bytes.size(), 0x0Du);
     EXPECT_THROW(a.symbol("nothing"), std::out_of_range);
     // bra .loop at $105 goes back to $104: offset -3
     EXPECT_EQ(a.chunks[0].bytes[5], 0x20);

@@ -156,6 +156,16 @@ private:
             line.operand = std::string(trim(std::string(first.substr(eq + 1)) + " " + std::string(rest)));
             return;
         }
+        // "label:mnemonic" without a blank after the colon
+        if (std::size_t colon = first.find(':'); colon != std::string_view::npos && colon > 0 &&
+                                                 colon + 1 < first.size()) {
+            line.label = std::string(first.substr(0, colon));
+            rest = s.substr(static_cast<std::size_t>(first.data() - s.data()) + colon + 1);
+            first = next_word(rest);
+            line.mnemonic = upper(first);
+            line.operand = std::string(trim(rest));
+            return;
+        }
         std::string_view second_peek = rest;
         std::string second = upper(next_word(second_peek));
         bool label = false;

@@ -1,5 +1,22 @@
 // Two-pass assembler for the 6809 and the HD6301/63701 instruction sets, used
 // by the tests, the demo set and the command-line tool `mwasm`.
+//
+// Source syntax, one statement per line:
+//   [label[:]] [mnemonic [operand]] [; comment]     `*` or `;` first: comment line
+// A label starts in column 0 (colon optional) or ends with a colon; labels
+// starting with `.` are local to the last global label (`main.loop`).
+// Mnemonics, directives and register names ignore case; symbols do not.
+// Directives: org, equ / = / set, fcb / db, fdb / dw, fcc "text" (any
+// delimiter), rmb / ds, fill value,count, zmb count, align n, setdp n (6809:
+// the direct page assumed when choosing direct addressing), end.
+// Expressions: + - * / & | ^ << >> ~ and parentheses with C precedence;
+// decimal, $hex, 0xhex, 0FFh, %binary, 'c', `*` for the line's address.
+// Operands: #imm, addr (direct when the value is known above and lies in the
+// direct page, else extended; `<` forces direct / 8-bit offset, `>` extended /
+// 16-bit offset). 6809 indexed: ,R  n,R  A,R  B,R  D,R  ,R+  ,R++  ,-R  ,--R
+// n,PC (offset)  label,PCR (target)  [any of these]  [addr]. 6301: n,X and
+// `aim #mask,addr` / `aim #mask,n,X` (also OIM, EIM, TIM); 6800 names such as
+// LDAA/STAB and the short LDA/STB are both accepted.
 #pragma once
 
 #include <cstdint>
