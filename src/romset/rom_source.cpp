@@ -1,0 +1,181 @@
+// Source classification, archive extraction and the locate-and-prepare entry.
+#include "romset/rom_source.h"
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "romset/archive.h"
+#include "shared/error.h"
+
+namespace fs = std::filesystem;
+
+namespace mw {
+
+namespace {
+
+// Status following links, where "not found" is an answer and anything else
+// that fails is raised.
+fs::file_status query_status(const fs::path& p) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);
+    if (ec && st.type() != fs::file_type::not_found) {
+        throw fs::filesystem_error("status", p, ec);
+    }
+    return st;
+}
+
+fs::path resolved(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(p, ec);
+    return ec ? p : c;
+}
+
+// The archive's extractor, kept behind one call so another platform can put
+// its own tools here.
+bool unpack_archive(const fs::path& archive, const fs::path& destination) {
+    return unpack_zip(archive, destination);
+}
+
+void clear_top_level_files(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_regular_file(type_ec)) {
+            files.push_back(it->path());
+        }
+    }
+    for (const fs::path& f : files) {
+        fs::remove(f, ec);
+    }
+}
+
+// A set packed one folder deep is moved up to the destination; deeper
+// nesting is not searched.
+void lift_nested_set(const fs::path& destination) {
+    if (identify_set(scan_rom_folder(destination)) != nullptr) {
+        return;
+    }
+    std::vector<fs::path> subfolders;
+    for (const fs::directory_entry& sub : fs::directory_iterator(destination)) {
+        if (sub.is_directory()) {
+            subfolders.push_back(sub.path());
+        }
+    }
+    for (const fs::path& sub : subfolders) {
+        const RomFileMap files = scan_rom_folder(sub);
+        if (identify_set(files) == nullptr) {
+            continue;
+        }
+        for (const auto& [key, path] : files) {
+            const fs::path target = destination / path.filename();
+            std::error_code ec;
+            fs::rename(path, target, ec);
+            if (ec) {
+                fs::copy_file(path, target, fs::copy_options::overwrite_existing);
+            }
+        }
+        return;
+    }
+}
+
+fs::path prepare_from_archive(const fs::path& archive, const fs::path& prepared_folder, bool progress) {
+    const std::string lowered = ascii_lower(archive.filename().string());
+    if (lowered == "gloamrot2.zip" || lowered == "gloamrotj.zip") {
+        throw Error(archive.filename().string() +
+                    " is a MAME clone (incomplete). Use the full World MW3 set: gloamrot.zip.");
+    }
+    const fs::path scratch = prepared_folder / "_mame_extract";
+    if (progress) {
+        print_progress(0.10, "Extracting romset");
+        extract_archive(archive, scratch);
+        print_progress(0.35, "Reading ROM files");
+    } else {
+        std::printf("Extracting %s\n", archive.string().c_str());
+        std::fflush(stdout);
+        extract_archive(archive, scratch);
+    }
+    prepare_set(scan_rom_folder(scratch), prepared_folder, progress);
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    if (progress) {
+        print_progress(1.00, "Ready");
+    }
+    return prepared_folder;
+}
+
+} // namespace
+
+RomFileMap scan_rom_folder(const fs::path& folder) {
+    RomFileMap files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.emplace(ascii_lower(entry.path().filename().string()), entry.path());
+        }
+    }
+    return files;
+}
+
+bool is_mame_rom_folder(const fs::path& path) {
+    return fs::is_directory(query_status(path)) && identify_set(scan_rom_folder(path)) != nullptr;
+}
+
+fs::path zip_in_folder(const fs::path& folder) {
+    const fs::path zip = folder / "gloamrot.zip";
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(zip, ec);
+    return st.type() == fs::file_type::regular ? zip : fs::path();
+}
+
+void extract_archive(const fs::path& archive, const fs::path& destination) {
+    fs::create_directories(destination);
+    clear_top_level_files(destination);
+    if (!unpack_archive(archive, destination)) {
+        throw Error("Zip extract failed for " + archive.string());
+    }
+    lift_nested_set(destination);
+}
+
+fs::path find_or_prepare(const fs::path& source, const fs::path& prepared_folder, bool progress) {
+    const fs::path path = resolved(source);
+    const fs::file_status st = query_status(path);
+
+    if (fs::is_regular_file(st) && ascii_lower(path.extension().string()) == ".zip") {
+        return prepare_from_archive(path, prepared_folder, progress);
+    }
+    if (fs::is_directory(st)) {
+        if (is_prepared_set(path)) {
+            if (progress) {
+                print_progress(1.00, "Already prepared");
+            }
+            return path;
+        }
+        const RomFileMap files = scan_rom_folder(path);
+        if (identify_set(files) != nullptr) {
+            if (progress) {
+                print_progress(0.20, "Reading ROM folder");
+            }
+            prepare_set(files, prepared_folder, progress);
+            if (progress) {
+                print_progress(1.00, "Ready");
+            }
+            return prepared_folder;
+        }
+        const fs::path zip = zip_in_folder(path);
+        if (!zip.empty()) {
+            return find_or_prepare(zip, prepared_folder, progress);
+        }
+    }
+    throw Error("Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: " + source.string());
+}
+
+PreparedSet open_set(const fs::path& source, const fs::path& prepared_folder) {
+    if (is_prepared_set(source)) {
+        return load_prepared_set(source);
+    }
+    return load_prepared_set(find_or_prepare(source, prepared_folder, false));
+}
+
+} // namespace mw
