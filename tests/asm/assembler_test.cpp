@@ -184,6 +184,11 @@ TEST(Errors, BranchAtTheEdgeOfTheRangeIsAccepted) {
     Assembly back = assemble("back fill 0,126\n bra back\n", Isa::HD6301);
     ASSERT_TRUE(back.ok) << first_error(back);
     EXPECT_EQ(back.chunks[0].bytes[127], 0x80);
+    // Branch arithmetic is 16-bit, so a branch near the top of memory
+    // reaches the bottom: $FFF2 + $1E = $0010.
+    Assembly wrap = assemble(" org $FFF0\n bra $0010\n", Isa::M6809);
+    ASSERT_TRUE(wrap.ok) << first_error(wrap);
+    EXPECT_EQ(wrap.chunks[0].bytes, (std::vector<std::uint8_t>{0x20, 0x1E}));
 }
 
 } // namespace

@@ -63,6 +63,14 @@ std::uint8_t byte_value(const Value& v);      // -128..255
 std::uint16_t word_value(const Value& v);     // -32768..65535
 std::uint16_t address_value(const Value& v);  // -32768..65535, as a 16-bit address
 
+// Offset from `from` (the address after the instruction) to `target`, as the
+// CPU computes it: 16-bit address arithmetic, so a branch may wrap around
+// 0xFFFF. The result is signed, -32768..32767.
+inline std::int64_t relative_offset(std::int64_t target, std::int64_t from) {
+    std::int64_t d = (target - from) & 0xFFFF;
+    return d >= 0x8000 ? d - 0x10000 : d;
+}
+
 inline void put16(std::vector<std::uint8_t>& out, std::uint16_t w) {
     out.push_back(static_cast<std::uint8_t>(w >> 8));
     out.push_back(static_cast<std::uint8_t>(w & 0xFF));

@@ -148,7 +148,8 @@ bool encode_6301(Context& ctx, std::string_view mnemonic, std::string_view opera
     case Kind::Rel8: {
         out.push_back(op->op);
         Value v = ctx.eval(operand);
-        std::int64_t off = v.v - (ctx.pc + 2);
+        address_value(v);
+        std::int64_t off = relative_offset(v.v, ctx.pc + 2);
         if (v.known && ctx.pass == 2 && (off < -128 || off > 127))
             fail("branch out of range (offset " + std::to_string(off) + ")");
         out.push_back(static_cast<std::uint8_t>(off & 0xFF));

@@ -189,18 +189,19 @@ void indexed(Context& ctx, std::string_view inner, bool indirect, std::uint16_t 
             } else if (force == Force::Long || !v.known) {
                 form = kOff16;
             } else {
-                std::int64_t off = relative ? v.v - (postbyte_addr + 2) : v.v;
+                std::int64_t off = relative ? relative_offset(v.v, postbyte_addr + 2) : v.v;
                 form = fits8(off) ? kOff8 : kOff16;
             }
         }
         if (form == kOff8) {
-            std::int64_t off = relative ? v.v - (postbyte_addr + 2) : v.v;
+            std::int64_t off = relative ? relative_offset(v.v, postbyte_addr + 2) : v.v;
             if (v.known && !fits8(off)) fail("PC-relative offset " + std::to_string(off) + " out of 8-bit range");
             out.push_back(static_cast<std::uint8_t>(0x8C | ind));
             out.push_back(static_cast<std::uint8_t>(off & 0xFF));
         } else {
-            std::int64_t off = relative ? v.v - (postbyte_addr + 3) : v.v;
-            if (!relative) word_value(v);
+            std::int64_t off = relative ? relative_offset(v.v, postbyte_addr + 3) : v.v;
+            if (relative) address_value(v);
+            else word_value(v);
             out.push_back(static_cast<std::uint8_t>(0x8D | ind));
             put16(out, static_cast<std::uint16_t>(off & 0xFFFF));
         }
@@ -367,7 +368,8 @@ bool encode_6809(Context& ctx, std::string_view mnemonic, std::string_view opera
     case Kind::Rel8: {
         opcode();
         Value v = ctx.eval(operand);
-        std::int64_t off = v.v - (ctx.pc + static_cast<std::int64_t>(out.size()) + 1);
+        address_value(v);
+        std::int64_t off = relative_offset(v.v, ctx.pc + static_cast<std::int64_t>(out.size()) + 1);
         if (v.known && ctx.pass == 2 && !fits8(off))
             fail("branch out of range (offset " + std::to_string(off) + ")");
         out.push_back(static_cast<std::uint8_t>(off & 0xFF));
@@ -377,7 +379,7 @@ bool encode_6809(Context& ctx, std::string_view mnemonic, std::string_view opera
         opcode();
         Value v = ctx.eval(operand);
         address_value(v);
-        std::int64_t off = v.v - (ctx.pc + static_cast<std::int64_t>(out.size()) + 2);
+        std::int64_t off = relative_offset(v.v, ctx.pc + static_cast<std::int64_t>(out.size()) + 2);
         put16(out, static_cast<std::uint16_t>(off & 0xFFFF));
         break;
     }
