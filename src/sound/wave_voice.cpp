@@ -12,17 +12,6 @@ namespace {
 // Phase units per hertz: one waveform pass is 2^24 units, 192000 steps a second.
 constexpr double kHzPerUnit = 192000.0 / 16777216.0; // 0.011444091796875
 
-// Register state of one voice, fixed for the length of one render call
-// (every register write is preceded by a catch-up render).
-struct VoiceSetup {
-    bool noise;
-    std::uint32_t frequency;
-    std::uint32_t wave_base; // first sample number of the waveform, 32 per waveform
-    int left;
-    int right;
-    float factor;
-};
-
 } // namespace
 
 std::uint8_t WaveVoice::read(std::uint32_t address) const {
@@ -47,26 +36,51 @@ float WaveVoice::fade_factor(std::uint32_t frequency) {
     return 1.0f;
 }
 
+const WaveVoice::ToneCache& WaveVoice::tone_levels(int v) {
+    ToneCache& c = tone_cache[std::size_t(v)];
+    std::array<std::uint8_t, 21> source;
+    const std::uint32_t regs = kVoiceBase + 8 * std::uint32_t(v);
+    const std::uint32_t wave = std::uint32_t(voice_waveform(v)) * 16;
+    std::copy_n(ram.begin() + regs, 5, source.begin());
+    std::copy_n(ram.begin() + wave, 16, source.begin() + 5);
+    if (c.valid && c.source == source) {
+        return c;
+    }
+    c.source = source;
+    c.valid = true;
+    const int left = voice_left_volume(v);
+    const int right = voice_right_volume(v);
+    const float factor = fade_factor(voice_frequency(v));
+    for (int pos = 0; pos < 32; ++pos) {
+        // sample number pos within the waveform: high nibble first
+        const std::uint8_t byte = source[5 + std::size_t(pos / 2)];
+        const int sample = ((pos & 1) != 0 ? (byte & 0x0F) : (byte >> 4)) - 8;
+        c.level[std::size_t(pos)] = {float(sample * left) * factor, float(sample * right) * factor};
+    }
+    return c;
+}
+
 void WaveVoice::render(std::span<float> frames, int rate) {
     if (rate < 1) {
         return;
     }
     const auto r = std::uint32_t(rate);
 
-    std::array<VoiceSetup, kVoices> setup;
+    // Registers are fixed for the length of one render call: every register
+    // write is preceded by a catch-up render.
+    std::array<const ToneLevel*, kVoices> tone{};   // null: noise mode
+    std::array<std::uint32_t, kVoices> frequency{};
+    std::array<ToneLevel, 2 * kVoices> noise_level{}; // noise voice v: [2v] for bit 0, [2v+1] for bit 1
     for (int v = 0; v < kVoices; ++v) {
-        VoiceSetup& s = setup[v];
-        s.noise = voice_is_noise(v);
-        s.frequency = voice_frequency(v);
-        s.wave_base = std::uint32_t(voice_waveform(v)) * 32;
-        if (s.noise) {
-            s.left = voice_noise_left_volume(v);
-            s.right = voice_noise_right_volume(v);
-            s.factor = 1.0f;
+        const auto i = std::size_t(v);
+        if (voice_is_noise(v)) {
+            const int left = voice_noise_left_volume(v);
+            const int right = voice_noise_right_volume(v);
+            noise_level[2 * i] = {float(-7 * left), float(-7 * right)};
+            noise_level[2 * i + 1] = {float(7 * left), float(7 * right)};
         } else {
-            s.left = voice_left_volume(v);
-            s.right = voice_right_volume(v);
-            s.factor = fade_factor(s.frequency);
+            tone[i] = tone_levels(v).level.data();
+            frequency[i] = voice_frequency(v);
         }
     }
 
@@ -80,36 +94,20 @@ void WaveVoice::render(std::span<float> frames, int rate) {
         while (step_accum >= r) {
             step_accum -= r;
             ++steps;
-            for (int v = 0; v < kVoices; ++v) {
-                const VoiceSetup& s = setup[v];
-                int sample;
-                if (s.noise) {
-                    // The output is taken before this step's update.
-                    sample = noise_bit[v] ? 7 : -7;
-                    if (noise_divider[v] != 0) {
-                        --noise_divider[v];
-                    } else {
-                        noise_divider[v] = 8; // one update every ninth chip step
-                        const std::uint32_t t = noise_accum[v] + 16u * std::uint32_t(voice_noise_rate(v));
-                        noise_accum[v] = t & 0xFFF;
-                        for (std::uint32_t k = t >> 12; k != 0; --k) {
-                            const std::uint32_t x = lfsr[v];
-                            if (((x ^ (x >> 1)) & 1) != 0) {
-                                noise_bit[v] ^= 1;
-                            }
-                            lfsr[v] = ((x & 1) != 0 ? x ^ 0x28000u : x) >> 1;
-                        }
-                    }
-                } else {
+            // Each voice adds float(s x volume) x factor, voices in order.
+            for (std::size_t v = 0; v < kVoices; ++v) {
+                const ToneLevel* level;
+                if (tone[v] != nullptr) {
                     // The sample comes from the phase before this step's increment.
-                    const std::uint32_t n = s.wave_base + ((phase[v] >> 19) & 31);
-                    const std::uint8_t byte = ram[n / 2];
-                    const int nibble = (n & 1) != 0 ? (byte & 0x0F) : (byte >> 4);
-                    sample = nibble - 8;
-                    phase[v] += s.frequency;
+                    level = &tone[v][(phase[v] >> 19) & 31];
+                    phase[v] += frequency[v];
+                } else {
+                    // The output is taken before this step's update.
+                    level = &noise_level[2 * v + (noise_bit[v] != 0 ? 1 : 0)];
+                    step_noise(int(v));
                 }
-                left += float(sample * s.left) * s.factor;
-                right += float(sample * s.right) * s.factor;
+                left += level->left;
+                right += level->right;
             }
         }
         if (steps > 0) {
@@ -117,6 +115,24 @@ void WaveVoice::render(std::span<float> frames, int rate) {
             out[0] += left / scale;
             out[1] += right / scale;
         }
+    }
+}
+
+void WaveVoice::step_noise(int v) {
+    const auto i = std::size_t(v);
+    if (noise_divider[i] != 0) {
+        --noise_divider[i];
+        return;
+    }
+    noise_divider[i] = 8; // one update every ninth chip step
+    const std::uint32_t t = noise_accum[i] + 16u * std::uint32_t(voice_noise_rate(v));
+    noise_accum[i] = t & 0xFFF;
+    for (std::uint32_t k = t >> 12; k != 0; --k) {
+        const std::uint32_t x = lfsr[i];
+        if (((x ^ (x >> 1)) & 1) != 0) {
+            noise_bit[i] ^= 1;
+        }
+        lfsr[i] = ((x & 1) != 0 ? x ^ 0x28000u : x) >> 1;
     }
 }
 

@@ -73,6 +73,25 @@ public:
 
     // Level factor of a tone voice: tones above 5 kHz fade to 6 % at 5.5 kHz.
     static float fade_factor(std::uint32_t frequency);
+
+    // Renderer cache, derived from the RAM and checked against it at every
+    // render call (so direct changes to `ram` are seen too): for each voice,
+    // the tone-mode contribution float(s x volume) x factor of each of its 32
+    // waveform positions, left and right, with the bytes it was built from.
+    struct ToneLevel {
+        float left;
+        float right;
+    };
+    struct ToneCache {
+        bool valid = false;
+        std::array<std::uint8_t, 21> source{}; // registers 0-4, then the 16 waveform bytes
+        std::array<ToneLevel, 32> level{};
+    };
+    std::array<ToneCache, kVoices> tone_cache{};
+
+private:
+    const ToneCache& tone_levels(int v);
+    void step_noise(int v); // one noise-mode chip step: divider, accumulator, shift register
 };
 
 } // namespace mw

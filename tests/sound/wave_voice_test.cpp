@@ -2,6 +2,7 @@
 // high tones, noise mode and pitch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -318,6 +319,129 @@ TEST(WaveVoice, RenderAddsToWhatIsAlreadyThere) {
     chip.render(out, 48000);
     for (float x : out) {
         EXPECT_FLOAT_EQ(x, 0.5f + 105.0f / 1024.0f);
+    }
+}
+
+// A plain transcription of the chip's rules, one chip step at a time, with
+// no precomputation, to hold the optimised renderer against.
+struct ReferenceChip {
+    std::uint8_t ram[1024] = {};
+    std::uint32_t phase[8] = {};
+    std::uint32_t accum[8] = {};
+    std::uint32_t lfsr[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    int bit[8] = {};
+    int divider[8] = {};
+    std::uint32_t step_accum = 0;
+
+    void render(std::vector<float>& out, std::size_t first, std::size_t frames, std::uint32_t rate) {
+        for (std::size_t i = first; i < first + frames; ++i) {
+            step_accum += 192000;
+            int j = 0;
+            float l = 0.0f;
+            float r = 0.0f;
+            while (step_accum >= rate) {
+                step_accum -= rate;
+                ++j;
+                for (int v = 0; v < 8; ++v) {
+                    const std::uint8_t* reg = &ram[0x100 + 8 * v];
+                    const bool noise = (ram[0x100 + 8 * ((v + 7) % 8) + 4] & 0x80) != 0;
+                    int s;
+                    int lv;
+                    int rv;
+                    float f = 1.0f;
+                    if (noise) {
+                        s = bit[v] == 1 ? 7 : -7;
+                        if (divider[v] != 0) {
+                            divider[v] -= 1;
+                        } else {
+                            divider[v] = 8;
+                            const std::uint32_t t = accum[v] + 16 * reg[3];
+                            accum[v] = t & 0xFFF;
+                            for (std::uint32_t k = 0; k < (t >> 12); ++k) {
+                                if ((lfsr[v] & 1) != ((lfsr[v] >> 1) & 1)) {
+                                    bit[v] = 1 - bit[v];
+                                }
+                                if ((lfsr[v] & 1) == 1) {
+                                    lfsr[v] ^= 0x28000;
+                                }
+                                lfsr[v] >>= 1;
+                            }
+                        }
+                        lv = (reg[0] >> 1) & 7;
+                        rv = (reg[4] >> 1) & 7;
+                    } else {
+                        const std::uint32_t freq = (reg[1] & 0x0Fu) * 65536u + reg[2] * 256u + reg[3];
+                        const std::uint32_t n = (reg[1] >> 4) * 32u + ((phase[v] >> 19) & 31u);
+                        const std::uint8_t byte = ram[n / 2];
+                        s = (n % 2 == 1 ? byte & 0x0F : byte >> 4) - 8;
+                        phase[v] += freq;
+                        lv = reg[0] & 0x0F;
+                        rv = reg[4] & 0x0F;
+                        if (freq != 0) {
+                            const double hz = freq * 0.011444091796875;
+                            if (hz > 5500) {
+                                f = 0.06f;
+                            } else if (hz > 5000) {
+                                f = float((5500 - hz) / 500 * 0.94 + 0.06);
+                            }
+                        }
+                    }
+                    l += float(s * lv) * f;
+                    r += float(s * rv) * f;
+                }
+            }
+            if (j > 0) {
+                out[2 * i] += l / float(1024 * j);
+                out[2 * i + 1] += r / float(1024 * j);
+            }
+        }
+    }
+};
+
+// Random register and waveform writes between render calls of random
+// lengths, some through write() and some straight into the RAM: the
+// renderer must match the reference bit for bit.
+TEST(WaveVoice, MatchesAPlainReferenceThroughRandomWrites) {
+    for (const std::uint32_t rate : {48000u, 44100u, 31250u}) {
+        WaveVoice chip;
+        chip.reset();
+        ReferenceChip ref;
+        std::uint32_t seed = 12345 + rate;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        for (std::uint32_t a = 0; a < 0x140; ++a) {
+            const auto value = std::uint8_t(next());
+            chip.write(a, value);
+            ref.ram[a] = value;
+        }
+        std::vector<float> got(2 * 4000, 0.0f);
+        std::vector<float> want(2 * 4000, 0.0f);
+        std::size_t done = 0;
+        while (done < 4000) {
+            const std::size_t n = std::min<std::size_t>(next() % 60, 4000 - done);
+            chip.render(std::span<float>(got).subspan(2 * done, 2 * n), int(rate));
+            ref.render(want, done, n, rate);
+            done += n;
+            for (std::uint32_t w = next() % 4; w > 0; --w) {
+                const std::uint32_t a = next() % 0x140;
+                const auto value = std::uint8_t(next());
+                if (w % 2 == 0) {
+                    chip.write(a, value);
+                } else {
+                    chip.ram[a] = value;
+                }
+                ref.ram[a] = value;
+            }
+        }
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i], want[i]) << "rate " << rate << ", float " << i;
+        }
+        for (int v = 0; v < 8; ++v) {
+            EXPECT_EQ(chip.phase[v], ref.phase[v]);
+            EXPECT_EQ(chip.lfsr[v], ref.lfsr[v]);
+        }
     }
 }
 
