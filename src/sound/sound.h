@@ -68,10 +68,11 @@ public:
     // DAC gain register:
     //
     //   bit  7 6 5 4 3 2 1 0
-    //        - - - [R] L - L      L: bits 0 and 2 (bit 2 counts twice), left
-    //                              R: bits 3-4 as a number 0-3, right
+    //        - - - R R L - L
     //
-    // gain = 0.25 x value + 0.25, from 0.25 to 1.0.
+    //   left  = bit 0 + 2 x bit 2, 0-3 (DAC channel 0)
+    //   right = bits 3-4 as a number 0-3 (DAC channel 1)
+    //   gain  = 0.25 x value + 0.25, from 0.25 to 1.0
     static float dac_left_gain(std::uint8_t gain) { return 0.25f * float((gain & 1) + 2 * ((gain >> 2) & 1)) + 0.25f; }
     static float dac_right_gain(std::uint8_t gain) { return 0.25f * float((gain >> 3) & 3) + 0.25f; }
 
