@@ -331,6 +331,30 @@ TEST_F(SoundTest, UnmutesTheBackendAfterFmWritesAndResets) {
     EXPECT_EQ(backend.muted_false_calls, 3);
 }
 
+// The headless backend: remembers what it was opened with and reports that rate.
+TEST_F(SoundTest, NullAudioReportsTheRateItWasOpenedWith) {
+    auto backend = make_null_audio();
+    EXPECT_EQ(backend->sample_rate(), 48000);
+    sound.set_audio(backend.get());
+    EXPECT_EQ(sound.output_rate(), 48000);
+    EXPECT_TRUE(backend->open(44100, 2));
+    EXPECT_EQ(backend->sample_rate(), 44100);
+    EXPECT_EQ(sound.output_rate(), 44100);
+    auto& null = static_cast<NullAudio&>(*backend);
+    EXPECT_EQ(null.channel_count, 2);
+    EXPECT_TRUE(backend->open(22050, 1));
+    EXPECT_EQ(null.channel_count, 1);
+    EXPECT_EQ(backend->sample_rate(), 22050);
+    // everything else does nothing and changes nothing
+    backend->set_muted(true);
+    backend->set_gain(0.5f);
+    backend->set_mono(true);
+    backend->set_paused(true);
+    backend->submit(block);
+    backend->close();
+    EXPECT_EQ(backend->sample_rate(), 22050);
+}
+
 TEST_F(SoundTest, WaveRamIsReachedThroughTheBlock) {
     sound.wave_write(0x7C0, 0x5D); // ten address bits
     EXPECT_EQ(sound.wave_read(0x3C0), 0x5D);
