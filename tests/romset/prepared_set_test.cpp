@@ -1,0 +1,146 @@
+// The prepared-set test and the loader's "set.txt" line rules and size rules.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "fake_set.h"
+#include "romset/prepared_set.h"
+#include "shared/error.h"
+
+namespace fs = std::filesystem;
+using namespace mw;
+using namespace mw::test;
+
+namespace {
+
+const char* const kImages[] = {"mainrom.bin",  "audiocpu.bin", "mcu.bin",    "voice.bin",
+                               "tgentmap.bin", "tgenmask.bin", "sprites.bin"};
+
+// A prepared folder of small images with distinct bytes (only "mainrom.bin"
+// and "mcu.bin" have sizes the loader checks).
+void write_prepared(const fs::path& folder, std::uint32_t main_size = 0x400000, std::uint32_t mcu_size = 4096) {
+    fs::create_directories(folder);
+    write_bytes(folder / "mainrom.bin", fake_rom_bytes("main", main_size));
+    write_bytes(folder / "audiocpu.bin", fake_rom_bytes("audio", 300));
+    write_bytes(folder / "mcu.bin", fake_rom_bytes("mcu", mcu_size));
+    write_bytes(folder / "voice.bin", fake_rom_bytes("voice", 301));
+    write_bytes(folder / "tgentmap.bin", fake_rom_bytes("tiles", 302));
+    write_bytes(folder / "tgenmask.bin", {});
+    write_bytes(folder / "sprites.bin", fake_rom_bytes("sprites", 303));
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    write_bytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(PreparedSet, NeedsAllSevenImagesAsRegularFiles) {
+    TempFolder tmp;
+    write_prepared(tmp.path());
+    EXPECT_TRUE(is_prepared_set(tmp.path())); // "set.txt" is optional
+    for (const char* name : kImages) {
+        fs::rename(tmp / name, tmp / "aside");
+        EXPECT_FALSE(is_prepared_set(tmp.path())) << name << " missing";
+        fs::create_directory(tmp / name);
+        EXPECT_FALSE(is_prepared_set(tmp.path())) << name << " is a folder";
+        fs::remove(tmp / name);
+        fs::rename(tmp / "aside", tmp / name);
+    }
+    EXPECT_TRUE(is_prepared_set(tmp.path()));
+    EXPECT_FALSE(is_prepared_set(tmp / "nowhere"));
+}
+
+TEST(PreparedSet, LoadsEveryImageWhole) {
+    TempFolder tmp;
+    write_prepared(tmp.path(), 0x400000, 8192);
+    write_text(tmp / "set.txt", "set=gloamrot\ndesc=World, new version (MW3)\n");
+    const PreparedSet set = load_prepared_set(tmp.path());
+    EXPECT_EQ(set.name, "gloamrot");
+    EXPECT_EQ(set.description, "World, new version (MW3)");
+    EXPECT_EQ(set.main_rom, fake_rom_bytes("main", 0x400000));
+    EXPECT_EQ(set.audio_cpu_rom, fake_rom_bytes("audio", 300));
+    EXPECT_EQ(set.mcu_rom, fake_rom_bytes("mcu", 8192)); // longer MCU images load whole
+    EXPECT_EQ(set.voice_rom, fake_rom_bytes("voice", 301));
+    EXPECT_EQ(set.tile_gfx, fake_rom_bytes("tiles", 302));
+    EXPECT_TRUE(set.tile_mask.empty());
+    EXPECT_EQ(set.sprite_gfx, fake_rom_bytes("sprites", 303));
+}
+
+TEST(PreparedSet, SetTextLineRules) {
+    struct Case {
+        const char* text; // nullptr: no "set.txt"
+        const char* name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {nullptr, "", ""},
+        {"", "", ""},
+        {"desc=x\nset=a\nset=b\n", "b", "x"},
+        {" set=a\nSET=b\nDesc=c\n", "", ""},
+        {"set=\ndesc=\n", "", ""},
+        {"set=a\r\ndesc=x y\r\n", "a", "x y"},
+        {"set=a=b\ndesc=desc=c", "a=b", "desc=c"},
+        {"set=a\rdesc=x\r", "a\rdesc=x\r", ""}, // lone CRs end no line
+        {"setx=a\ndescription=b\nset=ok", "ok", ""},
+        {"set", "", ""},
+        {"desc=x\ndesc=y\n", "", "y"},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        write_prepared(tmp.path());
+        if (c.text != nullptr) {
+            write_text(tmp / "set.txt", c.text);
+        }
+        const PreparedSet set = load_prepared_set(tmp.path());
+        EXPECT_EQ(set.name, c.name) << (c.text ? c.text : "(none)");
+        EXPECT_EQ(set.description, c.description) << (c.text ? c.text : "(none)");
+    }
+}
+
+TEST(PreparedSet, SizeRulesApplyAfterAllImagesAreRead) {
+    struct Case {
+        std::uint32_t main_size;
+        std::uint32_t mcu_size;
+        const char* missing; // image removed, or nullptr
+        std::string error;   // empty: loads
+    };
+    const Case cases[] = {
+        {0x400000, 4096, nullptr, ""},
+        {0x3FFFFF, 4096, nullptr, "mainrom.bin size mismatch"},
+        {0x400001, 4096, nullptr, "mainrom.bin size mismatch"},
+        {0x3FFFFF, 100, nullptr, "mainrom.bin size mismatch"},
+        {0x400000, 4095, nullptr, "mcu.bin too small"},
+        {0x400000, 0, nullptr, "mcu.bin too small"},
+        {0x3FFFFF, 4095, "sprites.bin", "Cannot open @/sprites.bin"},
+        {0x400000, 4096, "mainrom.bin", "Cannot open @/mainrom.bin"},
+        {0x400000, 4096, "voice.bin", "Cannot open @/voice.bin"},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        write_prepared(tmp.path(), c.main_size, c.mcu_size);
+        if (c.missing != nullptr) {
+            fs::remove(tmp / c.missing);
+        }
+        std::string expected = c.error;
+        if (const std::size_t at = expected.find('@'); at != std::string::npos) {
+            expected = expected.substr(0, at) + (tmp / c.missing).string();
+        }
+        if (expected.empty()) {
+            EXPECT_NO_THROW(load_prepared_set(tmp.path()));
+        } else {
+            EXPECT_EQ(error_of([&] { load_prepared_set(tmp.path()); }), expected)
+                << c.main_size << " " << c.mcu_size;
+        }
+    }
+}
