@@ -1,0 +1,555 @@
+// The SDL presenter: window, renderer, filters, menus over the picture, the
+// event pump and gamepad menu navigation.
+#include "platform/sdl_present.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <SDL3/SDL.h>
+
+#include "platform/icon.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <timeapi.h>
+#endif
+
+namespace mw {
+
+namespace {
+
+constexpr int kFrameWidth = 288;
+constexpr int kFrameHeight = 224;
+
+// Keycodes (SDL3 SDLK_* values).
+constexpr SDL_Keycode kKeyEscape = 27;
+constexpr SDL_Keycode kKeyBackspace = 8;
+constexpr SDL_Keycode kKeyDelete = 127;
+constexpr SDL_Keycode kKeyTab = 9;
+constexpr SDL_Keycode kKeyReturn = 13;
+constexpr SDL_Keycode kKeySpace = 32;
+constexpr SDL_Keycode kKeyE = 101;
+constexpr SDL_Keycode kKeyQ = 113;
+constexpr SDL_Keycode kKeyF1 = 0x4000003A;
+constexpr SDL_Keycode kKeyF11 = 0x40000044;
+constexpr SDL_Keycode kKeyF12 = 0x40000045;
+constexpr SDL_Keycode kKeyRight = 0x4000004F;
+constexpr SDL_Keycode kKeyLeft = 0x40000050;
+constexpr SDL_Keycode kKeyDown = 0x40000051;
+constexpr SDL_Keycode kKeyUp = 0x40000052;
+constexpr SDL_Keycode kKeyKeypadEnter = 0x40000058;
+
+// SDL3 gamepad buttons used for navigation, in the order of `prev_nav`.
+constexpr std::array<int, 8> kNavButtons = {11, 12, 13, 14, 0, 1, 9, 10};
+enum NavSlot { kNavUp, kNavDown, kNavLeft, kNavRight, kNavSouth, kNavEast, kNavLeftShoulder, kNavRightShoulder };
+constexpr int kButtonLeftStick = 7;
+constexpr int kButtonRightStick = 8;
+constexpr int kCaptureTriggerThreshold = 8000;  // a trigger counts as pressed for capture above this
+
+// The window icon: on Windows the program's icon resource 101 when it is
+// there, else (and everywhere else) the drawn icon at every listed size.
+void set_window_icon(SDL_Window* window) {
+#ifdef _WIN32
+    HWND hwnd = static_cast<HWND>(
+        SDL_GetPointerProperty(SDL_GetWindowProperties(window), SDL_PROP_WINDOW_WIN32_HWND_POINTER, nullptr));
+    if (hwnd != nullptr) {
+        HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101));
+        if (icon != nullptr) {
+            SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+            SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+            return;
+        }
+    }
+#endif
+    constexpr int kBase = 64;  // the 100 % display-scale image; the rest are alternates
+    std::array<std::vector<std::uint32_t>, kIconSizes.size()> images;
+    SDL_Surface* base = nullptr;
+    std::array<SDL_Surface*, kIconSizes.size()> surfaces{};
+    for (std::size_t i = 0; i < kIconSizes.size(); ++i) {
+        const int s = kIconSizes[i];
+        images[i] = make_icon(s);
+        surfaces[i] = SDL_CreateSurfaceFrom(s, s, SDL_PIXELFORMAT_ARGB8888, images[i].data(), s * 4);
+        if (s == kBase) {
+            base = surfaces[i];
+        }
+    }
+    if (base != nullptr) {
+        for (SDL_Surface* alt : surfaces) {
+            if (alt != nullptr && alt != base) {
+                SDL_AddSurfaceAlternateImage(base, alt);
+            }
+        }
+        SDL_SetWindowIcon(window, base);
+    }
+    for (SDL_Surface* s : surfaces) {
+        SDL_DestroySurface(s);  // the window keeps its own copy
+    }
+}
+
+bool raise_timer_period() {
+#ifdef _WIN32
+    return timeBeginPeriod(1) == TIMERR_NOERROR;
+#else
+    return false;  // sleeps are already fine-grained here
+#endif
+}
+
+void lower_timer_period() {
+#ifdef _WIN32
+    timeEndPeriod(1);
+#endif
+}
+
+} // namespace
+
+RectF fit_picture(int out_w, int out_h, bool stretch) {
+    if (stretch) {
+        return RectF{0.0f, 0.0f, float(out_w), float(out_h)};
+    }
+    int m = 1;
+    if (out_w >= kFrameWidth && out_h >= kFrameHeight) {
+        m = std::min(out_w / kFrameWidth, out_h / kFrameHeight);
+    }
+    const float w = float(m * kFrameWidth);
+    const float h = float(m * kFrameHeight);
+    return RectF{float(out_w - m * kFrameWidth) * 0.5f, float(out_h - m * kFrameHeight) * 0.5f, w, h};
+}
+
+SdlPresent::SdlPresent(Options* live_options, std::unique_ptr<IPlayMenu> play_menu,
+                       std::unique_ptr<IDebugWindow> debug_window)
+    : options(live_options), menu(std::move(play_menu)), debug(std::move(debug_window)) {}
+
+SdlPresent::~SdlPresent() = default;
+
+bool SdlPresent::play_menu_available() const { return menu_ready && menu->is_available(); }
+
+bool SdlPresent::init(const char* title, int scale) {
+    window_scale = scale > 0 ? scale : 3;
+    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD)) {
+        return false;
+    }
+    window = SDL_CreateWindow(title, kFrameWidth * window_scale, kFrameHeight * window_scale, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        return false;
+    }
+    set_window_icon(window);
+    renderer = SDL_CreateRenderer(window, nullptr);
+    if (renderer == nullptr) {
+        return false;
+    }
+    SDL_SetRenderVSync(renderer, 1);
+
+    if (debug) {
+        debug_ready = debug->init(window, renderer);
+    }
+    timer_period_raised = raise_timer_period();
+
+    game_texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+    if (game_texture != nullptr) {
+        SDL_SetTextureScaleMode(game_texture, SDL_SCALEMODE_NEAREST);
+    }
+
+    // The aperture mask: red, green, blue stripes; multiplied onto what is
+    // drawn, destination alpha kept. In ABGR8888 0xFF6060FF is (255, 96, 96).
+    mask_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 3, 1);
+    if (mask_texture != nullptr) {
+        const std::uint32_t stripes[3] = {0xFF6060FFu, 0xFF60FF60u, 0xFFFF6060u};
+        SDL_UpdateTexture(mask_texture, nullptr, stripes, 12);
+        const SDL_BlendMode multiply =
+            SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD,
+                                       SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+        if (!SDL_SetTextureBlendMode(mask_texture, multiply)) {
+            // Renderers without custom blending (the software one) have the
+            // fixed multiply mode, which is the same for an opaque mask.
+            SDL_SetTextureBlendMode(mask_texture, SDL_BLENDMODE_MUL);
+        }
+        SDL_SetTextureScaleMode(mask_texture, SDL_SCALEMODE_NEAREST);
+    }
+    if (game_texture == nullptr) {
+        return false;
+    }
+
+    if (menu) {
+        menu_ready = menu->init(window, renderer);
+        if (!menu_ready) {
+            std::fputs("Play menu unavailable. Escape closes the window.\n", stderr);
+        }
+    }
+    return true;
+}
+
+void SdlPresent::apply_window_state() {
+    if (options->fullscreen != applied_fullscreen) {
+        applied_fullscreen = options->fullscreen;
+        SDL_SetWindowFullscreen(window, applied_fullscreen);
+    }
+    if (options->fullscreen) {
+        applied_scale = -1;  // the size is restored when fullscreen ends
+        return;
+    }
+    const int s = options->scale < 1 ? 1 : (options->scale > 6 ? 6 : options->scale);
+    if (s != applied_scale) {
+        SDL_SetWindowSize(window, kFrameWidth * s, kFrameHeight * s);
+        applied_scale = s;
+    }
+}
+
+void SdlPresent::present(std::span<const std::uint32_t> pixels, int width, int height) {
+    if (game_texture == nullptr || renderer == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    int index = 0;
+    const int preview = menu_ready ? menu->filter_preview() : -1;
+    if (preview >= 0) {
+        index = preview;
+    } else if (options != nullptr) {
+        index = options->image_filter;
+    }
+    index = clamp_filter_index(index);
+    last_filter = index;
+
+    const FilterStage::Source src = filters.source(renderer, game_texture, pixels, width, height, index);
+    SDL_SetTextureScaleMode(src.texture, src.linear ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST);
+    SDL_SetTextureBlendMode(src.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(src.texture, 255);
+
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+
+    if (options != nullptr && window != nullptr) {
+        apply_window_state();
+    }
+    int out_w = 0, out_h = 0;
+    SDL_GetCurrentRenderOutputSize(renderer, &out_w, &out_h);
+    last_destination = fit_picture(out_w, out_h, options != nullptr && options->stretch);
+
+    filters.draw(renderer, src, mask_texture, index, last_destination);
+
+    if (menu_ready && menu->is_open()) {
+        menu->render_menu();
+    }
+    if (menu_ready && options != nullptr) {
+        menu->flush_applied(*options);
+    }
+    if (debug_open && debug_ready) {
+        debug->draw(options);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
+    const bool menu_is_open = menu_ready && menu->is_open();
+    auto capturing = [&] { return menu_ready && menu->is_capturing(); };
+
+    if (menu_is_open && !capturing()) {
+        menu->handle_event(event);
+    } else if (!menu_is_open && debug_ready) {
+        debug->process_event(event);
+    }
+    if (event.type == SDL_EVENT_QUIT) {
+        quit = true;
+    }
+    if (event.type != SDL_EVENT_KEY_DOWN) {
+        return;
+    }
+    const SDL_Keycode key = event.key.key;
+    const bool repeat = event.key.repeat;
+
+    if (key == kKeyEscape && !repeat) {
+        if (debug_open) {
+            debug_open = false;
+        } else if (capturing()) {
+            menu->cancel_capture();
+        } else if (menu_ready && menu->is_open()) {
+            menu->close_menu();
+        } else if (play_menu_available() && options != nullptr) {
+            menu->open_menu(*options);
+        } else {
+            quit = true;
+        }
+    }
+
+    // Whether this key belongs to a capture is decided once: a key that
+    // completes the capture (Tab, say) must not also do its usual job.
+    const bool captured = capturing();
+    if (captured) {
+        // Keys go to the binding being captured; F1, F12 and the menu keys
+        // keep quiet meanwhile. Escape was handled above.
+        if (!repeat && key != kKeyEscape) {
+            menu->capture_key(int(event.key.scancode), key == kKeyBackspace || key == kKeyDelete);
+        }
+    } else if (key == kKeyF1 && !repeat) {
+        if (debug_open) {
+            debug_open = false;
+        } else if (options != nullptr && options->debug_menu && debug_ready) {
+            debug_open = true;
+        }
+    }
+
+    if (key == kKeyF12 && !repeat && play_menu_available() && options != nullptr && !captured) {
+        if (menu->is_open()) {
+            menu->close_menu();
+        } else {
+            menu->open_menu(*options);
+        }
+    }
+
+    if (menu_ready && menu->is_open() && !captured) {
+        const bool shift = (event.key.mod & (SDL_KMOD_LSHIFT | SDL_KMOD_RSHIFT)) != 0;
+        if (key == kKeyUp) {
+            menu->move_focus(-1);
+        } else if (key == kKeyDown) {
+            menu->move_focus(+1);
+        } else if (key == kKeyLeft) {
+            menu->adjust(-1);
+        } else if (key == kKeyRight) {
+            menu->adjust(+1);
+        } else if (!repeat) {
+            if (key == kKeyTab || key == kKeyE) {
+                menu->switch_tab(shift ? -1 : +1);
+            } else if (key == kKeyQ) {
+                menu->switch_tab(-1);
+            } else if (key == kKeyReturn || key == kKeyKeypadEnter || key == kKeySpace) {
+                menu->activate();
+            }
+        }
+    }
+
+    // Fullscreen toggles on every key-down, auto-repeats included; the next
+    // present applies it.
+    if (key == kKeyF11 && options != nullptr) {
+        options->fullscreen = !options->fullscreen;
+        options->dirty = true;
+    }
+}
+
+bool SdlPresent::pump_events(bool& quit) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handle_event(event, quit);
+    }
+    if (menu_ready && options != nullptr) {
+        menu->flush_applied(*options);
+    }
+    if (menu_ready && menu->take_quit_request()) {
+        quit = true;
+    }
+    gamepad_navigation();
+    return !quit;
+}
+
+void SdlPresent::gamepad_navigation() {
+    int count = 0;
+    SDL_JoystickID* ids = SDL_GetGamepads(&count);
+    int wanted = 0;
+    const int preview = menu_ready ? menu->gamepad_preview() : -1;
+    if (preview >= 0) {
+        wanted = preview;
+    } else if (options != nullptr && options->gamepad > 0) {
+        wanted = options->gamepad;
+    }
+    if (wanted >= count) {
+        wanted = 0;
+    }
+    if (ids != nullptr && count > 0) {
+        const SDL_JoystickID id = ids[wanted];
+        if (id != nav_pad_id) {
+            prev_buttons.fill(false);
+            prev_triggers.fill(false);
+            prev_right_stick = false;
+            prev_left_stick = false;
+            prev_nav.fill(false);
+        }
+        SDL_Gamepad* known = SDL_GetGamepadFromID(id);
+        if (!(known != nullptr && id == nav_pad_id)) {
+            if (nav_pad_owned && nav_pad != nullptr) {
+                SDL_CloseGamepad(nav_pad);
+            }
+            nav_pad = SDL_OpenGamepad(id);
+            nav_pad_owned = nav_pad != nullptr;
+            nav_pad_id = nav_pad != nullptr ? id : 0;
+            if (nav_pad == nullptr) {
+                nav_pad = SDL_GetGamepadFromID(id);
+            }
+        }
+    }
+    SDL_free(ids);
+    if (count <= 0 || nav_pad == nullptr) {
+        prev_right_stick = false;
+        return;
+    }
+    auto pressed = [&](int b) { return SDL_GetGamepadButton(nav_pad, SDL_GamepadButton(b)); };
+
+    const bool right_stick = pressed(kButtonRightStick);
+    if (right_stick && !prev_right_stick) {
+        if (debug_open) {
+            debug_open = false;
+        } else if (options != nullptr && options->debug_menu && debug_ready) {
+            debug_open = true;
+        }
+    }
+    prev_right_stick = right_stick;
+
+    const bool left_stick = pressed(kButtonLeftStick);
+    if (left_stick && !prev_left_stick && play_menu_available() && options != nullptr) {
+        if (menu->is_capturing()) {
+            menu->cancel_capture();
+        } else if (menu->is_open()) {
+            menu->close_menu();
+        } else {
+            menu->open_menu(*options);
+        }
+    }
+    prev_left_stick = left_stick;
+
+    // Binding capture of a pad control: any button's press edge, or a trigger
+    // pushed past the capture threshold.
+    const bool capturing_pad = menu_ready && menu->is_open() && menu->is_capturing() && menu->capturing_pad();
+    for (int b = 0; b < int(prev_buttons.size()); ++b) {
+        const bool now = pressed(b);
+        if (capturing_pad && now && !prev_buttons[std::size_t(b)] && menu->is_capturing()) {
+            menu->capture_pad_button(b);
+        }
+        prev_buttons[std::size_t(b)] = now;
+    }
+    const std::array<bool, 2> triggers = {
+        SDL_GetGamepadAxis(nav_pad, SDL_GAMEPAD_AXIS_LEFT_TRIGGER) > kCaptureTriggerThreshold,
+        SDL_GetGamepadAxis(nav_pad, SDL_GAMEPAD_AXIS_RIGHT_TRIGGER) > kCaptureTriggerThreshold};
+    if (capturing_pad) {
+        if (triggers[0] && !prev_triggers[0] && menu->is_capturing()) {
+            menu->capture_pad_button(100);
+        }
+        if (triggers[1] && !prev_triggers[1] && menu->is_capturing()) {
+            menu->capture_pad_button(101);
+        }
+    }
+    prev_triggers = triggers;
+
+    std::array<bool, 8> nav{};
+    for (std::size_t i = 0; i < nav.size(); ++i) {
+        nav[i] = pressed(kNavButtons[i]);
+    }
+    if (capturing_pad && !menu->is_capturing()) {
+        // The button that completed the capture must not also navigate.
+        prev_nav = nav;
+        return;
+    }
+
+    const bool open = menu_ready && menu->is_open();
+    const bool capturing = menu_ready && menu->is_capturing();
+    if (!open || capturing) {
+        const bool east_edge = nav[kNavEast] && !prev_nav[kNavEast];
+        if (capturing && !menu->capturing_pad()) {
+            if (east_edge) {
+                menu->cancel_capture();
+            }
+            // Remembered, so the press that cancelled does not also close the menu.
+            prev_nav[kNavEast] = nav[kNavEast];
+        } else if (!capturing) {
+            prev_nav[kNavEast] = false;
+        }
+        for (NavSlot s : {kNavUp, kNavDown, kNavLeft, kNavRight, kNavSouth, kNavLeftShoulder, kNavRightShoulder}) {
+            prev_nav[s] = false;
+        }
+        return;
+    }
+
+    auto edge = [&](NavSlot s) { return nav[s] && !prev_nav[s]; };
+    if (edge(kNavUp)) menu->move_focus(-1);
+    if (edge(kNavDown)) menu->move_focus(+1);
+    if (edge(kNavLeft)) menu->adjust(-1);
+    if (edge(kNavRight)) menu->adjust(+1);
+    if (edge(kNavSouth)) menu->activate();
+    if (edge(kNavEast)) menu->close_menu();
+    if (edge(kNavLeftShoulder)) menu->switch_tab(-1);
+    if (edge(kNavRightShoulder)) menu->switch_tab(+1);
+    prev_nav = nav;
+}
+
+bool SdlPresent::menu_open() { return debug_open || (menu_ready && menu->is_open()); }
+
+bool SdlPresent::take_restart_request() { return menu_ready && menu->take_restart_request(); }
+
+void SdlPresent::set_vsync(bool on) {
+    if (renderer != nullptr) {
+        SDL_SetRenderVSync(renderer, on ? 1 : 0);
+    }
+}
+
+void SdlPresent::set_fullscreen(bool on) {
+    applied_fullscreen = on;
+    if (window != nullptr) {
+        SDL_SetWindowFullscreen(window, on);
+    }
+}
+
+bool SdlPresent::read_output(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    if (renderer == nullptr) {
+        return false;
+    }
+    SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+    if (shot == nullptr) {
+        return false;
+    }
+    SDL_Surface* argb = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_ARGB8888);
+    SDL_DestroySurface(shot);
+    if (argb == nullptr) {
+        return false;
+    }
+    width = argb->w;
+    height = argb->h;
+    pixels.resize(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(width),
+                    static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * std::size_t(argb->pitch),
+                    std::size_t(width) * 4);
+    }
+    SDL_DestroySurface(argb);
+    return true;
+}
+
+void SdlPresent::shutdown() {
+    if (menu) {
+        menu->shutdown_menu();
+    }
+    menu_ready = false;
+    if (debug_ready) {
+        debug->shutdown();
+        debug_ready = false;
+    }
+    debug_open = false;
+    if (nav_pad_owned && nav_pad != nullptr) {
+        SDL_CloseGamepad(nav_pad);
+    }
+    nav_pad = nullptr;
+    nav_pad_owned = false;
+    nav_pad_id = 0;
+    if (mask_texture != nullptr) {
+        SDL_DestroyTexture(mask_texture);
+        mask_texture = nullptr;
+    }
+    filters.release();
+    if (game_texture != nullptr) {
+        SDL_DestroyTexture(game_texture);
+        game_texture = nullptr;
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    if (timer_period_raised) {
+        lower_timer_period();
+        timer_period_raised = false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<IPresentBackend> make_sdl_present(Options* options) { return std::make_unique<SdlPresent>(options); }
+
+} // namespace mw

@@ -1,0 +1,136 @@
+// The windowed presenter: owns the SDL window and renderer, uploads each
+// 288 x 224 frame, scales it into the window (integer fit or stretch)
+// through the selected image filter, draws any menu over it and presents.
+// It is also the one place that reads window and keyboard events (Escape,
+// F11, the menu and debug keys) and, once per frame, a gamepad for menu
+// navigation. It reads the live `Options` record every frame, so menu edits
+// show at once.
+//
+// The play menu and the debug window plug in through `IPlayMenu` and
+// `IDebugWindow`. Without a play menu Escape ends the program and F12 and
+// the left-stick click do nothing; without a debug window F1 and the
+// right-stick click open nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/filters.h"
+#include "platform/present_backend.h"
+#include "ui/options.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Gamepad;
+union SDL_Event;
+
+namespace mw {
+
+// What the presenter asks of the play menu and forwards to it.
+class IPlayMenu {
+public:
+    virtual ~IPlayMenu() = default;
+    virtual bool init(SDL_Window* window, SDL_Renderer* renderer) = 0;
+    virtual bool is_available() const = 0;
+    virtual bool is_open() const = 0;
+    virtual bool is_capturing() const = 0;
+    virtual bool capturing_pad() const = 0;  // the running capture is a gamepad slot
+    virtual void cancel_capture() = 0;
+    virtual void open_menu(Options& options) = 0;
+    virtual void close_menu() = 0;
+    virtual void move_focus(int step) = 0;   // -1 or +1
+    virtual void adjust(int step) = 0;       // -1 or +1
+    virtual void switch_tab(int step) = 0;   // -1 or +1
+    virtual void activate() = 0;
+    virtual void handle_event(const SDL_Event& event) = 0;
+    virtual void capture_key(int scancode, bool clear) = 0;
+    virtual void capture_pad_button(int code) = 0;  // 0..25, 100 left trigger, 101 right trigger
+    virtual int filter_preview() const = 0;         // -1 when closed
+    virtual int gamepad_preview() const = 0;        // -1 when closed
+    virtual void render_menu() = 0;
+    virtual void flush_applied(Options& options) = 0;
+    virtual bool take_quit_request() = 0;
+    virtual bool take_restart_request() = 0;
+    virtual void shutdown_menu() = 0;
+};
+
+// The debug window with its immediate-mode GUI context.
+class IDebugWindow {
+public:
+    virtual ~IDebugWindow() = default;
+    // Sets up the GUI context on the presenter's window; false leaves it unused.
+    virtual bool init(SDL_Window* window, SDL_Renderer* renderer) = 0;
+    virtual void process_event(const SDL_Event& event) = 0;
+    virtual void draw(Options* options) = 0;
+    virtual void shutdown() = 0;
+};
+
+// The destination of the picture in an output of out_w x out_h pixels:
+// the whole output when stretching, else the largest whole multiple of
+// 288 x 224 that fits (at least 1x, centred, possibly cropped).
+RectF fit_picture(int out_w, int out_h, bool stretch);
+
+class SdlPresent final : public IPresentBackend {
+public:
+    SDL_Window* window = nullptr;          // owned
+    SDL_Renderer* renderer = nullptr;      // owned
+    SDL_Texture* game_texture = nullptr;   // owned; 288 x 224 ARGB8888 streaming
+    Options* options = nullptr;            // the live record; may be null
+    bool debug_open = false;
+    bool debug_ready = false;              // the debug window's GUI context is set up
+    bool prev_right_stick = false;         // previous gamepad states, for press edges
+    bool prev_left_stick = false;
+    // D-pad up, down, left, right, south, east, left shoulder, right shoulder.
+    std::array<bool, 8> prev_nav{};
+    std::unique_ptr<IPlayMenu> menu;       // may be null: no play menu
+    std::unique_ptr<IDebugWindow> debug;   // may be null: no debug window
+    SDL_Gamepad* nav_pad = nullptr;        // gamepad used for menu navigation
+    bool nav_pad_owned = false;            // this presenter opened it
+    std::uint32_t nav_pad_id = 0;          // its SDL joystick id, 0 = none
+    int window_scale = 3;
+    int applied_scale = -1;                // -1 = none applied
+    SDL_Texture* mask_texture = nullptr;   // owned; 3 x 1, multiplying blend
+    FilterStage filters;                   // scratch buffers and the HD texture
+    std::array<bool, 26> prev_buttons{};   // while a gamepad binding is captured
+    std::array<bool, 2> prev_triggers{};
+    bool timer_period_raised = false;
+    bool applied_fullscreen = false;
+    bool menu_ready = false;               // a play menu exists and its init succeeded
+    int last_filter = 0;                   // filter index used by the last present
+    RectF last_destination;                // where the last present drew the picture
+
+    explicit SdlPresent(Options* live_options, std::unique_ptr<IPlayMenu> play_menu = nullptr,
+                        std::unique_ptr<IDebugWindow> debug_window = nullptr);
+    ~SdlPresent() override;
+    SdlPresent(const SdlPresent&) = delete;
+    SdlPresent& operator=(const SdlPresent&) = delete;
+
+    bool init(const char* title, int scale) override;
+    void present(std::span<const std::uint32_t> pixels, int width, int height) override;
+    bool pump_events(bool& quit) override;
+    bool menu_open() override;
+    bool take_restart_request() override;
+    void set_vsync(bool on) override;
+    void set_fullscreen(bool on) override;
+    void shutdown() override;
+
+    // Handles one event as the pump does (routing, Escape, F1, F12, menu
+    // keys, F11).
+    void handle_event(const SDL_Event& event, bool& quit);
+    // Reads back what the renderer shows, as 0xAARRGGBB rows; false when
+    // there is nothing to read.
+    bool read_output(std::vector<std::uint32_t>& pixels, int& width, int& height);
+
+private:
+    bool play_menu_available() const;
+    void apply_window_state();
+    void gamepad_navigation();
+};
+
+std::unique_ptr<IPresentBackend> make_sdl_present(Options* options);
+
+} // namespace mw
