@@ -81,7 +81,8 @@ int Cpu6809::step_one() {
         const std::uint8_t lo = rd(std::uint16_t(pc + 2));
         if (op == 0xBD && hi == 0xCF && lo == 0xB9) pc = pc == kHookSiteA ? kHookResumeA : kHookResumeB;
     }
-    const int n = accept_interrupt() ? kInterruptCycles : execute();
+    const bool pending = nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI));
+    const int n = pending && accept_interrupt() ? kInterruptCycles : execute();
     total_cycles += std::uint64_t(n);
     return n;
 }
