@@ -83,7 +83,7 @@ inline std::vector<ZipEntry> fake_set_entries(const std::string& prefix = "") {
         entries.push_back(ZipEntry::folder(prefix.substr(0, slash + 1)));
     }
     for (const FakeRomFile& f : kFakeSetFiles) {
-        entries.push_back(ZipEntry::file(prefix + f.name, fake_rom_bytes(f.name, f.size)));
+        entries.push_back(ZipEntry::file(prefix + f.name, fake_chip(f.name)));
     }
     return entries;
 }

@@ -1,7 +1,9 @@
 // The prepared-set test and the loader's "set.txt" line rules and size rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "fake_set.h"
@@ -17,17 +19,27 @@ namespace {
 const char* const kImages[] = {"mainrom.bin",  "audiocpu.bin", "mcu.bin",    "voice.bin",
                                "tgentmap.bin", "tgenmask.bin", "sprites.bin"};
 
+// The first `size` bytes of a generated stream, made once per process.
+std::vector<std::uint8_t> generated(const std::string& name, std::uint32_t size) {
+    static std::map<std::string, std::vector<std::uint8_t>> made;
+    std::vector<std::uint8_t>& bytes = made[name];
+    if (bytes.size() < size) {
+        bytes = fake_rom_bytes(name, std::max<std::uint32_t>(size, 0x400001));
+    }
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + size);
+}
+
 // A prepared folder of small images with distinct bytes (only "mainrom.bin"
 // and "mcu.bin" have sizes the loader checks).
 void write_prepared(const fs::path& folder, std::uint32_t main_size = 0x400000, std::uint32_t mcu_size = 4096) {
     fs::create_directories(folder);
-    write_bytes(folder / "mainrom.bin", fake_rom_bytes("main", main_size));
-    write_bytes(folder / "audiocpu.bin", fake_rom_bytes("audio", 300));
-    write_bytes(folder / "mcu.bin", fake_rom_bytes("mcu", mcu_size));
-    write_bytes(folder / "voice.bin", fake_rom_bytes("voice", 301));
-    write_bytes(folder / "tgentmap.bin", fake_rom_bytes("tiles", 302));
+    write_bytes(folder / "mainrom.bin", generated("main", main_size));
+    write_bytes(folder / "audiocpu.bin", generated("audio", 300));
+    write_bytes(folder / "mcu.bin", generated("mcu", mcu_size));
+    write_bytes(folder / "voice.bin", generated("voice", 301));
+    write_bytes(folder / "tgentmap.bin", generated("tiles", 302));
     write_bytes(folder / "tgenmask.bin", {});
-    write_bytes(folder / "sprites.bin", fake_rom_bytes("sprites", 303));
+    write_bytes(folder / "sprites.bin", generated("sprites", 303));
 }
 
 void write_text(const fs::path& path, const std::string& text) {
@@ -68,13 +80,13 @@ TEST(PreparedSet, LoadsEveryImageWhole) {
     const PreparedSet set = load_prepared_set(tmp.path());
     EXPECT_EQ(set.name, "gloamrot");
     EXPECT_EQ(set.description, "World, new version (MW3)");
-    EXPECT_EQ(set.main_rom, fake_rom_bytes("main", 0x400000));
-    EXPECT_EQ(set.audio_cpu_rom, fake_rom_bytes("audio", 300));
-    EXPECT_EQ(set.mcu_rom, fake_rom_bytes("mcu", 8192)); // longer MCU images load whole
-    EXPECT_EQ(set.voice_rom, fake_rom_bytes("voice", 301));
-    EXPECT_EQ(set.tile_gfx, fake_rom_bytes("tiles", 302));
+    EXPECT_EQ(set.main_rom, generated("main", 0x400000));
+    EXPECT_EQ(set.audio_cpu_rom, generated("audio", 300));
+    EXPECT_EQ(set.mcu_rom, generated("mcu", 8192)); // longer MCU images load whole
+    EXPECT_EQ(set.voice_rom, generated("voice", 301));
+    EXPECT_EQ(set.tile_gfx, generated("tiles", 302));
     EXPECT_TRUE(set.tile_mask.empty());
-    EXPECT_EQ(set.sprite_gfx, fake_rom_bytes("sprites", 303));
+    EXPECT_EQ(set.sprite_gfx, generated("sprites", 303));
 }
 
 TEST(PreparedSet, SetTextLineRules) {
