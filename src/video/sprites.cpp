@@ -4,6 +4,9 @@
 // hide lower ones; a tile-map pixel whose level is above the sprite's priority
 // hides the sprite.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "video/video.h"
 
@@ -27,6 +30,24 @@ constexpr int kOriginY = 32;
 
 // Halves each channel: the shadow pen darkens what lies beneath.
 constexpr std::uint32_t shadow(std::uint32_t pixel) { return ((pixel >> 1) & 0x7F7F7Fu) | Video::kBlack; }
+
+// Per byte of a cell row: bit 0 set when the high-nibble pixel is not pen 15,
+// bit 1 when the low-nibble pixel is not.
+constexpr std::array<std::uint8_t, 256> kOpaquePair = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[std::size_t(b)] = std::uint8_t(((b >> 4) != kTransparentPen ? 1 : 0) | ((b & 15) != kTransparentPen ? 2 : 0));
+    }
+    return table;
+}();
+
+constexpr std::uint32_t reverse_bits(std::uint32_t v) {
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+    return (v >> 16) | (v << 16);
+}
 
 } // namespace
 
@@ -59,7 +80,7 @@ void Video::draw_sprites(std::uint32_t* frame) {
     const int offset_y = sprite_y_offset();
     const bool flipped = screen_mode();
     std::uint8_t* coverage = sprite_coverage.data();
-    const std::uint8_t* levels = layer_priority.data();
+    sprites_drawn_.clear();
 
     for (int e = kSpriteEntries - 1; e >= 0; --e) {
         const Sprite s = decode_sprite(sprite_ram.data() + std::size_t(e) * 16 + 10);
@@ -98,26 +119,54 @@ void Video::draw_sprites(std::uint32_t* frame) {
         const std::uint8_t* cell = sprite_gfx.data() + cell_at;
         const bool is_shadow = s.colour == kShadowColour;
         const std::uint32_t* pal = colours_.data() + std::size_t(s.colour) * 16;
-        const auto priority = std::uint8_t(s.priority);
+        const ScreenBits& hidden = tiles_above_[std::size_t(s.priority)];
+        // Screen columns x_begin .. x_begin + n - 1 are sprite columns
+        // c_begin .. c_end - 1; bit i of a row mask stands for column c_begin + i.
+        const int x_begin = sx + c_begin;
+        const int n = c_end - c_begin;
+        const std::uint64_t window = ScreenBits::low_bits(n);
+        const std::uint32_t shown = std::uint32_t(ScreenBits::low_bits(s.width));
+        std::array<std::uint8_t, 16> two{};  // one cell row: column tx in byte tx / 2, even columns in the high nibble
         for (int r = r_begin; r < r_end; ++r) {
+            const int y = sy + r;
+            // Pixels still open to this sprite: not covered by a sprite yet and
+            // not under a tile-map pixel of a higher level.
+            const std::uint64_t open = ~(hidden.get(y, x_begin, n) | sprites_drawn_.get(y, x_begin, n)) & window;
+            if (open == 0) {
+                continue;
+            }
             const int ty = (s.flip_y ? s.height - 1 - r : r) + s.start_y;
             const std::uint8_t* row =
                 cell + (ty >= 16 ? 2 * kQuadrantBytes : 0) + std::size_t(ty & 15) * kQuadrantRowBytes;
-            const std::size_t p = std::size_t(sy + r) * kScreenWidth + std::size_t(sx);
-            for (int c = c_begin; c < c_end; ++c) {
-                const std::size_t at = p + std::size_t(c);
-                if (coverage[at] != 0 || levels[at] > priority) {
-                    continue;
+            std::memcpy(two.data(), row, kQuadrantRowBytes);
+            std::memcpy(two.data() + kQuadrantRowBytes, row + kQuadrantBytes, kQuadrantRowBytes);
+            std::uint32_t opaque = 0;
+            for (int k = 0; k < 16; ++k) {
+                opaque |= std::uint32_t(kOpaquePair[two[std::size_t(k)]]) << (2 * k);
+            }
+            // Bit k: the sprite's column k, cell column start_x + k.
+            opaque = (opaque >> s.start_x) & shown;
+            if (s.flip_x) {
+                opaque = reverse_bits(opaque) >> (32 - s.width);
+            }
+            std::uint64_t drawn = (std::uint64_t(opaque) >> c_begin) & open;
+            if (drawn == 0) {
+                continue;
+            }
+            sprites_drawn_.set(y, x_begin, drawn);
+            const std::size_t p = std::size_t(y) * kScreenWidth + std::size_t(x_begin);
+            while (drawn != 0) {
+                const int i = std::countr_zero(drawn);
+                drawn &= drawn - 1;
+                const int c = c_begin + i;
+                coverage[p + std::size_t(i)] = 1;
+                std::uint32_t& pixel = frame[p + std::size_t(i)];
+                if (is_shadow) {
+                    pixel = shadow(pixel);
+                } else {
+                    const int tx = s.start_x + (s.flip_x ? s.width - 1 - c : c);
+                    pixel = pal[(two[std::size_t(tx >> 1)] >> ((~tx & 1) * 4)) & 0x0F];
                 }
-                const int tx = (s.flip_x ? s.width - 1 - c : c) + s.start_x;
-                const std::uint8_t two = row[(tx >= 16 ? kQuadrantBytes : 0) + std::size_t((tx & 15) >> 1)];
-                // Even pixels in the high nibble.
-                const std::uint8_t pen = (tx & 1) ? (two & 0x0F) : (two >> 4);
-                if (pen == kTransparentPen) {
-                    continue;
-                }
-                coverage[at] = 1;
-                frame[at] = is_shadow ? shadow(frame[at]) : pal[pen];
             }
         }
     }

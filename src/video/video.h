@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shared/types.h"
+#include "video/screen_bits.h"
 
 namespace mw {
 
@@ -129,14 +130,32 @@ private:
     int control_word(int index) const {
         return tmap_control[std::size_t(index)] * 256 + tmap_control[std::size_t(index + 1)];
     }
-    void draw_scrolling_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority) const;
-    void draw_fixed_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority) const;
+    // One screen row of a tile map: the cells it touches, left to right.
+    struct MapRow {
+        static constexpr int kMaxCells = 37;            // 288 pixels starting inside a cell
+        int count = 0;                                  // cells touched
+        int lead = 0;                                   // column inside the first cell at screen x 0
+        int r = 0;                                      // tile row
+        const std::uint32_t* pal = nullptr;             // colours of the map's bank
+        std::array<std::int32_t, kMaxCells> tile_at{};  // offset of each cell's tile in tile_gfx
+        std::array<std::uint8_t, kMaxCells> columns{};  // pixels to draw, bit c = tile column c
+    };
+    void draw_map_row(const MapRow& row, int y, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority);
+    void draw_scrolling_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority);
+    void draw_fixed_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority);
     void draw_sprites(std::uint32_t* frame);
     void refresh_colours(std::size_t first, std::size_t count);
 
     // Colours 0x000-0xFFF (sprites then tile maps) converted once per frame;
     // nothing shown uses an index above 0xFFF.
     std::array<std::uint32_t, 0x1000> colours_{};
+    // Tile-map pixels already drawn by a map above the one being drawn.
+    ScreenBits tiles_drawn_;
+    // Per sprite priority p: the pixels whose tile-map level is above p,
+    // which hide a sprite of priority p.
+    std::array<ScreenBits, 8> tiles_above_;
+    // Pixels a sprite has covered this frame (mirrors sprite_coverage).
+    ScreenBits sprites_drawn_;
 };
 
 } // namespace mw
