@@ -7,6 +7,11 @@
 
 #include <SDL3/SDL.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MW_FILTERS_SSE2 1
+#endif
+
 namespace mw {
 
 namespace {
@@ -85,6 +90,98 @@ inline void scale2x_pixel(std::uint32_t p, std::uint32_t a, std::uint32_t d, std
     bottom[1] = e3;
 }
 
+#ifdef MW_FILTERS_SSE2
+// Sharpen four pixels at a time from column 1 while the right neighbour of
+// the fourth is still inside the row; returns the first column left over.
+// Channels are widened to 16 bits: 5P - U - D - L - R stays within
+// -1020..1275, and (P + 2s) / 3 for P + 2s <= 765 is (x * 21846) >> 16.
+std::size_t sharpen_row_sse2(const std::uint32_t* row, const std::uint32_t* up, const std::uint32_t* down,
+                             std::uint32_t* dst, std::size_t w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i third = _mm_set1_epi16(21846);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    std::size_t x = 1;
+    for (; x + 5 <= w; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + x));
+        auto half = [&](auto unpack) {
+            const __m128i p16 = unpack(p, zero);
+            __m128i s = _mm_add_epi16(_mm_slli_epi16(p16, 2), p16);
+            s = _mm_sub_epi16(s, _mm_add_epi16(unpack(u, zero), unpack(d, zero)));
+            s = _mm_sub_epi16(s, _mm_add_epi16(unpack(l, zero), unpack(r, zero)));
+            s = _mm_min_epi16(_mm_max_epi16(s, zero), c255);
+            return _mm_mulhi_epu16(_mm_add_epi16(p16, _mm_add_epi16(s, s)), third);
+        };
+        const __m128i lo = half([](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); });
+        const __m128i hi = half([](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); });
+        const __m128i out = _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)), _mm_and_si128(p, alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+    }
+    return x;
+}
+
+// Scale2x four source pixels at a time from column 1: where all four have
+// equal upper and lower or equal left and right neighbours (the usual case
+// in flat areas) each is simply doubled; otherwise the corner rules run on
+// all four lanes. Returns the first column left over.
+std::size_t scale2x_row_sse2(const std::uint32_t* row, const std::uint32_t* up, const std::uint32_t* down,
+                             std::uint32_t* top, std::uint32_t* bottom, std::size_t w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgb = _mm_set1_epi32(int(kRgbMask));
+    std::size_t x = 1;
+    for (; x + 5 <= w; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + x));
+        const __m128i ad = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(a, d), rgb), zero);
+        const __m128i lr = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(l, r), rgb), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(ad, lr)) == 0xFFFF) {
+            const __m128i lo = _mm_unpacklo_epi32(p, p);
+            const __m128i hi = _mm_unpackhi_epi32(p, p);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x + 4), hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x + 4), hi);
+            continue;
+        }
+        // The corner rules for all four at once, each corner a select between
+        // P and blend(neighbour, P).
+        const __m128i active = _mm_andnot_si128(_mm_or_si128(ad, lr), _mm_cmpeq_epi32(zero, zero));
+        auto equal = [&](__m128i m, __m128i n) {
+            return _mm_and_si128(active, _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(m, n), rgb), zero));
+        };
+        auto blend = [&](__m128i n) {
+            auto half = [&](__m128i n16, __m128i p16) {
+                return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(n16, 1), n16), p16), 2);
+            };
+            const __m128i lo = half(_mm_unpacklo_epi8(n, zero), _mm_unpacklo_epi8(p, zero));
+            const __m128i hi = half(_mm_unpackhi_epi8(n, zero), _mm_unpackhi_epi8(p, zero));
+            return _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), _mm_andnot_si128(rgb, n));
+        };
+        auto select = [](__m128i m, __m128i yes, __m128i no) {
+            return _mm_or_si128(_mm_and_si128(m, yes), _mm_andnot_si128(m, no));
+        };
+        const __m128i bl = blend(l);
+        const __m128i br = blend(r);
+        const __m128i e0 = select(equal(l, a), bl, p);
+        const __m128i e1 = select(equal(a, r), br, p);
+        const __m128i e2 = select(equal(d, l), bl, p);
+        const __m128i e3 = select(equal(d, r), br, p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x), _mm_unpacklo_epi32(e0, e1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x + 4), _mm_unpackhi_epi32(e0, e1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x), _mm_unpacklo_epi32(e2, e3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x + 4), _mm_unpackhi_epi32(e2, e3));
+    }
+    return x;
+}
+#endif
+
 } // namespace
 
 std::uint8_t contrast_channel(std::uint8_t c) { return contrast_table()[c]; }
@@ -115,7 +212,11 @@ void apply_sharpen(std::span<const std::uint32_t> src, int width, int height, st
             continue;
         }
         dst[0] = sharpen_pixel(row[0], up[0], down[0], row[0], row[1]);
-        for (std::size_t x = 1; x + 1 < w; ++x) {
+        std::size_t x = 1;
+#ifdef MW_FILTERS_SSE2
+        x = sharpen_row_sse2(row, up, down, dst, w);
+#endif
+        for (; x + 1 < w; ++x) {
             dst[x] = sharpen_pixel(row[x], up[x], down[x], row[x - 1], row[x + 1]);
         }
         dst[w - 1] = sharpen_pixel(row[w - 1], up[w - 1], down[w - 1], row[w - 2], row[w - 1]);
@@ -139,7 +240,11 @@ void smooth_scale2x(std::span<const std::uint32_t> src, int width, int height, s
             continue;
         }
         scale2x_pixel(row[0], up[0], down[0], row[0], row[1], top, bottom);
-        for (std::size_t x = 1; x + 1 < w; ++x) {
+        std::size_t x = 1;
+#ifdef MW_FILTERS_SSE2
+        x = scale2x_row_sse2(row, up, down, top, bottom, w);
+#endif
+        for (; x + 1 < w; ++x) {
             const std::uint32_t p = row[x];
             const std::uint32_t a = up[x];
             const std::uint32_t d = down[x];
