@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/wav_recorder.h"
+#include "board/machine.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_source.h"
 #include "shared/error.h"
@@ -39,6 +41,25 @@ fs::path absolute_program_path(const fs::path& program_path) {
     fs::path abs = fs::absolute(program_path, ec);
     return ec ? program_path : abs;
 }
+
+// Until the SDL front end exists a windowed run has no window to open: the
+// run loop's null presenter cannot stand in for it.
+class MissingWindow final : public IPresentBackend {
+public:
+    bool init(const char*, int) override { return false; }
+    void present(std::span<const std::uint32_t>, int, int) override {}
+    bool pump_events(bool& quit) override {
+        quit = false;
+        return true;
+    }
+    bool menu_open() override { return false; }
+    bool take_restart_request() override { return false; }
+    void set_vsync(bool) override {}
+    void set_fullscreen(bool) override {}
+    void shutdown() override {}
+};
+
+void install_window_backends(Machine& machine) { machine.presenter = std::make_unique<MissingWindow>(); }
 
 } // namespace
 
@@ -149,7 +170,29 @@ int run_program(int argc, const char* const* argv) {
         cl.config.scale = options.scale < 1 ? 1 : (options.scale > 6 ? 6 : options.scale);
     }
 
-    std::printf("The board is not built yet; stopping after loading the set.\n");
+    Machine machine(std::move(cl.config));
+    machine.options = options;
+    machine.options.skip_checksum = options.skip_checksum || cl.skip_checksum;
+    machine.options.scale = machine.config.scale;
+    machine.options.dirty = false;
+
+    if (!machine.config.headless) {
+        install_window_backends(machine);
+    }
+    if (!cl.wav_path.empty()) {
+        record_audio(machine, cl.wav_path);
+    }
+
+    machine.load(set);
+    machine.reset(false);
+    const unsigned hi = machine.banks.read(BankMapper::CpuId::Main, 0xFFFE);
+    const unsigned lo = machine.banks.read(BankMapper::CpuId::Main, 0xFFFF);
+    std::printf("Reset vector %02X%02X  PC=%04X\n", hi, lo, machine.main_cpu.pc);
+    std::fflush(stdout);
+
+    const int frames = machine.run(cl.frame_limit);
+    std::printf("Ran %d frame(s). main cycles=%llu\n", frames,
+                static_cast<unsigned long long>(machine.main_cpu.total_cycles));
     std::fflush(stdout);
     return 0;
 }

@@ -1,0 +1,96 @@
+// WAV writer: RIFF header with a 32-bit float "fmt " chunk, a "fact" chunk and
+// the data; the sizes in the header are brought up to date after every block.
+#include "app/wav_recorder.h"
+
+#include <array>
+#include <cstring>
+
+#include "board/machine.h"
+#include "shared/error.h"
+
+namespace mw {
+
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+constexpr std::uint16_t kChannels = 2;
+constexpr std::uint32_t kHeaderSize = 58; // RIFF 12 + fmt 26 + fact 12 + data 8
+
+void put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = std::uint8_t(v >> (8 * i));
+    }
+}
+
+} // namespace
+
+WavRecorder::WavRecorder(std::unique_ptr<IAudioBackend> inner, const std::filesystem::path& path)
+    : inner_(std::move(inner)) {
+    file_ = std::fopen(path.string().c_str(), "wb");
+    if (file_ == nullptr) {
+        throw Error("Cannot write " + path.string());
+    }
+    write_header();
+}
+
+WavRecorder::~WavRecorder() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+void WavRecorder::write_header() {
+    std::array<std::uint8_t, kHeaderSize> h{};
+    const std::uint64_t data_bytes64 = frames_ * kChannels * 4;
+    const std::uint32_t data_bytes = data_bytes64 > 0xFFFFFFFFull - kHeaderSize ? 0xFFFFFFFFu - kHeaderSize
+                                                                                : std::uint32_t(data_bytes64);
+    std::memcpy(&h[0], "RIFF", 4);
+    put32(&h[4], kHeaderSize - 8 + data_bytes);
+    std::memcpy(&h[8], "WAVE", 4);
+    std::memcpy(&h[12], "fmt ", 4);
+    put32(&h[16], 18);
+    put16(&h[20], 3); // IEEE float
+    put16(&h[22], kChannels);
+    put32(&h[24], kRate);
+    put32(&h[28], kRate * kChannels * 4);
+    put16(&h[32], kChannels * 4);
+    put16(&h[34], 32);
+    put16(&h[36], 0);
+    std::memcpy(&h[38], "fact", 4);
+    put32(&h[42], 4);
+    put32(&h[46], std::uint32_t(frames_ > 0xFFFFFFFFull ? 0xFFFFFFFFull : frames_));
+    std::memcpy(&h[50], "data", 4);
+    put32(&h[54], data_bytes);
+    std::fseek(file_, 0, SEEK_SET);
+    std::fwrite(h.data(), 1, h.size(), file_);
+    std::fseek(file_, 0, SEEK_END);
+}
+
+void WavRecorder::submit(std::span<const float> samples) {
+    if (file_ != nullptr) {
+        // little-endian float32, as the host stores them on every target we build for
+        std::fwrite(samples.data(), sizeof(float), samples.size(), file_);
+        frames_ += samples.size() / kChannels;
+        write_header();
+    }
+    inner_->submit(samples);
+}
+
+void WavRecorder::close() {
+    inner_->close();
+    if (file_ != nullptr) {
+        write_header();
+        std::fflush(file_);
+    }
+}
+
+void record_audio(Machine& machine, const std::filesystem::path& path) {
+    std::unique_ptr<IAudioBackend> inner = machine.audio ? std::move(machine.audio) : make_null_audio();
+    machine.set_audio(std::make_unique<WavRecorder>(std::move(inner), path));
+}
+
+} // namespace mw

@@ -1,0 +1,45 @@
+// Records every sample block a run produces into a WAV file (48000 Hz,
+// stereo, 32-bit float), passing each block on to the real audio output.
+// The file is written as the run goes, so a long run does not grow memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/audio_backend.h"
+
+namespace mw {
+
+class Machine;
+
+class WavRecorder final : public IAudioBackend {
+public:
+    // Throws Error when the file cannot be created.
+    WavRecorder(std::unique_ptr<IAudioBackend> inner, const std::filesystem::path& path);
+    ~WavRecorder() override;
+
+    bool open(int sample_rate, int channels) override { return inner_->open(sample_rate, channels); }
+    void submit(std::span<const float> samples) override;
+    int sample_rate() const override { return inner_->sample_rate(); }
+    void set_muted(bool on) override { inner_->set_muted(on); }
+    void set_gain(float gain) override { inner_->set_gain(gain); }
+    void set_mono(bool on) override { inner_->set_mono(on); }
+    void set_paused(bool on) override { inner_->set_paused(on); }
+    void close() override;
+
+    std::uint64_t frames_written() const { return frames_; }
+
+private:
+    void write_header();
+
+    std::unique_ptr<IAudioBackend> inner_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t frames_ = 0; // stereo frames written
+};
+
+// Wraps the machine's audio backend (or a null one) in a recorder.
+void record_audio(Machine& machine, const std::filesystem::path& path);
+
+} // namespace mw

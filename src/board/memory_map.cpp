@@ -1,0 +1,115 @@
+// Physical decode of the main and sub CPUs' address space.
+#include "board/memory_map.h"
+
+#include "shared/error.h"
+#include "sound/sound.h"
+#include "video/video.h"
+
+namespace mw {
+
+std::uint8_t RandomChip::read(int reg) {
+    switch (reg & 7) {
+    case 4: return static_cast<std::uint8_t>(generator() & 0xFF);
+    case 3: return kFixedByte;
+    default: return 0;
+    }
+}
+
+void MemoryMap::set_program_rom(std::vector<std::uint8_t> image) {
+    if (image.size() != kProgramRomSize) {
+        throw Error("mainrom.bin must be 4 MiB");
+    }
+    program_rom = std::move(image);
+}
+
+void MemoryMap::reset_rams() {
+    work_ram.assign(kWorkRamSize, 0);
+    shared_ram.assign(kSharedRamSize, 0);
+    plain_ram.assign(kPlainRamSize, 0);
+}
+
+std::uint8_t MemoryMap::read(std::uint32_t a) {
+    a &= 0x7FFFFF;
+    if (a >= 0x400000) {
+        const std::uint32_t off = a - 0x400000;
+        return off < program_rom.size() ? program_rom[off] : 0;
+    }
+    if (a >= 0x300000) {
+        return a < 0x308000 ? work_ram[a - 0x300000] : 0;
+    }
+    if (a < 0x2E0000) {
+        return 0;
+    }
+    switch ((a >> 12) & 0x1F) { // 4 KiB pages of 0x2E0000-0x2FFFFF
+    case 0x00: case 0x01: case 0x02: case 0x03:
+    case 0x04: case 0x05: case 0x06: case 0x07:
+        return video ? video->palette_read(a - 0x2E0000) : 0;
+    case 0x10: case 0x11: case 0x12: case 0x13:
+    case 0x14: case 0x15: case 0x16: case 0x17:
+        return video ? video->vram_read(a - 0x2F0000) : 0;
+    case 0x18: case 0x19:
+        return random ? random->read(static_cast<int>((a >> 4) & 7)) : 0;
+    case 0x1C:
+        if (a < 0x2FC800) {
+            return plain_ram[a - 0x2FC000];
+        }
+        return video ? video->sprite_ram_read(a - 0x2FC800) : 0;
+    case 0x1D:
+        return video ? video->control_read(static_cast<int>(a & 0x1F)) : 0;
+    case 0x1E:
+        return sound ? sound->wave_read(static_cast<int>(a & 0x3FF)) : 0;
+    case 0x1F:
+        return shared_ram[a & 0x7FF];
+    default:
+        return 0;
+    }
+}
+
+void MemoryMap::write(std::uint32_t a, std::uint8_t v) {
+    a &= 0x7FFFFF;
+    if (a >= 0x400000) {
+        return; // program ROM
+    }
+    if (a >= 0x300000) {
+        if (a < 0x308000) {
+            work_ram[a - 0x300000] = v;
+        }
+        return;
+    }
+    if (a < 0x2E0000) {
+        return;
+    }
+    switch ((a >> 12) & 0x1F) {
+    case 0x00: case 0x01: case 0x02: case 0x03:
+    case 0x04: case 0x05: case 0x06: case 0x07:
+        if (video) video->palette_write(a - 0x2E0000, v);
+        return;
+    case 0x10: case 0x11: case 0x12: case 0x13:
+    case 0x14: case 0x15: case 0x16: case 0x17:
+        if (video) video->vram_write(a - 0x2F0000, v);
+        return;
+    case 0x18: case 0x19:
+        if (random) random->write(static_cast<int>((a >> 4) & 7), v);
+        return;
+    case 0x1C:
+        if (a < 0x2FC800) {
+            plain_ram[a - 0x2FC000] = v;
+        } else if (video) {
+            video->sprite_ram_write(a - 0x2FC800, v);
+        }
+        return;
+    case 0x1D:
+        if (video) video->control_write(static_cast<int>(a & 0x1F), v);
+        return;
+    case 0x1E:
+        if (sound) sound->wave_write(static_cast<int>(a & 0x3FF), v);
+        return;
+    case 0x1F:
+        shared_ram[a & 0x7FF] = v;
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace mw

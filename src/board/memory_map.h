@@ -1,0 +1,58 @@
+// The main and sub CPUs' 23-bit physical address space: program ROM, work
+// RAM, shared RAM, a plain RAM, and the devices mapped among them (palette,
+// video RAM, sprite RAM, tile-map controls, wavetable chip memory, the random
+// chip). The bank controller translates logical addresses into this space.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace mw {
+
+class Video;
+class Sound;
+
+// Small custom chip: eight write-only byte registers and a random register
+// driven by MT19937.
+class RandomChip {
+public:
+    static constexpr std::uint8_t kFixedByte = 0x5A; // what register 3 reads back
+
+    std::array<std::uint8_t, 8> regs{};   // written values, never read back
+    std::mt19937 generator{5489u};        // standard MT19937
+
+    std::uint8_t read(int reg);           // register 4: low byte of the next output
+    void write(int reg, std::uint8_t value) { regs[static_cast<std::size_t>(reg & 7)] = value; }
+    void reset(std::uint32_t seed) {
+        regs.fill(0);
+        generator.seed(seed);
+    }
+};
+
+class MemoryMap {
+public:
+    static constexpr std::size_t kProgramRomSize = 4194304; // 4 MiB
+    static constexpr std::size_t kWorkRamSize = 32768;
+    static constexpr std::size_t kSharedRamSize = 2048;
+    static constexpr std::size_t kPlainRamSize = 2048;
+
+    std::vector<std::uint8_t> program_rom; // exactly 4 MiB once loaded
+    std::vector<std::uint8_t> work_ram = std::vector<std::uint8_t>(kWorkRamSize);
+    std::vector<std::uint8_t> shared_ram = std::vector<std::uint8_t>(kSharedRamSize);
+    std::vector<std::uint8_t> plain_ram = std::vector<std::uint8_t>(kPlainRamSize);
+    Video* video = nullptr;       // not owned
+    Sound* sound = nullptr;       // not owned
+    RandomChip* random = nullptr; // not owned
+
+    // 23-bit physical address; unmapped reads give 0, unmapped writes are dropped.
+    std::uint8_t read(std::uint32_t address);
+    void write(std::uint32_t address, std::uint8_t value);
+
+    // Fails with Error "mainrom.bin must be 4 MiB" unless exactly 4194304 bytes.
+    void set_program_rom(std::vector<std::uint8_t> image);
+    void reset_rams();
+};
+
+} // namespace mw

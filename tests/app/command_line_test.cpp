@@ -1,0 +1,210 @@
+// Command-line parsing: rules in order, value-taking options at the end of the
+// line, path options with "=", numbers, and the usage text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "shared/error.h"
+
+namespace mw {
+namespace {
+
+CommandLine parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "prog");
+    return parse_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, DefaultsMatchTheTables) {
+    const CommandLine cl = parse({});
+    EXPECT_EQ(cl.program_path, "prog");
+    EXPECT_FALSE(cl.config.headless);
+    EXPECT_FALSE(cl.config.trace_main);
+    EXPECT_FALSE(cl.config.probe);
+    EXPECT_EQ(cl.config.trace_count, 0u);
+    EXPECT_EQ(cl.config.scale, 3);
+    EXPECT_EQ(cl.config.probe_out_dir, "build/probe");
+    EXPECT_EQ(cl.config.coin_frame, -1);
+    EXPECT_EQ(cl.config.start_frame, -1);
+    EXPECT_EQ(cl.config.input_hold_frames, 4);
+    EXPECT_EQ(cl.config.right_frame, -1);
+    EXPECT_EQ(cl.config.right_hold_frames, 60);
+    EXPECT_FALSE(cl.rom_source_given);
+    EXPECT_TRUE(cl.data_folder.empty());
+    EXPECT_FALSE(cl.prepare);
+    EXPECT_EQ(cl.frame_limit, 0);
+    EXPECT_FALSE(cl.scale_given);
+    EXPECT_FALSE(cl.skip_checksum);
+    EXPECT_FALSE(cl.help);
+}
+
+TEST(CommandLine, MissingProgramPathBecomesMirewick) {
+    const CommandLine cl = parse_command_line(0, nullptr);
+    EXPECT_EQ(cl.program_path, "mirewick");
+}
+
+TEST(CommandLine, NumbersReadLikeALeadingInteger) {
+    struct Case {
+        const char* text;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"42", 42},       {"  17", 17},  {"+5", 5},        {"-12", -12}, {"12abc", 12},
+        {"abc", 0},       {"", 0},       {"- 3", 0},       {"3.9", 3},   {"99999999999", 2147483647},
+        {"-99999999999", -2147483648LL}, {"\t8", 8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_int32(c.text), c.expected) << c.text;
+    }
+    EXPECT_EQ(parse_uint64("18446744073709551615"), 18446744073709551615ull);
+    EXPECT_EQ(parse_uint64("99999999999999999999"), 18446744073709551615ull);
+    EXPECT_EQ(parse_uint64("-1"), 18446744073709551615ull);
+    EXPECT_EQ(parse_uint64("7x"), 7u);
+}
+
+TEST(CommandLine, ValueOptionsSetTheirFields) {
+    const CommandLine cl = parse({"--frames", "12", "--probe-out", "out/dir", "--coin-frame", "100", "--start-frame",
+                                  "200", "--input-hold", "6", "--right-frame", "30", "--right-hold", "9", "--scale", "9",
+                                  "--skip-checksum"});
+    EXPECT_EQ(cl.frame_limit, 12);
+    EXPECT_EQ(cl.config.probe_out_dir, "out/dir");
+    EXPECT_EQ(cl.config.coin_frame, 100);
+    EXPECT_EQ(cl.config.start_frame, 200);
+    EXPECT_EQ(cl.config.input_hold_frames, 6);
+    EXPECT_EQ(cl.config.right_frame, 30);
+    EXPECT_EQ(cl.config.right_hold_frames, 9);
+    EXPECT_EQ(cl.config.scale, 9);
+    EXPECT_TRUE(cl.scale_given);
+    EXPECT_TRUE(cl.skip_checksum);
+    EXPECT_FALSE(cl.config.headless);
+}
+
+TEST(CommandLine, ProbeAndTraceImplyHeadless) {
+    const CommandLine probe = parse({"--probe", "5"});
+    EXPECT_EQ(probe.frame_limit, 5);
+    EXPECT_TRUE(probe.config.headless);
+    EXPECT_TRUE(probe.config.probe);
+
+    const CommandLine trace = parse({"--trace-main", "0"});
+    EXPECT_TRUE(trace.config.trace_main);
+    EXPECT_EQ(trace.config.trace_count, 0u);
+    EXPECT_TRUE(trace.config.headless);
+}
+
+TEST(CommandLine, ValueOptionAtTheEndFallsThroughAndIsIgnored) {
+    const CommandLine cl = parse({"--frames"});
+    EXPECT_EQ(cl.frame_limit, 0);
+    EXPECT_FALSE(cl.rom_source_given);
+    const CommandLine probe = parse({"--probe"});
+    EXPECT_FALSE(probe.config.probe);
+    EXPECT_FALSE(probe.config.headless);
+    const CommandLine bad = parse({"--frames", "many"});
+    EXPECT_EQ(bad.frame_limit, 0);
+}
+
+TEST(CommandLine, ValueIsConsumedEvenWhenItLooksLikeAnOption) {
+    const CommandLine cl = parse({"--frames", "--headless"});
+    EXPECT_EQ(cl.frame_limit, 0);
+    EXPECT_FALSE(cl.config.headless);
+}
+
+TEST(CommandLine, PathOptions) {
+    struct Case {
+        std::vector<const char*> args;
+        bool rom_given;
+        std::string rom;
+        std::string data;
+    };
+    const std::vector<Case> cases = {
+        {{"--game", "a.zip"}, true, "a.zip", ""},
+        {{"--game=b.zip"}, true, "b.zip", ""},
+        {{"--game="}, true, "", ""},
+        {{"--data", "d"}, false, "", "d"},
+        {{"--data=e"}, false, "", "e"},
+        {{"--data="}, false, "", ""},
+        {{"--gamex", "pos"}, true, "pos", ""}, // not the option: ignored, then a positional
+        {{"one", "two"}, true, "two", ""},     // the last positional wins
+        {{"--game", "g", "p"}, true, "p", ""},
+    };
+    for (const Case& c : cases) {
+        const CommandLine cl = parse(c.args);
+        EXPECT_EQ(cl.rom_source_given, c.rom_given) << c.args[0];
+        EXPECT_EQ(cl.rom_source.string(), c.rom) << c.args[0];
+        EXPECT_EQ(cl.data_folder.string(), c.data) << c.args[0];
+    }
+}
+
+TEST(CommandLine, PathOptionWithoutValueFails) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"--game"}, "--game needs a path"},
+        {{"--game", "--headless"}, "--game needs a path"},
+        {{"--data"}, "--data needs a path"},
+        {{"--data", "-h"}, "--data needs a path"},
+        {{"--game", "--help"}, "--game needs a path"}, // fails before the later --help
+    };
+    for (const Case& c : cases) {
+        try {
+            parse(c.args);
+            ADD_FAILURE() << "no error for " << c.args[0];
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(CommandLine, PrepareTakesAPathButNotAnOption) {
+    const CommandLine with_path = parse({"--prepare", "set.zip"});
+    EXPECT_TRUE(with_path.prepare);
+    EXPECT_TRUE(with_path.rom_source_given);
+    EXPECT_EQ(with_path.rom_source, "set.zip");
+
+    const CommandLine with_flag = parse({"--prepare", "--headless"});
+    EXPECT_TRUE(with_flag.prepare);
+    EXPECT_FALSE(with_flag.rom_source_given);
+    EXPECT_TRUE(with_flag.config.headless);
+}
+
+TEST(CommandLine, HelpStopsAtOnceAndOtherSpellingsAreIgnored) {
+    const CommandLine h = parse({"-h", "--game"}); // the later --game is never looked at
+    EXPECT_TRUE(h.help);
+    const CommandLine late = parse({"--frames", "4", "--help", "--scale", "2"});
+    EXPECT_TRUE(late.help);
+    EXPECT_EQ(late.frame_limit, 4);
+    EXPECT_FALSE(late.scale_given);
+    for (const char* other : {"-help", "--HELP", "-H"}) {
+        const CommandLine cl = parse({other});
+        EXPECT_FALSE(cl.help) << other;
+        EXPECT_FALSE(cl.rom_source_given) << other;
+    }
+}
+
+TEST(CommandLine, UsageTextIsExact) {
+    const std::string expected =
+        "Usage: /x/mirewick [rom_path] [options]\n"
+        "  rom_path          Prepared rom/ folder, MAME ROM folder, or gloamrot.zip\n"
+        "                    (default: auto-find rom/ or gloamrot.zip next to the exe)\n"
+        "  --game PATH       Same as rom_path (for launchers)\n"
+        "  --data PATH       Folder for options.cfg and prepared rom/ (BRAVENTIX_DATA)\n"
+        "  --prepare [path]  Build rom/ from a zip or MAME folder, then exit\n"
+        "  --headless        Null present/audio (CI / smoke)\n"
+        "  --frames N        Run N frames then exit\n"
+        "  --probe N         Headless N frames + write build/probe status/PPM\n"
+        "  --probe-out DIR   Probe output directory (default build/probe)\n"
+        "  --coin-frame N    Inject Coin 1 at 0-based frame N\n"
+        "  --start-frame N   Inject Start 1 at 0-based frame N\n"
+        "  --input-hold N    Hold injected inputs N frames (default 4)\n"
+        "  --right-frame N   Inject Player 1 right at 0-based frame N\n"
+        "  --right-hold N    Hold right N frames (default 60)\n"
+        "  --trace-main N    Dump N main-CPU instructions then exit\n"
+        "  --scale N         Integer window scale (default 3)\n"
+        "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n";
+    EXPECT_EQ(usage_text("/x/mirewick").substr(0, expected.size()), expected);
+}
+
+} // namespace
+} // namespace mw

@@ -1,0 +1,233 @@
+// The whole program on generated sets: usage, preparation, failures, probe
+// dumps and their reproducibility.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "romset/fake_set.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+namespace mw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+struct Result {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+// Runs the program with the given arguments (and environment prefix) in `cwd`.
+Result run(const fs::path& cwd, const std::vector<std::string>& args, const std::string& env = "") {
+    const fs::path out = cwd / "stdout.txt";
+    const fs::path err = cwd / "stderr.txt";
+    std::string cmd = "cd " + quote(cwd.string()) + " && env -u BRAVENTIX -u BRAVENTIX_DATA MIREWICK_NO_MESSAGE_BOX=1 " +
+                      env + " " + quote(MW_PROGRAM);
+    for (const std::string& a : args) {
+        cmd += " " + quote(a);
+    }
+    cmd += " >" + quote(out.string()) + " 2>" + quote(err.string());
+    const int status = std::system(cmd.c_str());
+    Result r;
+#if defined(_WIN32)
+    r.exit_code = status;
+#else
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    r.out = slurp(out);
+    r.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+// A data folder with a prepared generated set, shared by the probe tests.
+class PreparedData : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempFolder();
+        test::write_fake_set(dir_->path() / "mame");
+        const Result r = run(dir_->path(), {"--data", (dir_->path() / "data").string(), "--prepare",
+                                            (dir_->path() / "mame").string()});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static fs::path root() { return dir_->path(); }
+    static std::vector<std::string> with_data(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data", (dir_->path() / "data").string()});
+        return args;
+    }
+    static TempFolder* dir_;
+};
+TempFolder* PreparedData::dir_ = nullptr;
+
+TEST(Program, HelpPrintsTheUsageAndExitsZero) {
+    TempFolder t;
+    const Result r = run(t.path(), {"--frames", "2", "-h", "--game"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: " + std::string(MW_PROGRAM) + " [rom_path] [options]\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n"), std::string::npos);
+    EXPECT_TRUE(r.err.empty());
+    EXPECT_FALSE(fs::exists(t / "options.cfg")); // nothing happens before --help
+}
+
+TEST(Program, PrepareAFolderPrintsPreparedAndReady) {
+    TempFolder t;
+    test::write_fake_set(t / "mame", true);
+    const Result r = run(t.path(), {"--data", (t / "data").string(), "--prepare", (t / "mame").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string prepared = "Prepared set '";
+    EXPECT_EQ(r.out.rfind(prepared, 0), 0u) << r.out;
+    const std::string ready = "Ready: " + ((t / "data" / "rom") / "mainrom.bin").string() + "\n";
+    EXPECT_NE(r.out.find(ready), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(t / "data" / "options.cfg"));
+}
+
+TEST(Program, PrepareWithProgressPrintsOnlyProgressLines) {
+    TempFolder t;
+    test::write_fake_set(t / "mame");
+    const Result r =
+        run(t.path(), {"--data", (t / "data").string(), "--prepare", (t / "mame").string()}, "BRAVENTIX=1");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "progress 0.20 Reading ROM folder\n"
+              "progress 0.45 Checking ROM files\n"
+              "progress 0.70 Building mapped images\n"
+              "progress 0.95 Finishing\n"
+              "progress 1.00 Ready\n");
+}
+
+TEST(Program, FailuresPrintTheMessageAndExitOne) {
+    TempFolder t;
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string missing = (t / "nothing-here").string();
+    const std::vector<Case> cases = {
+        {{"--game"}, "--game needs a path"},
+        {{"--data", (t / "d").string(), missing},
+         "Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: " + missing},
+        {{"--data", (t / "d").string(), "--input-hold", "0", missing}, "--input-hold must be positive"},
+        {{"--data", (t / "d").string(), "--right-hold", "-2", missing}, "--right-hold must be positive"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(t.path(), c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.message;
+        EXPECT_EQ(r.err, "error: " + c.message + "\n");
+    }
+}
+
+TEST_F(PreparedData, ProbeOneFrameWritesAllDumps) {
+    TempFolder t;
+    const fs::path out = t / "nested" / "deeper" / "probe";
+    const Result r = run(t.path(), with_data({"--probe", "1", "--probe-out", out.string(), "--coin-frame", "100",
+                                              "--start-frame", "200"}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const char* files[] = {"last_frame.ppm",     "last_spriteram.bin", "last_objects.bin",
+                           "last_vram.bin",      "last_palette_r.bin", "last_palette_g.bin",
+                           "last_palette_b.bin", "last_tmap_control.bin", "status.json"};
+    for (const char* f : files) {
+        EXPECT_TRUE(fs::is_regular_file(out / f)) << f;
+    }
+    EXPECT_EQ(fs::file_size(out / "last_frame.ppm"), 193551u);
+    EXPECT_EQ(slurp(out / "last_frame.ppm").substr(0, 15), "P6\n288 224\n255\n");
+    EXPECT_EQ(fs::file_size(out / "last_spriteram.bin"), 2048u);
+    EXPECT_EQ(fs::file_size(out / "last_objects.bin"), 1024u);
+    EXPECT_EQ(fs::file_size(out / "last_vram.bin"), 32768u);
+    EXPECT_EQ(fs::file_size(out / "last_palette_r.bin"), 8192u);
+    EXPECT_EQ(fs::file_size(out / "last_tmap_control.bin"), 32u);
+    const std::string json = slurp(out / "status.json");
+    EXPECT_NE(json.find("{\n  \"frames\": 1,\n  \"coin_frame\": 100,\n  \"start_frame\": 200,\n"
+                        "  \"input_hold_frames\": 4,\n  \"right_frame\": -1,\n  \"right_hold_frames\": 60,\n"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+    EXPECT_NE(r.out.find("Loaded set '"), std::string::npos);
+    EXPECT_NE(r.out.find("Reset vector "), std::string::npos);
+    EXPECT_NE(r.out.find("probe: frames=1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Ran 1 frame(s). main cycles="), std::string::npos) << r.out;
+}
+
+TEST_F(PreparedData, ProbeRunsAreByteIdentical) {
+    TempFolder t;
+    for (const char* name : {"a", "b"}) {
+        const Result r = run(t.path(), with_data({"--probe", "30", "--probe-out", (t / name).string(), "--coin-frame",
+                                                  "3", "--right-frame", "5"}));
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+    for (const auto& entry : fs::directory_iterator(t / "a")) {
+        EXPECT_EQ(slurp(entry.path()), slurp(t / "b" / entry.path().filename())) << entry.path();
+    }
+}
+
+TEST_F(PreparedData, TraceMainPrintsThreeLines) {
+    TempFolder t;
+    const Result r = run(t.path(), with_data({"--trace-main", "3"}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::size_t lines = 0;
+    for (std::size_t at = r.out.find("\nPC="); at != std::string::npos; at = r.out.find("\nPC=", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 3u) << r.out;
+    EXPECT_NE(r.out.find("Ran 0 frame(s). main cycles="), std::string::npos);
+}
+
+TEST_F(PreparedData, HeadlessRunsThreeFrames) {
+    TempFolder t;
+    const Result r = run(t.path(), with_data({"--headless"}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("Ran 3 frame(s)."), std::string::npos) << r.out;
+    const Result frames = run(t.path(), with_data({"--headless", "--frames", "7"}));
+    EXPECT_NE(frames.out.find("Ran 7 frame(s)."), std::string::npos) << frames.out;
+}
+
+TEST_F(PreparedData, UncreatableProbeFolderFails) {
+    TempFolder t;
+    { std::ofstream(t / "blocker") << "x"; }
+    const Result r = run(t.path(), with_data({"--probe", "1", "--probe-out", (t / "blocker" / "probe").string()}));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("create_directories"), std::string::npos) << r.err;
+}
+
+TEST_F(PreparedData, AutomaticSearchFindsThePreparedFolder) {
+    // No ROM path: the data folder's "rom" is the first candidate.
+    TempFolder t;
+    const Result r = run(t.path(), with_data({"--headless", "--frames", "1"}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("Loaded set 'gloamrot'"), std::string::npos) << r.out;
+}
+
+} // namespace
+} // namespace mw

@@ -1,0 +1,183 @@
+// The run loop with a fake clock and a recording presenter: frame counts,
+// menu passes, pacing, vertical-sync changes, options saving.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "board_fixture.h"
+#include "romset/fake_set.h"
+
+namespace mw {
+namespace {
+
+using test::BoardPrograms;
+
+struct FakeTime {
+    std::int64_t now = 1'000'000'000;
+    std::vector<std::int64_t> sleeps; // deadlines asked for
+    RunClock clock() {
+        RunClock c;
+        c.now_ns = [this] { return now; };
+        c.sleep_until_ns = [this](std::int64_t t) {
+            sleeps.push_back(t);
+            if (t > now) now = t;
+        };
+        return c;
+    }
+};
+
+class RecordingPresenter final : public IPresentBackend {
+public:
+    int inits = 0, presents = 0, pumps = 0, shutdowns = 0;
+    std::vector<bool> vsync_calls;
+    std::function<bool(int pass)> menu = [](int) { return false; };
+    std::function<void(int pass)> on_pump = [](int) {};
+    std::function<void()> on_present = [] {};
+    bool init(const char* title, int) override {
+        EXPECT_STREQ(title, "Mirewick");
+        ++inits;
+        return true;
+    }
+    void present(std::span<const std::uint32_t> px, int w, int h) override {
+        EXPECT_EQ(px.size(), 64512u);
+        EXPECT_EQ(w, 288);
+        EXPECT_EQ(h, 224);
+        ++presents;
+        on_present();
+    }
+    bool pump_events(bool& quit) override {
+        on_pump(pumps);
+        ++pumps;
+        quit = false;
+        return true;
+    }
+    bool menu_open() override { return menu(pumps - 1); }
+    bool take_restart_request() override { return false; }
+    void set_vsync(bool on) override { vsync_calls.push_back(on); }
+    void set_fullscreen(bool) override {}
+    void shutdown() override { ++shutdowns; }
+};
+
+struct RunLoop : ::testing::Test {
+    FakeTime time;
+    RecordingPresenter* presenter = nullptr;
+    std::unique_ptr<Machine> machine(bool headless) {
+        RunConfig cfg;
+        auto m = test::make_machine(BoardPrograms{}, cfg);
+        m->config.headless = headless;
+        m->clock = time.clock();
+        auto p = std::make_unique<RecordingPresenter>();
+        presenter = p.get();
+        m->presenter = std::move(p);
+        m->options.skip_checksum = false;
+        return m;
+    }
+};
+
+TEST_F(RunLoop, HeadlessRunsThreeFramesOrTheLimitWithoutPacing) {
+    auto m = machine(true);
+    EXPECT_EQ(m->run(0), 3);
+    EXPECT_EQ(presenter->inits, 0);
+    EXPECT_EQ(presenter->pumps, 0);
+    EXPECT_TRUE(time.sleeps.empty());
+    auto m7 = machine(true);
+    EXPECT_EQ(m7->run(7), 7);
+    EXPECT_EQ(m7->frame_counter, 7u);
+    EXPECT_TRUE(time.sleeps.empty());
+}
+
+TEST_F(RunLoop, MenuPassesDoNotCount) {
+    auto m = machine(false);
+    presenter->menu = [](int pass) { return pass < 5; };
+    EXPECT_EQ(m->run(120), 120);
+    EXPECT_EQ(presenter->inits, 1);
+    EXPECT_EQ(presenter->presents, 125); // five menu re-presentations
+    EXPECT_EQ(m->frame_counter, 120u);
+    EXPECT_EQ(presenter->shutdowns, 1);
+}
+
+TEST_F(RunLoop, PacedFramesAre16500000NanosecondsApart) {
+    auto m = machine(false);
+    const std::int64_t start = time.now;
+    m->run(4);
+    // The fourth frame leaves the loop before pacing.
+    ASSERT_EQ(time.sleeps.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(time.sleeps[i], start + std::int64_t(i + 1) * 16500000);
+    }
+    EXPECT_TRUE(presenter->vsync_calls.empty()); // vsync already applied as configured
+}
+
+TEST_F(RunLoop, LateFrameRestartsTheDeadline) {
+    auto m = machine(false);
+    int frame = 0;
+    presenter->on_present = [&] {
+        ++frame;
+        time.now += frame == 2 ? 40'000'000 : 1'000'000; // the second frame is late
+    };
+    const std::int64_t start = time.now;
+    m->run(4);
+    // frame 1 sleeps to start+16.5 ms; frame 2 ends late: no sleep, deadline = now;
+    // frame 3 is due 16.5 ms after frame 2 ended.
+    ASSERT_EQ(time.sleeps.size(), 2u);
+    EXPECT_EQ(time.sleeps[0], start + 16'500'000);
+    const std::int64_t frame2_end = start + 16'500'000 + 40'000'000;
+    EXPECT_EQ(time.sleeps[1], frame2_end + 1'000'000 - 1'000'000 + 16'500'000);
+}
+
+TEST_F(RunLoop, SkipChecksumRunsUncappedUntilBootDone) {
+    auto m = machine(false);
+    m->options.skip_checksum = true;
+    presenter->on_pump = [&](int pass) {
+        if (pass == 3) m->patches.boot_done = true;
+    };
+    m->run(6);
+    // Uncapped for frames 1-3: vsync off once; then paced with vsync back on.
+    ASSERT_EQ(presenter->vsync_calls.size(), 2u);
+    EXPECT_FALSE(presenter->vsync_calls[0]);
+    EXPECT_TRUE(presenter->vsync_calls[1]);
+    EXPECT_EQ(time.sleeps.size(), 2u); // frames 4 and 5
+}
+
+TEST_F(RunLoop, VsyncChangeAppliedOnceAtTheNextFrame) {
+    auto m = machine(false);
+    presenter->on_pump = [&](int pass) {
+        if (pass == 2) m->options.vsync = false;
+    };
+    m->run(6);
+    ASSERT_EQ(presenter->vsync_calls.size(), 1u);
+    EXPECT_FALSE(presenter->vsync_calls[0]);
+    EXPECT_FALSE(m->applied_vsync);
+}
+
+TEST_F(RunLoop, FailedOptionsSaveIsRetriedSilently) {
+    test::TempFolder t;
+    auto m = machine(true);
+    m->config.options_path = (t / "missing" / "options.cfg").string();
+    m->options.dirty = true;
+    ::testing::internal::CaptureStderr();
+    m->run(5);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(m->options.dirty);
+    std::filesystem::create_directories(t / "missing");
+    m->run(1);
+    EXPECT_FALSE(m->options.dirty);
+    EXPECT_TRUE(std::filesystem::exists(t / "missing" / "options.cfg"));
+}
+
+TEST_F(RunLoop, TraceModeStepsTheMainCpuOnly) {
+    auto m = machine(true);
+    m->config.trace_main = true;
+    m->config.trace_count = 3;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(m->run(0), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m->frame_counter, 0u);
+    // the idle program is one BRA to itself
+    EXPECT_EQ(out.substr(0, 8), "PC=F000 ");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
+    EXPECT_EQ(presenter->shutdowns, 0);
+}
+
+} // namespace
+} // namespace mw
