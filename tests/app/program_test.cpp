@@ -221,6 +221,14 @@ TEST_F(PreparedData, UncreatableProbeFolderFails) {
     EXPECT_NE(r.err.find("create_directories"), std::string::npos) << r.err;
 }
 
+TEST_F(PreparedData, WavRecordsEveryBlockOfTheRun) {
+    TempFolder t;
+    const Result r = run(t.path(), with_data({"--probe", "30", "--probe-out", (t / "p").string(), "--wav",
+                                              (t / "run.wav").string()}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(fs::file_size(t / "run.wav"), 58u + 30u * 1584u * 4u);
+}
+
 TEST_F(PreparedData, AutomaticSearchFindsThePreparedFolder) {
     // No ROM path: the data folder's "rom" is the first candidate.
     TempFolder t;
