@@ -52,18 +52,7 @@ void Cpu63701::reset() {
     pc = read_vector(kVectorReset);
 }
 
-int Cpu63701::run(int budget) {
-    int executed = 0;
-    while (cycle_balance + executed < budget) {
-        const int n = step();
-        executed += n;
-        if (n < 1) break;
-    }
-    cycle_balance += executed - budget;
-    return executed;
-}
-
-int Cpu63701::step() {
+inline int Cpu63701::step_inline() {
     int n;
     // OCF (bit 6) and TOF (bit 5) sit three bits above their enables.
     if (!(cc & kI) && (irq_line || ((tcsr >> 3) & tcsr & (kTcsrEoci | kTcsrEtoi)))) {
@@ -81,6 +70,19 @@ int Cpu63701::step() {
     advance_timer(n);
     return n;
 }
+
+int Cpu63701::run(int budget) {
+    int executed = 0;
+    while (cycle_balance + executed < budget) {
+        const int n = step_inline();
+        executed += n;
+        if (n < 1) break;
+    }
+    cycle_balance += executed - budget;
+    return executed;
+}
+
+int Cpu63701::step() { return step_inline(); }
 
 // The counter runs one count per cycle. OCF is set when the compare value is
 // among the n values the counter passes through after its current one (so a

@@ -101,6 +101,7 @@ public:
     }
 
 private:
+    int step_inline(); // body of step, inlined into run's loop
     std::uint8_t read_register(std::uint8_t addr);
     void write_register(std::uint8_t addr, std::uint8_t v);
     void advance_timer(int n);
@@ -108,9 +109,19 @@ private:
     void enter_interrupt(std::uint16_t vector);
     std::uint16_t read_vector(std::uint16_t addr);
 
-    // Bus access, one callback per byte.
-    std::uint8_t rd(std::uint16_t addr) { return read_byte(addr); }
-    void wr(std::uint16_t addr, std::uint8_t v) { write_byte(addr, v); }
+    // Bus access, one callback per byte. The external bus is the common case
+    // and is decided here; the register page and the ROM go to read_byte.
+    std::uint8_t rd(std::uint16_t addr) {
+        if (addr >= 0x100 && addr < kRomBase) return read ? read(addr) : std::uint8_t(0xFF);
+        return read_byte(addr);
+    }
+    void wr(std::uint16_t addr, std::uint8_t v) {
+        if (addr >= 0x100) {
+            if (write) write(addr, v);
+        } else {
+            write_register(std::uint8_t(addr), v);
+        }
+    }
     std::uint16_t rd16(std::uint16_t addr);           // byte at addr + 1 first
     void wr16(std::uint16_t addr, std::uint16_t v);   // byte at addr first
     std::uint8_t fetch8() { return rd(pc++); }
