@@ -31,15 +31,40 @@ constexpr int kOriginY = 32;
 // Halves each channel: the shadow pen darkens what lies beneath.
 constexpr std::uint32_t shadow(std::uint32_t pixel) { return ((pixel >> 1) & 0x7F7F7Fu) | Video::kBlack; }
 
-// Per byte of a cell row: bit 0 set when the high-nibble pixel is not pen 15,
-// bit 1 when the low-nibble pixel is not.
-constexpr std::array<std::uint8_t, 256> kOpaquePair = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        table[std::size_t(b)] = std::uint8_t(((b >> 4) != kTransparentPen ? 1 : 0) | ((b & 15) != kTransparentPen ? 2 : 0));
+// Spreads the 8 bits of v to the even bits 0, 2, ..., 14.
+constexpr std::uint32_t spread_even(std::uint32_t v) {
+    v = (v | (v << 4)) & 0x0F0Fu;
+    v = (v | (v << 2)) & 0x3333u;
+    v = (v | (v << 1)) & 0x5555u;
+    return v;
+}
+
+// Bit k of the result is bit 0 of byte k of v (all other bits of v clear):
+// the multiply moves byte k's bit to bit 56 + k without carries.
+constexpr std::uint32_t gather_bytes(std::uint64_t v) { return std::uint32_t((v * 0x0102040810204080ull) >> 56); }
+
+// Sixteen pixels of a quadrant row, byte k (loaded little-endian) holding
+// pixel 2k in its high nibble and pixel 2k + 1 in its low nibble: bit p of
+// the result is set when pixel p is not pen 15.
+constexpr std::uint32_t opaque_pixels(std::uint64_t row) {
+    constexpr std::uint64_t kByteBit0 = 0x0101010101010101ull;
+    const std::uint64_t all_ones = row & (row >> 1) & (row >> 2) & (row >> 3); // bit 0 of each nibble: nibble == 15
+    const std::uint32_t even = gather_bytes((all_ones >> 4) & kByteBit0);    // pixels 2k (high nibbles)
+    const std::uint32_t odd = gather_bytes(all_ones & kByteBit0);            // pixels 2k + 1
+    return ~(spread_even(even) | (spread_even(odd) << 1)) & 0xFFFFu;
+}
+
+std::uint64_t load_row(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) {
+            v |= std::uint64_t(p[k]) << (8 * k);
+        }
     }
-    return table;
-}();
+    return v;
+}
 
 constexpr std::uint32_t reverse_bits(std::uint32_t v) {
     v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
@@ -126,6 +151,9 @@ void Video::draw_sprites(std::uint32_t* frame) {
         const int n = c_end - c_begin;
         const std::uint64_t window = ScreenBits::low_bits(n);
         const std::uint32_t shown = std::uint32_t(ScreenBits::low_bits(s.width));
+        // Cell column of screen column x_begin + i: tx0 + step * i.
+        const int step = s.flip_x ? -1 : 1;
+        const int tx0 = s.start_x + (s.flip_x ? s.width - 1 - c_begin : c_begin);
         std::array<std::uint8_t, 16> two{};  // one cell row: column tx in byte tx / 2, even columns in the high nibble
         for (int r = r_begin; r < r_end; ++r) {
             const int y = sy + r;
@@ -140,10 +168,7 @@ void Video::draw_sprites(std::uint32_t* frame) {
                 cell + (ty >= 16 ? 2 * kQuadrantBytes : 0) + std::size_t(ty & 15) * kQuadrantRowBytes;
             std::memcpy(two.data(), row, kQuadrantRowBytes);
             std::memcpy(two.data() + kQuadrantRowBytes, row + kQuadrantBytes, kQuadrantRowBytes);
-            std::uint32_t opaque = 0;
-            for (int k = 0; k < 16; ++k) {
-                opaque |= std::uint32_t(kOpaquePair[two[std::size_t(k)]]) << (2 * k);
-            }
+            std::uint32_t opaque = opaque_pixels(load_row(row)) | (opaque_pixels(load_row(row + kQuadrantBytes)) << 16);
             // Bit k: the sprite's column k, cell column start_x + k.
             opaque = (opaque >> s.start_x) & shown;
             if (s.flip_x) {
@@ -155,18 +180,23 @@ void Video::draw_sprites(std::uint32_t* frame) {
             }
             sprites_drawn_.set(y, x_begin, drawn);
             const std::size_t p = std::size_t(y) * kScreenWidth + std::size_t(x_begin);
+            std::uint8_t* const covered = coverage + p;
+            std::uint32_t* const pixels = frame + p;
+            if (is_shadow) {
+                while (drawn != 0) {
+                    const int i = std::countr_zero(drawn);
+                    drawn &= drawn - 1;
+                    covered[i] = 1;
+                    pixels[i] = shadow(pixels[i]);
+                }
+                continue;
+            }
             while (drawn != 0) {
                 const int i = std::countr_zero(drawn);
                 drawn &= drawn - 1;
-                const int c = c_begin + i;
-                coverage[p + std::size_t(i)] = 1;
-                std::uint32_t& pixel = frame[p + std::size_t(i)];
-                if (is_shadow) {
-                    pixel = shadow(pixel);
-                } else {
-                    const int tx = s.start_x + (s.flip_x ? s.width - 1 - c : c);
-                    pixel = pal[(two[std::size_t(tx >> 1)] >> ((~tx & 1) * 4)) & 0x0F];
-                }
+                const int tx = tx0 + step * i;
+                covered[i] = 1;
+                pixels[i] = pal[(two[std::size_t(tx >> 1)] >> ((~tx & 1) * 4)) & 0x0F];
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cstring>
 
 #include "video/video.h"
 
@@ -40,18 +41,6 @@ constexpr int kScrollBaseY = -248;
 
 constexpr std::uint16_t kTileCodeMask = 0x3FFF;
 
-// Mask bytes with the bit order reversed: bit c is column c.
-constexpr std::array<std::uint8_t, 256> kColumnBits = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int m = 0; m < 256; ++m) {
-        int r = 0;
-        for (int c = 0; c < 8; ++c) {
-            r |= ((m >> (7 - c)) & 1) << c;
-        }
-        table[std::size_t(m)] = std::uint8_t(r);
-    }
-    return table;
-}();
 
 std::uint16_t cell_code(const std::vector<std::uint8_t>& vram, std::size_t at) {
     if (at + 1 >= vram.size()) {
@@ -60,57 +49,156 @@ std::uint16_t cell_code(const std::vector<std::uint8_t>& vram, std::size_t at) {
     return std::uint16_t(((vram[at] << 8) | vram[at + 1]) & kTileCodeMask);
 }
 
-// Mask row of a tile, bit c = column c; rows beyond the mask image (or no
-// image at all) are fully drawn.
-unsigned mask_columns(const std::vector<std::uint8_t>& mask, std::size_t tile, int row) {
-    const std::size_t at = tile * kMaskBytes + std::size_t(row);
-    return at < mask.size() ? kColumnBits[mask[at]] : 0xFFu;
-}
-
 } // namespace
+
+// The eight mask rows of a tile as the bytes of a 64-bit value, row r in
+// bits 8r-8r+7, each with its bit order reversed so that bit c is column c.
+// Rows beyond the mask image (or with no image at all) are fully drawn.
+std::uint64_t Video::tile_columns(std::size_t tile) const {
+    const std::size_t at = tile * kMaskBytes;
+    std::uint64_t rows = 0;
+    if (std::endian::native == std::endian::little && at + kMaskBytes <= tile_mask.size()) {
+        std::memcpy(&rows, tile_mask.data() + at, kMaskBytes);
+    } else {
+        for (std::size_t r = 0; r < kMaskBytes; ++r) {
+            const std::uint64_t byte = at + r < tile_mask.size() ? tile_mask[at + r] : 0xFF;
+            rows |= byte << (8 * r);
+        }
+    }
+    rows = ((rows >> 1) & 0x5555555555555555ull) | ((rows & 0x5555555555555555ull) << 1);
+    rows = ((rows >> 2) & 0x3333333333333333ull) | ((rows & 0x3333333333333333ull) << 2);
+    rows = ((rows >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((rows & 0x0F0F0F0F0F0F0F0Full) << 4);
+    return rows;
+}
 
 void Video::draw_tile_maps(std::span<std::uint32_t> frame, std::span<std::uint8_t> priority) {
     const bool can_draw =
         !tile_gfx.empty() && vram.size() >= kVramSize && frame.size() >= kFramePixels && priority.size() >= kFramePixels;
+    // The maps to draw, topmost first.
+    std::array<MapPass, kMapCount> passes;
+    int count = 0;
     if (can_draw) {
         refresh_colours(0x800, 0x800);
+        for (int level = 7; level >= 0; --level) {
+            for (int m = kMapCount - 1; m >= 0; --m) {
+                if (!map_disabled(m) && map_priority(m) == level) {
+                    passes[std::size_t(count++)] = start_map(m, level);
+                }
+            }
+        }
     }
     tiles_drawn_.clear();
-    for (int level = 7; level >= 0; --level) {
-        // What the maps above this level drew is what hides a sprite of this
-        // priority.
-        tiles_above_[std::size_t(level)] = tiles_drawn_;
-        if (!can_draw) {
-            continue;
-        }
-        for (int m = kMapCount - 1; m >= 0; --m) {
-            if (map_disabled(m) || map_priority(m) != level) {
-                continue;
-            }
-            if (m < 4) {
-                draw_scrolling_map(m, std::uint8_t(level), frame.data(), priority.data());
-            } else {
-                draw_fixed_map(m, std::uint8_t(level), frame.data(), priority.data());
+    // Row by row, so that a frame row stays in the cache while all maps draw it.
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const std::uint64_t* drawn = tiles_drawn_.row(y);
+        int next = 0;
+        for (int level = 7; level >= 0; --level) {
+            // What the maps above this level drew is what hides a sprite of
+            // this priority.
+            std::copy_n(drawn, ScreenBits::kWordsPerRow, tiles_above_[std::size_t(level)].row(y));
+            for (; next < count && passes[std::size_t(next)].level == level; ++next) {
+                draw_map_row(passes[std::size_t(next)], y, frame.data(), priority.data());
             }
         }
     }
 }
 
-void Video::draw_map_row(const MapRow& row, int y, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority) {
-    // Gather the row's opaque pixels, cell k's eight columns at bits 8k-8k+7
-    // of a virtual row that starts `lead` pixels left of the screen.
+Video::MapPass Video::start_map(int m, int level) const {
+    MapPass pass;
+    pass.map = m;
+    pass.level = std::uint8_t(level);
+    // Colour offsets are 0-255 and the base at most 0xF00, so an index never
+    // leaves 0x800-0xFFF.
+    pass.pal = colours_.data() + map_colour_base(m);
+    if (m >= 4) {
+        pass.count = kFixedColumns;
+        return pass;
+    }
+    int offset_x = 0;
+    if (screen_mode()) {
+        offset_x = kScrollBaseX - map_scroll_x(m) - kScrollAdjust[m];
+        pass.offset_y = kScrollBaseY - map_scroll_y(m);
+    }
+    // Screen pixel (x, y) shows map pixel ((offset_x + x) AND 511, (offset_y + y)
+    // AND (height - 1)), so both axes wrap.
+    const int px = offset_x & (kScrollMapColumns * kTileSize - 1);
+    pass.first_column = px / kTileSize;
+    pass.lead = px % kTileSize;
+    pass.count = (pass.lead + kScreenWidth + kTileSize - 1) / kTileSize;
+    return pass;
+}
+
+void Video::read_band(MapPass& pass, int y) const {
+    const bool scrolling = pass.map < 4;
+    std::size_t row_at;
+    if (scrolling) {
+        const int height_px = kScrollMapRows[pass.map] * kTileSize;
+        const int py = (pass.offset_y + y) & (height_px - 1);
+        pass.band_row = py % kTileSize;
+        row_at = kMapOffset[pass.map] + std::size_t(py / kTileSize) * kScrollMapColumns * 2;
+    } else {
+        pass.band_row = y % kTileSize;
+        row_at = kMapOffset[pass.map] + std::size_t(y / kTileSize) * kFixedRowStride;
+    }
+    pass.band_start = y;
+    pass.band_end = std::min(y + kTileSize - pass.band_row, kScreenHeight);
+    const std::size_t gfx_size = tile_gfx.size();
+    for (int k = 0; k < pass.count; ++k) {
+        // Scrolling maps wrap to column 0 after column 63.
+        const std::size_t column = scrolling ? std::size_t((pass.first_column + k) & (kScrollMapColumns - 1)) : std::size_t(k);
+        const std::size_t tile = cell_code(vram, row_at + column * 2);
+        const std::size_t tile_at = tile * kTileBytes;
+        pass.source[std::size_t(k)] = std::ptrdiff_t(tile_at) - k * kTileSize;
+        // The pixels to draw in each row of the tile, bit c = column c.
+        std::uint64_t rows = tile_columns(tile);
+        if (scrolling) {
+            // A tile that does not lie whole within the image is skipped.
+            if (tile_at + kTileBytes > gfx_size) {
+                rows = 0;
+            }
+        } else if (tile_at + kTileBytes > gfx_size) {
+            // A fixed-map tile cut by the end of the image: only the pixels that exist.
+            const std::size_t present = tile_at < gfx_size ? gfx_size - tile_at : 0;
+            rows &= present >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << present) - 1;
+        }
+        const std::size_t c = std::size_t(k);
+        pass.columns[0][c] = std::uint8_t(rows);
+        pass.columns[1][c] = std::uint8_t(rows >> 8);
+        pass.columns[2][c] = std::uint8_t(rows >> 16);
+        pass.columns[3][c] = std::uint8_t(rows >> 24);
+        pass.columns[4][c] = std::uint8_t(rows >> 32);
+        pass.columns[5][c] = std::uint8_t(rows >> 40);
+        pass.columns[6][c] = std::uint8_t(rows >> 48);
+        pass.columns[7][c] = std::uint8_t(rows >> 56);
+    }
+}
+
+void Video::draw_map_row(MapPass& pass, int y, std::uint32_t* frame, std::uint8_t* priority) {
+    if (y >= pass.band_end) {
+        read_band(pass, y);
+    }
+    const int r = pass.band_row + (y - pass.band_start);
+
+    // The row's opaque pixels, cell k's eight columns at bits 8k-8k+7 of a
+    // virtual row that starts `lead` pixels left of the screen.
     std::uint64_t virtual_bits[ScreenBits::kWordsPerRow + 1] = {};
-    for (int k = 0; k < row.count; ++k) {
-        virtual_bits[k >> 3] |= std::uint64_t(row.columns[std::size_t(k)]) << ((k & 7) * 8);
+    const std::uint8_t* columns = pass.columns[std::size_t(r)].data();
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(virtual_bits, columns, std::size_t(pass.count));
+    } else {
+        for (int k = 0; k < pass.count; ++k) {
+            virtual_bits[k >> 3] |= std::uint64_t(columns[k]) << ((k & 7) * 8);
+        }
     }
     std::uint64_t* drawn = tiles_drawn_.row(y);
     // Locals, so that the byte stores below do not force reloads.
     std::uint32_t* const line = frame + std::size_t(y) * kScreenWidth;
     std::uint8_t* const levels = priority + std::size_t(y) * kScreenWidth;
-    const std::uint8_t* const gfx = tile_gfx.data() + row.r * kTileSize;
-    const std::int32_t* const tile_at = row.tile_at.data();
-    const std::uint32_t* const pal = row.pal;
-    const int lead = row.lead;
+    const std::uint8_t* const gfx = tile_gfx.data() + r * kTileSize;
+    const std::ptrdiff_t* const source = pass.source.data();
+    const std::uint32_t* const pal = pass.pal;
+    const std::uint8_t level = pass.level;
+    const int lead = pass.lead;
     for (int j = 0; j < ScreenBits::kWordsPerRow; ++j) {
         std::uint64_t bits = virtual_bits[j] >> lead;
         if (lead != 0) {
@@ -122,89 +210,13 @@ void Video::draw_map_row(const MapRow& row, int y, std::uint8_t level, std::uint
         // Pixels a map above has drawn stay as they are.
         bits &= ~drawn[j];
         drawn[j] |= bits;
+        const std::ptrdiff_t word_x = 64 * j;
         while (bits != 0) {
-            const int x = 64 * j + std::countr_zero(bits);
+            const std::ptrdiff_t x = word_x + std::countr_zero(bits);
             bits &= bits - 1;
-            const int v = x + lead;
-            line[x] = pal[gfx[tile_at[v >> 3] + (v & 7)]];
+            const std::ptrdiff_t v = x + lead;
+            line[x] = pal[gfx[source[v >> 3] + v]];
             levels[x] = level;
-        }
-    }
-}
-
-void Video::draw_scrolling_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority) {
-    const int width_px = kScrollMapColumns * kTileSize;
-    const int height_px = kScrollMapRows[m] * kTileSize;
-    int offset_x = 0;
-    int offset_y = 0;
-    if (screen_mode()) {
-        offset_x = kScrollBaseX - map_scroll_x(m) - kScrollAdjust[m];
-        offset_y = kScrollBaseY - map_scroll_y(m);
-    }
-    MapRow row;
-    // Colour offsets are 0-255 and the base at most 0xF00, so an index never
-    // leaves 0x800-0xFFF.
-    row.pal = colours_.data() + map_colour_base(m);
-    row.lead = offset_x & (kTileSize - 1);
-    row.count = (row.lead + kScreenWidth + kTileSize - 1) / kTileSize;
-    const int first_column = (offset_x & (width_px - 1)) / kTileSize;
-    const std::size_t base = kMapOffset[m];
-    std::array<std::uint16_t, MapRow::kMaxCells> tiles{};
-    std::array<bool, MapRow::kMaxCells> whole{};
-
-    // Bands of screen rows within one map cell row: the cells of a band are
-    // read once, then each screen row of the band is drawn.
-    for (int y0 = 0; y0 < kScreenHeight;) {
-        const int py = (offset_y + y0) & (height_px - 1);
-        const int r0 = py & (kTileSize - 1);
-        const int band = std::min(kTileSize - r0, kScreenHeight - y0);
-        const std::size_t row_base = base + std::size_t(py / kTileSize) * kScrollMapColumns * 2;
-        for (int k = 0; k < row.count; ++k) {
-            const std::size_t column = std::size_t((first_column + k) & (kScrollMapColumns - 1));
-            const std::uint16_t tile = cell_code(vram, row_base + column * 2);
-            tiles[std::size_t(k)] = tile;
-            // A tile that does not lie whole within the image is skipped.
-            whole[std::size_t(k)] = (std::size_t(tile) + 1) * kTileBytes <= tile_gfx.size();
-            row.tile_at[std::size_t(k)] = std::int32_t(tile) * std::int32_t(kTileBytes);
-        }
-        for (int i = 0; i < band; ++i) {
-            row.r = r0 + i;
-            for (int k = 0; k < row.count; ++k) {
-                row.columns[std::size_t(k)] =
-                    whole[std::size_t(k)] ? std::uint8_t(mask_columns(tile_mask, tiles[std::size_t(k)], row.r)) : 0;
-            }
-            draw_map_row(row, y0 + i, level, frame, priority);
-        }
-        y0 += band;
-    }
-}
-
-void Video::draw_fixed_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority) {
-    MapRow row;
-    row.pal = colours_.data() + map_colour_base(m);
-    row.lead = 0;
-    row.count = kFixedColumns;
-    const std::size_t base = kMapOffset[m];
-    std::array<std::uint16_t, MapRow::kMaxCells> tiles{};
-    for (int cell_row = 0; cell_row < kFixedRows; ++cell_row) {
-        for (int k = 0; k < kFixedColumns; ++k) {
-            const std::uint16_t tile = cell_code(vram, base + std::size_t(cell_row) * kFixedRowStride + std::size_t(k) * 2);
-            tiles[std::size_t(k)] = tile;
-            row.tile_at[std::size_t(k)] = std::int32_t(tile) * std::int32_t(kTileBytes);
-        }
-        for (int r = 0; r < kTileSize; ++r) {
-            row.r = r;
-            for (int k = 0; k < kFixedColumns; ++k) {
-                const std::size_t row_at = std::size_t(row.tile_at[std::size_t(k)]) + std::size_t(r) * kTileSize;
-                unsigned bits = mask_columns(tile_mask, tiles[std::size_t(k)], r);
-                if (row_at + kTileSize > tile_gfx.size()) {
-                    // A tile cut by the end of the image: only the pixels that exist.
-                    const std::size_t present = row_at < tile_gfx.size() ? tile_gfx.size() - row_at : 0;
-                    bits &= (1u << present) - 1;
-                }
-                row.columns[std::size_t(k)] = std::uint8_t(bits);
-            }
-            draw_map_row(row, cell_row * kTileSize + r, level, frame, priority);
         }
     }
 }

@@ -143,9 +143,16 @@ std::uint32_t Video::colour(std::size_t index) const {
 }
 
 void Video::refresh_colours(std::size_t first, std::size_t count) {
-    for (std::size_t i = first; i < first + count; ++i) {
-        colours_[i] = colour(i);
+    const std::size_t planes = std::min({palette_r.size(), palette_g.size(), palette_b.size()});
+    const std::size_t end = first + count;
+    const std::size_t stored = std::clamp(planes, first, end);
+    const std::uint8_t* r = palette_r.data();
+    const std::uint8_t* g = palette_g.data();
+    const std::uint8_t* b = palette_b.data();
+    for (std::size_t i = first; i < stored; ++i) {
+        colours_[i] = kBlack | (std::uint32_t(r[i]) << 16) | (std::uint32_t(g[i]) << 8) | std::uint32_t(b[i]);
     }
+    std::fill(colours_.begin() + std::ptrdiff_t(stored), colours_.begin() + std::ptrdiff_t(end), kBlack);
 }
 
 void Video::render_frame(std::span<std::uint32_t> frame) {
@@ -174,7 +181,10 @@ void Video::render_frame(std::span<std::uint32_t> frame) {
         return;
     }
 
-    std::fill(out.begin(), out.end(), kBlack);
+    std::uint32_t* const pixels = out.data();
+    for (std::size_t i = 0; i < kFramePixels; ++i) {
+        pixels[i] = kBlack;
+    }
     if (idle) {
         return;
     }

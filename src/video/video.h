@@ -130,19 +130,30 @@ private:
     int control_word(int index) const {
         return tmap_control[std::size_t(index)] * 256 + tmap_control[std::size_t(index + 1)];
     }
-    // One screen row of a tile map: the cells it touches, left to right.
-    struct MapRow {
+    // One tile map being drawn, screen row by screen row: its settings and
+    // the cells of the current band (the screen rows that show one row of
+    // map cells), read once per band, left to right.
+    struct MapPass {
         static constexpr int kMaxCells = 37;            // 288 pixels starting inside a cell
-        int count = 0;                                  // cells touched
-        int lead = 0;                                   // column inside the first cell at screen x 0
-        int r = 0;                                      // tile row
+        int map = 0;
+        std::uint8_t level = 0;
         const std::uint32_t* pal = nullptr;             // colours of the map's bank
-        std::array<std::int32_t, kMaxCells> tile_at{};  // offset of each cell's tile in tile_gfx
-        std::array<std::uint8_t, kMaxCells> columns{};  // pixels to draw, bit c = tile column c
+        int offset_y = 0;                               // scrolling maps: map row at screen row 0
+        int first_column = 0;                           // map cell column at screen x 0
+        int lead = 0;                                   // column inside that cell
+        int count = 0;                                  // cells touched by a screen row
+        int band_start = 0, band_end = 0;               // screen rows of the current band
+        int band_row = 0;                               // tile row shown at band_start
+        // Per cell k: offset of its tile in tile_gfx minus 8k, so that virtual
+        // column v (screen x + lead) of tile row r reads source[v / 8] + 8r + v.
+        std::array<std::ptrdiff_t, kMaxCells> source{};
+        // Per tile row r and cell k: the pixels to draw, bit c = column c.
+        std::array<std::array<std::uint8_t, kMaxCells>, 8> columns{};
     };
-    void draw_map_row(const MapRow& row, int y, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority);
-    void draw_scrolling_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority);
-    void draw_fixed_map(int m, std::uint8_t level, std::uint32_t* frame, std::uint8_t* priority);
+    MapPass start_map(int m, int level) const;
+    std::uint64_t tile_columns(std::size_t tile) const;
+    void read_band(MapPass& pass, int y) const;
+    void draw_map_row(MapPass& pass, int y, std::uint32_t* frame, std::uint8_t* priority);
     void draw_sprites(std::uint32_t* frame);
     void refresh_colours(std::size_t first, std::size_t count);
 
