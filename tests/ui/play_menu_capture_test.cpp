@@ -1,0 +1,222 @@
+// Rebinding in the play menu: keyboard and gamepad capture, shared
+// bindings with the conflict message, ignored keys and buttons, clearing,
+// cancelling.
+#include "play_menu_fixture.h"
+
+namespace mw::test {
+namespace {
+
+constexpr int kX = 27;          // SDL3 scancodes
+constexpr int kA = 4;
+constexpr int kEscape = 41;
+constexpr int kBackspace = 42;
+constexpr int kF1 = 58;
+constexpr int kF11 = 68;
+constexpr int kF12 = 69;
+
+TEST_F(PlayMenuTest, StartingACaptureShowsTheSlotWaitingAndThePrompt) {
+    for (int language : {0, 1}) {
+        PlayMenu m{labels, pads};
+        Options o;
+        o.language = language;
+        m.load();
+        m.open_menu(o);
+        ASSERT_TRUE(m.fire("b3k"));
+        EXPECT_TRUE(m.is_capturing());
+        EXPECT_FALSE(m.capturing_pad());
+        EXPECT_EQ(m.capture_slot(), 3);
+        EXPECT_EQ(m.variable_text("k3"), "...");
+        EXPECT_EQ(m.variable_text("p3"), language == 1 ? "Cruz der." : "D-pad right");
+        EXPECT_EQ(m.variable_text("hint_label"), language == 1 ? "Pulsa una tecla. Retroceso borra. Escape cancela."
+                                                                 : "Press a key. Backspace clears. Escape cancels.");
+        ASSERT_TRUE(m.fire("b3p"));
+        EXPECT_TRUE(m.capturing_pad());
+        EXPECT_EQ(m.variable_text("k3"), "Right");
+        EXPECT_EQ(m.variable_text("p3"), "...");
+        EXPECT_EQ(m.variable_text("hint_label"), language == 1 ? "Pulsa un boton. Retroceso borra. Escape cancela."
+                                                                 : "Press a button. Backspace clears. Escape cancels.");
+    }
+}
+
+TEST_F(PlayMenuTest, AKeyAlreadyBoundIsSharedAndNamed) {
+    struct Case {
+        int language;
+        const char* message;
+    };
+    for (const Case& c : {Case{0, "X already on Jump."}, Case{1, "X ya esta en Salto."}}) {
+        PlayMenu m{labels, pads};
+        Options o;
+        o.language = c.language;
+        m.load();
+        m.open_menu(o);
+        ASSERT_TRUE(m.fire("b4k"));  // attack
+        m.capture_key(kX, false);
+        EXPECT_FALSE(m.is_capturing());
+        EXPECT_EQ(m.edited().keys[4], kX);
+        EXPECT_EQ(m.edited().keys[5], kX);  // jump keeps it too
+        EXPECT_EQ(m.message(), c.message);
+        EXPECT_EQ(m.variable_text("hint_label"), c.message);
+        EXPECT_EQ(m.variable_text("k4"), "X");
+        EXPECT_EQ(o.keys[4], 29);  // nothing reaches the options before Apply
+    }
+}
+
+TEST_F(PlayMenuTest, TheFirstOtherActionInOrderIsNamed) {
+    options.keys = {kA, 81, kA, 79, 29, kA, 30, 34};
+    open();
+    ASSERT_TRUE(menu.fire("b5k"));
+    menu.capture_key(kA, false);  // jump already has it; up is the first other
+    EXPECT_EQ(menu.message(), "A already on Up.");
+    ASSERT_TRUE(menu.fire("b0k"));
+    EXPECT_EQ(text("hint_label"), "Press a key. Backspace clears. Escape cancels.");
+    menu.capture_key(kA, false);  // up keeps its own key: left is named
+    EXPECT_EQ(menu.message(), "A already on Left.");
+}
+
+TEST_F(PlayMenuTest, AFreeKeyBindsAndClearsTheMessage) {
+    open();
+    ASSERT_TRUE(menu.fire("b4k"));
+    menu.capture_key(kX, false);
+    ASSERT_FALSE(menu.message().empty());
+    ASSERT_TRUE(menu.fire("b6k"));
+    menu.capture_key(kA, false);
+    EXPECT_EQ(menu.edited().keys[6], kA);
+    EXPECT_EQ(menu.message(), "");
+    EXPECT_EQ(text("hint_label"), "");
+    EXPECT_EQ(text("k6"), "A");
+}
+
+TEST_F(PlayMenuTest, ALongControlNameIsCutTo159Characters) {
+    options.keys[2] = 300;
+    open();
+    ASSERT_TRUE(menu.fire("b1k"));
+    menu.capture_key(300, false);
+    EXPECT_EQ(menu.message().size(), 159u);
+    EXPECT_EQ(menu.message(), std::string(159, 'W'));
+}
+
+TEST_F(PlayMenuTest, MenuKeysDoNotBindAndTheCaptureKeepsWaiting) {
+    open();
+    ASSERT_TRUE(menu.fire("b4k"));
+    for (int key : {kEscape, kF1, kF11, kF12}) {
+        menu.capture_key(key, false);
+        EXPECT_TRUE(menu.is_capturing()) << key;
+        EXPECT_EQ(menu.edited().keys[4], 29) << key;
+        EXPECT_EQ(text("k4"), "...") << key;
+    }
+    menu.capture_key(kA, false);
+    EXPECT_EQ(menu.edited().keys[4], kA);
+}
+
+TEST_F(PlayMenuTest, BackspaceClearsTheSlotOfEitherKind) {
+    for (int language : {0, 1}) {
+        PlayMenu m{labels, pads};
+        Options o;
+        o.language = language;
+        m.load();
+        m.open_menu(o);
+        ASSERT_TRUE(m.fire("b4k"));
+        m.capture_key(kX, false);  // leaves a conflict message behind
+        ASSERT_TRUE(m.fire("b4k"));
+        m.capture_key(kBackspace, true);
+        EXPECT_FALSE(m.is_capturing());
+        EXPECT_EQ(m.edited().keys[4], 0);
+        EXPECT_EQ(m.variable_text("k4"), language == 1 ? "Ninguna" : "None");
+        EXPECT_EQ(m.message(), "");
+        ASSERT_TRUE(m.fire("b4p"));
+        m.capture_key(kBackspace, true);
+        EXPECT_EQ(m.edited().pads[4], -1);
+        EXPECT_EQ(m.edited().keys[4], 0);
+        EXPECT_EQ(m.variable_text("p4"), language == 1 ? "Ninguno" : "None");
+    }
+}
+
+TEST_F(PlayMenuTest, KeysAreIgnoredWhileAPadSlotIsCaptured) {
+    open();
+    ASSERT_TRUE(menu.fire("b4p"));
+    for (int key : {kA, kX, 29, kF12}) {
+        menu.capture_key(key, false);
+        EXPECT_TRUE(menu.is_capturing()) << key;
+    }
+    EXPECT_EQ(menu.edited().keys, options.keys);
+    EXPECT_EQ(menu.edited().pads, options.pads);
+}
+
+TEST_F(PlayMenuTest, PadButtonsAreIgnoredWhileAKeySlotIsCaptured) {
+    open();
+    ASSERT_TRUE(menu.fire("b4k"));
+    menu.capture_pad_button(3);
+    EXPECT_TRUE(menu.is_capturing());
+    EXPECT_EQ(menu.edited().pads, options.pads);
+}
+
+TEST_F(PlayMenuTest, GuideAndLeftStickDoNotBind) {
+    open();
+    ASSERT_TRUE(menu.fire("b6p"));
+    menu.capture_pad_button(5);
+    menu.capture_pad_button(7);
+    EXPECT_TRUE(menu.is_capturing());
+    EXPECT_EQ(menu.edited().pads[6], 6);
+    menu.capture_pad_button(100);
+    EXPECT_FALSE(menu.is_capturing());
+    EXPECT_EQ(menu.edited().pads[6], 100);
+    EXPECT_EQ(text("p6"), "LT");
+    EXPECT_EQ(menu.message(), "");
+}
+
+TEST_F(PlayMenuTest, APadControlAlreadyBoundIsSharedAndNamed) {
+    open(1);
+    ASSERT_TRUE(menu.fire("b4p"));  // attack; south (0) is jump's
+    menu.capture_pad_button(0);
+    EXPECT_EQ(menu.edited().pads[4], 0);
+    EXPECT_EQ(menu.edited().pads[5], 0);
+    EXPECT_EQ(menu.message(), "A ya esta en Salto.");
+    ASSERT_TRUE(menu.fire("lang_up"));
+    ASSERT_TRUE(menu.fire("b7p"));
+    menu.capture_pad_button(11);  // D-pad up belongs to up
+    EXPECT_EQ(menu.message(), "D-pad up already on Up.");
+}
+
+TEST_F(PlayMenuTest, CancellingKeepsTheBindingAndTheMessage) {
+    open();
+    ASSERT_TRUE(menu.fire("b4k"));
+    menu.capture_key(kX, false);
+    const std::string message = menu.message();
+    ASSERT_TRUE(menu.fire("b2k"));
+    menu.cancel_capture();
+    EXPECT_FALSE(menu.is_capturing());
+    EXPECT_EQ(menu.edited().keys[2], 80);
+    EXPECT_EQ(text("k2"), "Left");
+    EXPECT_EQ(menu.message(), message);
+    EXPECT_EQ(text("hint_label"), message);
+}
+
+TEST_F(PlayMenuTest, SwitchingTheKindOrResettingCancelsTheCapture) {
+    open();
+    ASSERT_TRUE(menu.fire("b1k"));
+    ASSERT_TRUE(menu.fire("map_up"));
+    EXPECT_FALSE(menu.is_capturing());
+    EXPECT_EQ(menu.map_kind(), 1);
+    EXPECT_EQ(menu.map_label(), "Input: Gamepad");
+    EXPECT_EQ(text("k1"), "Down");
+    ASSERT_TRUE(menu.fire("b1p"));
+    ASSERT_TRUE(menu.fire("binds_reset"));
+    EXPECT_FALSE(menu.is_capturing());
+    EXPECT_EQ(text("p1"), "D-pad down");
+    ASSERT_TRUE(menu.fire("b1p"));
+    menu.close_menu();
+    EXPECT_FALSE(menu.is_capturing());
+    EXPECT_EQ(menu.capture_slot(), -1);
+}
+
+TEST_F(PlayMenuTest, CaptureNeedsAnOpenMenu) {
+    open();
+    ASSERT_TRUE(menu.fire("b0k"));
+    menu.close_menu();
+    menu.capture_key(kA, false);
+    menu.open_menu(options);
+    EXPECT_EQ(menu.edited().keys[0], 82);
+}
+
+} // namespace
+} // namespace mw::test

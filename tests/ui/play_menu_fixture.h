@@ -1,0 +1,106 @@
+// A play menu with stand-in key names and a stand-in list of gamepads, for
+// the controller tests. The key names are SDL's names of those scancodes,
+// typed here by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/menu_document.h"
+#include "ui/play_menu.h"
+
+namespace mw::test {
+
+class FakeLabels final : public IBindingLabels {
+public:
+    std::string key_label(int scancode, int language) const override {
+        if (scancode <= 0) {
+            return language == 1 ? "Ninguna" : "None";
+        }
+        switch (scancode) {
+        case 4: return "A";
+        case 27: return "X";
+        case 29: return "Z";
+        case 30: return "1";
+        case 34: return "5";
+        case 44: return "Space";
+        case 79: return "Right";
+        case 80: return "Left";
+        case 81: return "Down";
+        case 82: return "Up";
+        case 300: return std::string(200, 'W');  // a name longer than any message
+        default: return language == 1 ? "Tecla" : "Key";
+        }
+    }
+    std::string pad_label(int code, int language) const override {
+        switch (code) {
+        case -1: return language == 1 ? "Ninguno" : "None";
+        case 0: return "A";
+        case 1: return "B";
+        case 2: return "X";
+        case 3: return "Y";
+        case 4: return "Select";
+        case 6: return "Start";
+        case 9: return "LB";
+        case 11: return language == 1 ? "Cruz arriba" : "D-pad up";
+        case 12: return language == 1 ? "Cruz abajo" : "D-pad down";
+        case 13: return language == 1 ? "Cruz izq." : "D-pad left";
+        case 14: return language == 1 ? "Cruz der." : "D-pad right";
+        case 100: return "LT";
+        case 101: return "RT";
+        default: return language == 1 ? "Boton" : "Button";
+        }
+    }
+};
+
+class FakePads final : public IPadInfo {
+public:
+    struct Pad {
+        std::string name;
+        PadFamily family = PadFamily::Other;
+    };
+    std::vector<Pad> pads;
+    int pad_count() override { return int(pads.size()); }
+    std::string pad_name(int index) override { return pads.at(std::size_t(index)).name; }
+    PadFamily pad_family(int index) override { return pads.at(std::size_t(index)).family; }
+};
+
+class PlayMenuTest : public ::testing::Test {
+protected:
+    FakeLabels labels;
+    FakePads pads;
+    PlayMenu menu{labels, pads};
+    Options options;
+
+    void open(int language = 0) {
+        options.language = language;
+        menu.load();
+        menu.open_menu(options);
+    }
+    void fire_all(std::initializer_list<const char*> events) {
+        for (const char* e : events) {
+            ASSERT_TRUE(menu.fire(e)) << e;
+        }
+    }
+    static int element(const char* id) {
+        const int e = find_menu_element(id);
+        EXPECT_GE(e, 0) << id;
+        return e;
+    }
+    static std::string id_of(int e) {
+        return e < 0 ? std::string("(none)") : std::string(menu_document()[std::size_t(e)].id);
+    }
+    std::string focused_id() const { return id_of(menu.focused()); }
+    std::string text(const char* variable) const { return std::string(menu.variable_text(variable)); }
+    std::vector<std::string> focus_ids() const {
+        std::vector<std::string> ids;
+        for (int e : menu.focusable_rows()) {
+            ids.push_back(id_of(e));
+        }
+        return ids;
+    }
+};
+
+} // namespace mw::test
