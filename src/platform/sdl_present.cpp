@@ -7,7 +7,9 @@
 
 #include <SDL3/SDL.h>
 
+#include "platform/debug_window.h"
 #include "platform/icon.h"
+#include "platform/menu_view.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -235,6 +237,9 @@ void SdlPresent::present(std::span<const std::uint32_t> pixels, int width, int h
     }
     if (debug_open && debug_ready) {
         debug->draw(options);
+        if (debug->take_close_request()) {
+            debug_open = false;
+        }
     }
     SDL_RenderPresent(renderer);
 }
@@ -550,6 +555,8 @@ void SdlPresent::shutdown() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::unique_ptr<IPresentBackend> make_sdl_present(Options* options) { return std::make_unique<SdlPresent>(options); }
+std::unique_ptr<IPresentBackend> make_sdl_present(Options* options) {
+    return std::make_unique<SdlPresent>(options, make_play_menu(), make_debug_window());
+}
 
 } // namespace mw

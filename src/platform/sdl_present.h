@@ -66,6 +66,8 @@ public:
     virtual bool init(SDL_Window* window, SDL_Renderer* renderer) = 0;
     virtual void process_event(const SDL_Event& event) = 0;
     virtual void draw(Options* options) = 0;
+    // True once after the window's own close button was pressed in `draw`.
+    virtual bool take_close_request() { return false; }
     virtual void shutdown() = 0;
 };
 
@@ -131,6 +133,7 @@ private:
     void gamepad_navigation();
 };
 
+// The presenter with the play menu and the debug window plugged in.
 std::unique_ptr<IPresentBackend> make_sdl_present(Options* options);
 
 } // namespace mw

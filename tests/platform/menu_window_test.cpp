@@ -1,0 +1,292 @@
+// The play menu and the debug window in a real window on a private Xvfb
+// server, driven by real X key and mouse events (xdotool): Escape opens the
+// menu, the filter row previews its value, Escape closes without applying,
+// Apply reaches "options.cfg" on the next pass, "Quit" ends the run, F1
+// opens the debug window only when allowed, and ticking "Invincible"
+// rewrites the file. A pass here is what the run loop does each frame:
+// pump the events, save the options when dirty, present a frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL3/SDL.h>
+
+#include "platform/debug_window.h"
+#include "platform/menu_view.h"
+#include "platform/sdl_present.h"
+#include "shared/types.h"
+#include "ui/options.h"
+#include "xvfb.h"
+
+namespace fs = std::filesystem;
+
+namespace mw {
+namespace {
+
+using Pixels = std::vector<std::uint32_t>;
+
+// A plain mid-grey picture, so the panel's tint over it can be measured.
+Pixels grey_frame() { return Pixels(kFramePixels, 0xFF808080u); }
+
+class MenuWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new test::Xvfb();
+        start_error = server->start();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(start_error.empty()) << start_error;
+        folder = fs::temp_directory_path() /
+                 ("mw_menu_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+        cfg = folder / "options.cfg";
+        options = load_options(cfg);  // creates the file with the defaults
+        presenter = std::make_unique<SdlPresent>(&options, make_play_menu(), make_debug_window());
+        ASSERT_TRUE(presenter->init("Mirewick", 3)) << SDL_GetError();
+        ASSERT_TRUE(presenter->menu_ready);
+        ASSERT_TRUE(presenter->debug_ready);
+        menu = dynamic_cast<SdlPlayMenu*>(presenter->menu.get());
+        ASSERT_NE(menu, nullptr);
+        pass();
+        settle(150);
+    }
+    void TearDown() override {
+        if (presenter) {
+            presenter->shutdown();
+        }
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    // One pass of the run loop; false once the run should end.
+    bool pass() {
+        bool quit = false;
+        const bool keep = presenter->pump_events(quit);
+        if (options.dirty && save_options(cfg, options)) {
+            options.dirty = false;
+        }
+        presenter->present(frame, kScreenWidth, kScreenHeight);
+        return keep && !quit;
+    }
+    void settle(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            running = pass() && running;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // Passes until `done` holds or three seconds have gone by.
+    template <class Done>
+    bool until(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            running = pass() && running;
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    long long window_id() const {
+        return SDL_GetNumberProperty(SDL_GetWindowProperties(presenter->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+    }
+    // Real key presses through the X server, one key at a time, each
+    // followed by a few passes so the menu draws between keys.
+    void keys(const std::string& names) {
+        std::istringstream in(names);
+        std::string key;
+        while (in >> key) {
+            const std::string cmd =
+                "xdotool windowfocus --sync " + std::to_string(window_id()) + " key " + key + " >/dev/null 2>&1";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+            settle(60);
+        }
+    }
+    void click(int x, int y) {
+        const std::string cmd = "xdotool windowfocus --sync " + std::to_string(window_id()) + " mousemove --window " +
+                                std::to_string(window_id()) + " " + std::to_string(x) + " " + std::to_string(y) +
+                                " click 1 >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        settle(120);
+    }
+    std::string file_text() const {
+        std::ifstream in(cfg);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string focused_id() {
+        const int e = menu->controller().focused();
+        return e < 0 ? "" : std::string(menu_document()[std::size_t(e)].id);
+    }
+
+    static test::Xvfb* server;
+    static std::string start_error;
+    fs::path folder;
+    fs::path cfg;
+    Options options;
+    std::unique_ptr<SdlPresent> presenter;
+    SdlPlayMenu* menu = nullptr;
+    Pixels frame = grey_frame();
+    bool running = true;
+};
+
+test::Xvfb* MenuWindowTest::server = nullptr;
+std::string MenuWindowTest::start_error;
+
+TEST_F(MenuWindowTest, TheMenuFindsASystemFace) {
+    EXPECT_FALSE(menu->font_path().empty());  // fonts-dejavu-core is part of the set-up
+}
+
+TEST_F(MenuWindowTest, FilterRowPreviewsAndEscapeClosesWithoutApplying) {
+    keys("Escape");
+    ASSERT_TRUE(until([&] { return presenter->menu_open(); }));
+    EXPECT_EQ(focused_id(), "full");
+    keys("Down Down Down");
+    ASSERT_EQ(focused_id(), "filter_row");
+    keys("Right");
+    // The new filter shows at once; the live record keeps the old one.
+    EXPECT_EQ(menu->filter_preview(), 1);
+    EXPECT_EQ(presenter->last_filter, 1);
+    EXPECT_EQ(options.image_filter, 0);
+
+    // The panel is drawn over the picture: its colour, 0xEE opaque, over grey.
+    std::vector<std::uint32_t> out;
+    int w = 0, h = 0;
+    ASSERT_TRUE(presenter->read_output(out, w, h));
+    ASSERT_EQ(w, 864);
+    ASSERT_EQ(h, 672);
+    const std::uint32_t panel = out[std::size_t(660) * std::size_t(w) + 700];  // below the rows
+    const auto near = [](int v, int want) { return v >= want - 3 && v <= want + 3; };
+    // 0x14 x 0xEE/0xFF + 0x80 x 0x11/0xFF = 27, and so on.
+    EXPECT_TRUE(near(int((panel >> 16) & 0xFF), 27)) << std::hex << panel;
+    EXPECT_TRUE(near(int((panel >> 8) & 0xFF), 20)) << std::hex << panel;
+    EXPECT_TRUE(near(int(panel & 0xFF), 23)) << std::hex << panel;
+    const std::uint32_t picture = out[std::size_t(300) * std::size_t(w) + 200];  // left of the panel
+    EXPECT_EQ(picture & 0xFFFFFF, 0x808080u);
+
+    keys("Escape");
+    ASSERT_TRUE(until([&] { return !presenter->menu_open(); }));
+    EXPECT_EQ(presenter->last_filter, 0);
+    EXPECT_EQ(options.image_filter, 0);
+    EXPECT_FALSE(options.dirty);
+    EXPECT_NE(file_text().find("image_filter=0\n"), std::string::npos);
+}
+
+TEST_F(MenuWindowTest, ApplyRewritesTheFileOnTheNextPass) {
+    keys("Escape Tab");
+    ASSERT_EQ(menu->controller().edited().tab, 1);
+    ASSERT_EQ(focused_id(), "vol_row");
+    keys("Left Left");
+    EXPECT_EQ(menu->controller().edited().volume, 90);
+    EXPECT_EQ(options.volume, 100);
+    EXPECT_NE(file_text().find("volume=100\n"), std::string::npos);
+    keys("Down Down");
+    ASSERT_EQ(focused_id(), "apply");
+    keys("Return");
+    EXPECT_EQ(options.volume, 90);
+    EXPECT_FALSE(options.dirty);  // saved by the pass
+    EXPECT_NE(file_text().find("volume=90\n"), std::string::npos);
+    EXPECT_TRUE(presenter->menu_open());
+}
+
+TEST_F(MenuWindowTest, QuitRowEndsTheRun) {
+    keys("Escape q");
+    ASSERT_EQ(menu->controller().edited().tab, 3);
+    keys("Down Down Down");
+    ASSERT_EQ(focused_id(), "quit");
+    EXPECT_TRUE(running);
+    keys("Return");
+    EXPECT_FALSE(running);
+}
+
+TEST_F(MenuWindowTest, F1DoesNothingWithoutTheDebugSwitch) {
+    keys("F1");
+    settle(100);
+    EXPECT_FALSE(presenter->debug_open);
+    EXPECT_FALSE(presenter->menu_open());
+}
+
+TEST_F(MenuWindowTest, DebugWindowTickWritesTheFile) {
+    options.debug_menu = true;
+    keys("F1");
+    ASSERT_TRUE(until([&] { return presenter->debug_open; }));
+    EXPECT_TRUE(presenter->menu_open());  // the run loop pauses for it too
+    settle(100);
+
+    // Where Dear ImGui put the window, and the third check box inside it.
+    auto* debug = dynamic_cast<DebugWindow*>(presenter->debug.get());
+    ASSERT_NE(debug, nullptr);
+    EXPECT_NEAR(debug->window_rect.x + debug->window_rect.w * 0.5f, 432.0f, 1.0f);  // centred in 864 x 672
+    EXPECT_NEAR(debug->window_rect.y + debug->window_rect.h * 0.5f, 336.0f, 1.0f);
+    EXPECT_EQ(debug->window_rect.w, 440.0f);
+    const RectF box = debug->switch_rects[2];
+    ASSERT_GT(box.w, 0.0f);
+    const float x = box.x + box.h * 0.5f;  // the square at the left of the label
+    const float y = box.y + box.h * 0.5f;
+
+    EXPECT_FALSE(options.invincible);
+    click(int(x), int(y));
+    EXPECT_TRUE(options.invincible);
+    EXPECT_FALSE(options.stage_select);
+    EXPECT_FALSE(options.untouchable);
+    EXPECT_NE(file_text().find("invincible=1\n"), std::string::npos);
+
+    keys("Escape");  // closes the debug window before anything else
+    EXPECT_FALSE(presenter->debug_open);
+    EXPECT_FALSE(presenter->menu_open());
+}
+
+TEST_F(MenuWindowTest, AMouseClickOnARowFiresIt) {
+    keys("Escape");
+    ASSERT_TRUE(presenter->menu_open());
+    // The "fit" row sits at canvas (791..1231, 230..274); the canvas of
+    // 1280 x 720 is stretched over 864 x 672.
+    click(int(1000 * 864.0 / 1280), int(250 * 672.0 / 720));
+    EXPECT_EQ(focused_id(), "fit");
+    EXPECT_TRUE(menu->controller().edited().stretch);
+    EXPECT_FALSE(options.stretch);
+    // The right arrow of the scale row (canvas 1174..1230, 177..221).
+    click(int(1200 * 864.0 / 1280), int(200 * 672.0 / 720));
+    EXPECT_EQ(focused_id(), "scale_row");
+    EXPECT_EQ(menu->controller().edited().scale, 4);
+}
+
+TEST_F(MenuWindowTest, CapturingAKeyThroughTheWindow) {
+    keys("Escape Tab Tab");
+    ASSERT_EQ(menu->controller().edited().tab, 2);
+    keys("Down Down Down Down Down");  // map_row, then attack is the fifth binding row
+    ASSERT_EQ(focused_id(), "bind4");
+    keys("Return");
+    ASSERT_TRUE(menu->is_capturing());
+    keys("F12");  // keeps its own meaning: neither bound nor closing the menu
+    EXPECT_TRUE(menu->is_capturing());
+    EXPECT_TRUE(presenter->menu_open());
+    keys("x");
+    EXPECT_FALSE(menu->is_capturing());
+    EXPECT_EQ(menu->controller().message(), "X already on Jump.");
+    keys("Return BackSpace");
+    EXPECT_EQ(menu->controller().edited().keys[4], 0);
+    EXPECT_EQ(menu->controller().variable_text("k4"), "None");
+    keys("Escape");  // closes the menu, dropping the edits
+    EXPECT_FALSE(presenter->menu_open());
+    EXPECT_EQ(options.keys[4], 29);
+}
+
+} // namespace
+} // namespace mw
