@@ -31,40 +31,9 @@ constexpr int kOriginY = 32;
 // Halves each channel: the shadow pen darkens what lies beneath.
 constexpr std::uint32_t shadow(std::uint32_t pixel) { return ((pixel >> 1) & 0x7F7F7Fu) | Video::kBlack; }
 
-// Spreads the 8 bits of v to the even bits 0, 2, ..., 14.
-constexpr std::uint32_t spread_even(std::uint32_t v) {
-    v = (v | (v << 4)) & 0x0F0Fu;
-    v = (v | (v << 2)) & 0x3333u;
-    v = (v | (v << 1)) & 0x5555u;
-    return v;
-}
-
 // Bit k of the result is bit 0 of byte k of v (all other bits of v clear):
 // the multiply moves byte k's bit to bit 56 + k without carries.
 constexpr std::uint32_t gather_bytes(std::uint64_t v) { return std::uint32_t((v * 0x0102040810204080ull) >> 56); }
-
-// Sixteen pixels of a quadrant row, byte k (loaded little-endian) holding
-// pixel 2k in its high nibble and pixel 2k + 1 in its low nibble: bit p of
-// the result is set when pixel p is not pen 15.
-constexpr std::uint32_t opaque_pixels(std::uint64_t row) {
-    constexpr std::uint64_t kByteBit0 = 0x0101010101010101ull;
-    const std::uint64_t all_ones = row & (row >> 1) & (row >> 2) & (row >> 3); // bit 0 of each nibble: nibble == 15
-    const std::uint32_t even = gather_bytes((all_ones >> 4) & kByteBit0);    // pixels 2k (high nibbles)
-    const std::uint32_t odd = gather_bytes(all_ones & kByteBit0);            // pixels 2k + 1
-    return ~(spread_even(even) | (spread_even(odd) << 1)) & 0xFFFFu;
-}
-
-std::uint64_t load_row(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, p, 8);
-    } else {
-        for (int k = 0; k < 8; ++k) {
-            v |= std::uint64_t(p[k]) << (8 * k);
-        }
-    }
-    return v;
-}
 
 constexpr std::uint32_t reverse_bits(std::uint32_t v) {
     v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
@@ -72,6 +41,53 @@ constexpr std::uint32_t reverse_bits(std::uint32_t v) {
     v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
     v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
     return (v >> 16) | (v << 16);
+}
+
+// Byte j of v moves to byte 2j.
+constexpr std::uint64_t spread_bytes(std::uint32_t v) {
+    std::uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+    return x;
+}
+
+// One row of a 32x32 cell: the pens of its columns, one byte each, and the
+// columns that are not pen 15 (bit tx).
+struct CellRow {
+    std::array<std::uint8_t, 32> pens;
+    std::uint32_t opaque;
+};
+
+// `row` is the row's start in the left quadrant; the right quadrant's row is
+// 128 bytes on. Each byte holds two pixels, the even column in the high nibble.
+inline CellRow read_cell_row(const std::uint8_t* row) {
+    CellRow out{};
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        for (int half = 0; half < 2; ++half) {
+            std::uint64_t packed; // byte k in bits 8k-8k+7
+            std::memcpy(&packed, row + half * kQuadrantBytes, 8);
+            const std::uint64_t even = (packed >> 4) & kLowNibbles; // byte k: pen of column 2k
+            const std::uint64_t odd = packed & kLowNibbles;         // byte k: pen of column 2k + 1
+            const std::uint64_t first = spread_bytes(std::uint32_t(even)) | (spread_bytes(std::uint32_t(odd)) << 8);
+            const std::uint64_t second = spread_bytes(std::uint32_t(even >> 32)) | (spread_bytes(std::uint32_t(odd >> 32)) << 8);
+            std::memcpy(out.pens.data() + 16 * half, &first, 8);
+            std::memcpy(out.pens.data() + 16 * half + 8, &second, 8);
+            // A pen byte of 15 becomes 16 when 1 is added: bit 4 marks pen 15.
+            const std::uint32_t clear = gather_bytes(((first + kOnes) >> 4) & kOnes) |
+                                        (gather_bytes(((second + kOnes) >> 4) & kOnes) << 8);
+            out.opaque |= (~clear & 0xFFFFu) << (16 * half);
+        }
+    } else {
+        for (std::size_t tx = 0; tx < 32; ++tx) {
+            const std::uint8_t two = row[(tx >= 16 ? kQuadrantBytes : 0) + (tx & 15) / 2];
+            const std::uint8_t pen = (tx & 1) ? (two & 0x0F) : (two >> 4);
+            out.pens[tx] = pen;
+            out.opaque |= std::uint32_t(pen != kTransparentPen) << tx;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -151,10 +167,8 @@ void Video::draw_sprites(std::uint32_t* frame) {
         const int n = c_end - c_begin;
         const std::uint64_t window = ScreenBits::low_bits(n);
         const std::uint32_t shown = std::uint32_t(ScreenBits::low_bits(s.width));
-        // Cell column of screen column x_begin + i: tx0 + step * i.
-        const int step = s.flip_x ? -1 : 1;
+        // Cell column of screen column x_begin + i: tx0 + i, or tx0 - i when mirrored.
         const int tx0 = s.start_x + (s.flip_x ? s.width - 1 - c_begin : c_begin);
-        std::array<std::uint8_t, 16> two{};  // one cell row: column tx in byte tx / 2, even columns in the high nibble
         for (int r = r_begin; r < r_end; ++r) {
             const int y = sy + r;
             // Pixels still open to this sprite: not covered by a sprite yet and
@@ -166,9 +180,8 @@ void Video::draw_sprites(std::uint32_t* frame) {
             const int ty = (s.flip_y ? s.height - 1 - r : r) + s.start_y;
             const std::uint8_t* row =
                 cell + (ty >= 16 ? 2 * kQuadrantBytes : 0) + std::size_t(ty & 15) * kQuadrantRowBytes;
-            std::memcpy(two.data(), row, kQuadrantRowBytes);
-            std::memcpy(two.data() + kQuadrantRowBytes, row + kQuadrantBytes, kQuadrantRowBytes);
-            std::uint32_t opaque = opaque_pixels(load_row(row)) | (opaque_pixels(load_row(row + kQuadrantBytes)) << 16);
+            const CellRow cells = read_cell_row(row);
+            std::uint32_t opaque = cells.opaque;
             // Bit k: the sprite's column k, cell column start_x + k.
             opaque = (opaque >> s.start_x) & shown;
             if (s.flip_x) {
@@ -191,12 +204,21 @@ void Video::draw_sprites(std::uint32_t* frame) {
                 }
                 continue;
             }
-            while (drawn != 0) {
-                const int i = std::countr_zero(drawn);
-                drawn &= drawn - 1;
-                const int tx = tx0 + step * i;
-                covered[i] = 1;
-                pixels[i] = pal[(two[std::size_t(tx >> 1)] >> ((~tx & 1) * 4)) & 0x0F];
+            const std::uint8_t* const pen_of = cells.pens.data() + tx0;
+            if (s.flip_x) {
+                while (drawn != 0) {
+                    const int i = std::countr_zero(drawn);
+                    drawn &= drawn - 1;
+                    covered[i] = 1;
+                    pixels[i] = pal[*(pen_of - i)];
+                }
+            } else {
+                while (drawn != 0) {
+                    const int i = std::countr_zero(drawn);
+                    drawn &= drawn - 1;
+                    covered[i] = 1;
+                    pixels[i] = pal[pen_of[i]];
+                }
             }
         }
     }

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <cstring>
 
 #include "video/video.h"
 
@@ -29,7 +28,6 @@ constexpr std::size_t kMapOffset[Video::kMapCount] = {0x0000, 0x2000, 0x4000, 0x
 constexpr int kScrollMapRows[4] = {64, 64, 64, 32};
 constexpr int kScrollMapColumns = 64;
 constexpr int kFixedColumns = 36;
-constexpr int kFixedRows = 28;
 constexpr std::size_t kFixedRowStride = 72; // bytes per fixed-map row
 
 // In the flipped screen mode each scrolling map is shifted left by the screen
@@ -41,7 +39,6 @@ constexpr int kScrollBaseY = -248;
 
 constexpr std::uint16_t kTileCodeMask = 0x3FFF;
 
-
 std::uint16_t cell_code(const std::vector<std::uint8_t>& vram, std::size_t at) {
     if (at + 1 >= vram.size()) {
         return 0;
@@ -49,12 +46,10 @@ std::uint16_t cell_code(const std::vector<std::uint8_t>& vram, std::size_t at) {
     return std::uint16_t(((vram[at] << 8) | vram[at + 1]) & kTileCodeMask);
 }
 
-} // namespace
-
 // The eight mask rows of a tile as the bytes of a 64-bit value, row r in
 // bits 8r-8r+7, each with its bit order reversed so that bit c is column c.
 // Rows beyond the mask image (or with no image at all) are fully drawn.
-std::uint64_t Video::tile_columns(std::size_t tile) const {
+std::uint64_t tile_columns(const std::vector<std::uint8_t>& tile_mask, std::size_t tile) {
     const std::size_t at = tile * kMaskBytes;
     std::uint64_t rows = 0;
     if (std::endian::native == std::endian::little && at + kMaskBytes <= tile_mask.size()) {
@@ -70,6 +65,8 @@ std::uint64_t Video::tile_columns(std::size_t tile) const {
     rows = ((rows >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((rows & 0x0F0F0F0F0F0F0F0Full) << 4);
     return rows;
 }
+
+} // namespace
 
 void Video::draw_tile_maps(std::span<std::uint32_t> frame, std::span<std::uint8_t> priority) {
     const bool can_draw =
@@ -150,7 +147,7 @@ void Video::read_band(MapPass& pass, int y) const {
         const std::size_t tile_at = tile * kTileBytes;
         pass.source[std::size_t(k)] = std::ptrdiff_t(tile_at) - k * kTileSize;
         // The pixels to draw in each row of the tile, bit c = column c.
-        std::uint64_t rows = tile_columns(tile);
+        std::uint64_t rows = tile_columns(tile_mask, tile);
         if (scrolling) {
             // A tile that does not lie whole within the image is skipped.
             if (tile_at + kTileBytes > gfx_size) {
@@ -180,7 +177,8 @@ void Video::draw_map_row(MapPass& pass, int y, std::uint32_t* frame, std::uint8_
     const int r = pass.band_row + (y - pass.band_start);
 
     // The row's opaque pixels, cell k's eight columns at bits 8k-8k+7 of a
-    // virtual row that starts `lead` pixels left of the screen.
+    // virtual row that starts `lead` pixels left of the screen (a byte per
+    // cell, so on a little-endian host the bytes are already the words).
     std::uint64_t virtual_bits[ScreenBits::kWordsPerRow + 1] = {};
     const std::uint8_t* columns = pass.columns[std::size_t(r)].data();
     if constexpr (std::endian::native == std::endian::little) {

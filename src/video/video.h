@@ -151,9 +151,10 @@ private:
         std::array<std::array<std::uint8_t, kMaxCells>, 8> columns{};
     };
     MapPass start_map(int m, int level) const;
-    std::uint64_t tile_columns(std::size_t tile) const;
     void read_band(MapPass& pass, int y) const;
     void draw_map_row(MapPass& pass, int y, std::uint32_t* frame, std::uint8_t* priority);
+    // Runs after draw_tile_maps of the same frame, whose tiles_above_ planes
+    // stand for the layer_priority test.
     void draw_sprites(std::uint32_t* frame);
     void refresh_colours(std::size_t first, std::size_t count);
 
