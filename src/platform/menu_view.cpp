@@ -339,7 +339,9 @@ void SdlPlayMenu::paint() {
             if (br > 0) dl->AddRectFilled(ImVec2(p1.x - br, p0.y + bt), ImVec2(p1.x, p1.y - bb), colour(b.border_color[1]));
         }
         if (!b.text.empty() && font_ != nullptr) {
-            const float size = b.font_size * em_scale_;
+            // Whole pixel sizes keep every glyph on the pixel grid (a one-pixel dot or
+            // dash at a fractional offset can fall between pixel centres).
+            const float size = std::round(b.font_size * em_scale_);
             const char* begin = b.text.data();
             const char* end = begin + b.text.size();
             const float width = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end).x;
