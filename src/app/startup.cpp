@@ -9,6 +9,9 @@
 #include "app/command_line.h"
 #include "app/wav_recorder.h"
 #include "board/machine.h"
+#include "platform/sdl_audio.h"
+#include "platform/sdl_input.h"
+#include "platform/sdl_present.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_source.h"
 #include "shared/error.h"
@@ -42,24 +45,14 @@ fs::path absolute_program_path(const fs::path& program_path) {
     return ec ? program_path : abs;
 }
 
-// Until the SDL front end exists a windowed run has no window to open: the
-// run loop's null presenter cannot stand in for it.
-class MissingWindow final : public IPresentBackend {
-public:
-    bool init(const char*, int) override { return false; }
-    void present(std::span<const std::uint32_t>, int, int) override {}
-    bool pump_events(bool& quit) override {
-        quit = false;
-        return true;
-    }
-    bool menu_open() override { return false; }
-    bool take_restart_request() override { return false; }
-    void set_vsync(bool) override {}
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-};
-
-void install_window_backends(Machine& machine) { machine.presenter = std::make_unique<MissingWindow>(); }
+// A windowed run: the SDL presenter and input read the machine's live
+// options; the audio backend goes through set_audio so the sound block
+// resamples to its rate. No SDL call happens before the run loop opens them.
+void install_window_backends(Machine& machine) {
+    machine.presenter = make_sdl_present(&machine.options);
+    machine.input_backend = make_sdl_input(&machine.options);
+    machine.set_audio(make_sdl_audio());
+}
 
 } // namespace
 
