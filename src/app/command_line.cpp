@@ -194,6 +194,8 @@ constexpr const char* kUsageLines[] = {
     "  --trace-main N    Dump N main-CPU instructions then exit",
     "  --scale N         Integer window scale (default 3)",
     "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch",
+    "  --demo            Run the project's own demo set (written to DATA/demo)",
+    "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file",
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/demo_launch.h"
 #include "app/wav_recorder.h"
 #include "board/machine.h"
 #include "platform/sdl_audio.h"
@@ -132,9 +133,14 @@ int run_program(int argc, const char* const* argv) {
     Options options = load_options(options_file);
     cl.config.options_path = options_file.string();
 
-    const fs::path prepared_folder = data_folder / "rom";
+    fs::path prepared_folder = data_folder / "rom";
     fs::path rom_source = cl.rom_source;
-    if (!cl.rom_source_given) {
+    if (cl.demo) {
+        // The demo set, written and prepared in a folder of its own; it takes
+        // the place of any ROM path.
+        prepared_folder = prepare_demo(data_folder);
+        rom_source = prepared_folder;
+    } else if (!cl.rom_source_given) {
         rom_source = find_rom_source(cl.program_path, data_folder);
     }
 
