@@ -826,8 +826,8 @@ std::vector<std::uint8_t> synth_chime(int rate) {
             }
             const int t = i - s.start;
             const std::int64_t attack = t < 24 ? t : 24;
-            sum += std::int64_t(isin(s.phase)) * (s.env >> 8) / 32767 * attack / 24;
-            sum += std::int64_t(isin(s.partial_phase)) * (s.partial_env >> 8) * 3 / 10 / 32767 * attack / 24;
+            sum += std::int64_t(isin(s.phase >> 16)) * (s.env >> 8) / 32767 * attack / 24;
+            sum += std::int64_t(isin(s.partial_phase >> 16)) * (s.partial_env >> 8) * 3 / 10 / 32767 * attack / 24;
             s.phase += std::uint32_t((s.millihertz << 32) / (std::uint64_t(rate) * 1000));
             s.partial_phase += std::uint32_t((s.millihertz * 276 / 100 << 32) / (std::uint64_t(rate) * 1000));
             s.env -= s.env >> 11;

@@ -118,7 +118,7 @@ pnow      equ $020A       ; player 1 byte of this frame, 1 = pressed
 scroll0   equ $020B       ; map 0 scroll X
 scroll1   equ $020D       ; map 1 scroll X
 tmp       equ $020F
-cend      equ $0210       ; end address of a copy or clear
+cend      equ $0210       ; end address of a copy
 
 * Sprite records, 16 bytes each; entry n of the sprite RAM shows record n.
 O_X       equ 0           ; left edge on screen, signed 16 bits
@@ -192,7 +192,8 @@ reset:  orcc #$50
         ldd #$1800
         jsr copy
 
-* Background maps 0 and 1 from the data chip; map 2 and the fixed maps clear.
+* Background maps 0 and 1 from the data chip (every reset clears video RAM,
+* so the other maps start empty).
         ldd #HI_IO*256+LO_VRAM0
         std BANKREG+3*$200
         ldd #DATA_HI*256+MAP0_BLK
@@ -209,16 +210,8 @@ reset:  orcc #$50
         ldy #VRAMW
         ldd #$2000
         jsr copy
-        ldd #HI_IO*256+LO_VRAM2
-        std BANKREG+3*$200
-        ldx #VRAMW
-        ldd #$2000
-        jsr clear
         ldd #HI_IO*256+LO_VRAM3
         std BANKREG+3*$200
-        ldx #VRAMW
-        ldd #$2000
-        jsr clear
 
 * Tile-map control: scroll, priorities and colour banks.
         ldx #tmapinit
@@ -556,16 +549,6 @@ copy:   leau d,x
         std ,y++
         ldd ,x++
         std ,y++
-        cmpx cend
-        bne .loop
-        rts
-
-* Clears D bytes (a multiple of 4) from X.
-clear:  leau d,x
-        stu cend
-        ldd #0
-.loop:  std ,x++
-        std ,x++
         cmpx cend
         bne .loop
         rts

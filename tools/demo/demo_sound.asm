@@ -29,7 +29,7 @@ STEP_FRAMES equ 7         ; frames per sixteenth note (about 130 per minute)
 ARP_VOL   equ $0A         ; arpeggio volume, both sides
 HAT_VOL   equ $0A         ; hi-hat volume in bits 1-3 (5), both sides
 HAT_NOISE equ $C0         ; noise rate of the hi-hat
-HAT_FRAMES equ 2          ; frames a hi-hat stroke lasts
+HAT_FRAMES equ 3          ; the stroke's frame and two more: about 33 ms of noise
 
 * Variables in sound RAM.
 tick      equ $8000       ; set by the IRQ

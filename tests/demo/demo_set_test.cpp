@@ -1,0 +1,310 @@
+// The demo set as files: the MAME layout, validation and preparation like a
+// real set, identical regeneration, where the programs land, the chime, the
+// integer sine, and the PNG writer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "demo_art.h"
+#include "demo_set.h"
+#include "mwasm.h"
+#include "png.h"
+#include "romset/fake_set.h"
+#include "romset/file_io.h"
+#include "romset/prepared_set.h"
+#include "romset/rom_set.h"
+#include "romset/rom_source.h"
+
+namespace mw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+const std::vector<demo::DemoFile>& demo_files() {
+    static const std::vector<demo::DemoFile> files = demo::build_demo_set();
+    return files;
+}
+
+const std::vector<std::uint8_t>& file_bytes(const std::string& name) {
+    for (const demo::DemoFile& f : demo_files()) {
+        if (f.name == name) {
+            return f.bytes;
+        }
+    }
+    throw std::runtime_error("no file " + name);
+}
+
+asmr::Assembly assemble_ok(std::string_view text, asmr::Isa isa) {
+    asmr::Assembly as = asmr::assemble(text, isa);
+    EXPECT_TRUE(as.ok) << (as.errors.empty() ? "" : as.errors[0]);
+    return as;
+}
+
+TEST(DemoSet, HasTheThirtyFilesOfTheSetAtTheirSizes) {
+    std::set<std::pair<std::string, std::size_t>> expected;
+    for (const test::FakeRomFile& f : test::kFakeSetFiles) {
+        expected.emplace(f.name, f.size);
+    }
+    std::set<std::pair<std::string, std::size_t>> got;
+    for (const demo::DemoFile& f : demo_files()) {
+        got.emplace(f.name, f.bytes.size());
+    }
+    EXPECT_EQ(demo_files().size(), 30u);
+    EXPECT_EQ(got, expected);
+}
+
+TEST(DemoSet, PassesValidationAndPreparationLikeARealSet) {
+    TempFolder t;
+    demo::write_demo_set(t / "mame" / "nested");
+    const RomFileMap files = scan_rom_folder(t / "mame" / "nested");
+    EXPECT_TRUE(is_mame_rom_folder(t / "mame" / "nested"));
+    const SetDescriptor* set = identify_set(files);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(validation_report(files, *set), "");
+    prepare_set(files, t / "rom", false);
+    EXPECT_TRUE(is_prepared_set(t / "rom"));
+    const PreparedSet loaded = load_prepared_set(t / "rom");
+    EXPECT_EQ(loaded.name, "gloamrot");
+    EXPECT_EQ(loaded.main_rom.size(), 4194304u);
+    // The folder opens like a user's set too.
+    const PreparedSet opened = open_set(t / "mame" / "nested", t / "rom2");
+    EXPECT_EQ(opened.sprite_gfx, loaded.sprite_gfx);
+}
+
+TEST(DemoSet, RegeneratingGivesIdenticalFiles) {
+    const std::vector<demo::DemoFile> again = demo::build_demo_set();
+    ASSERT_EQ(again.size(), demo_files().size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].name, demo_files()[i].name);
+        EXPECT_TRUE(again[i].bytes == demo_files()[i].bytes) << again[i].name;
+    }
+    TempFolder t;
+    demo::write_demo_set(t / "a");
+    demo::write_demo_set(t / "b");
+    demo::write_demo_set(t / "b"); // over an earlier copy
+    for (const test::FakeRomFile& f : test::kFakeSetFiles) {
+        EXPECT_TRUE(test::read_bytes(t / "a" / f.name) == test::read_bytes(t / "b" / f.name)) << f.name;
+        EXPECT_TRUE(test::read_bytes(t / "a" / f.name) == file_bytes(f.name)) << f.name;
+    }
+}
+
+TEST(DemoSet, UnusedChipsHoldTheirFillValue) {
+    struct Case {
+        const char* name;
+        std::uint8_t fill;
+    };
+    const Case cases[] = {
+        {"mw1_prg1.bin", 0xFF}, {"mw1_prg2.bin", 0xFF}, {"mw1_prg3.bin", 0xFF}, {"mw3_prg5.bin", 0xFF},
+        {"mw3_prg6.bin", 0xFF}, {"mw1_snd1.bin", 0xFF}, {"mw_voi-0.bin", 0x80}, {"mw_voi-3.bin", 0x80},
+        {"mw_chr-5.bin", 0x00}, {"mw_obj-7.bin", 0xFF},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t>& b = file_bytes(c.name);
+        EXPECT_EQ(std::count(b.begin(), b.end(), c.fill), std::ptrdiff_t(b.size())) << c.name;
+    }
+}
+
+// The reset vectors as each processor fetches them from the prepared images,
+// against the entry points of the programs assembled here.
+TEST(DemoSet, EveryProcessorFindsItsProgramWhereTheBoardLooks) {
+    TempFolder t;
+    demo::write_demo_set(t / "mame");
+    prepare_set(scan_rom_folder(t / "mame"), t / "rom", false);
+    const PreparedSet set = load_prepared_set(t / "rom");
+    auto word = [](const std::vector<std::uint8_t>& v, std::size_t at) { return int(v[at] << 8 | v[at + 1]); };
+
+    const auto main = assemble_ok(demo::demo_sources().main, asmr::Isa::M6809);
+    const auto sub = assemble_ok(demo::demo_sources().sub, asmr::Isa::M6809);
+    const auto sound = assemble_ok(demo::demo_sources().sound, asmr::Isa::M6809);
+    const auto mcu = assemble_ok(demo::demo_sources().mcu, asmr::Isa::HD6301);
+
+    // Main CPU: window 7 after reset is physical 0x7FE000, image 0x3FE000.
+    EXPECT_EQ(word(set.main_rom, 0x3FFFFE), main.symbol("reset"));
+    EXPECT_EQ(word(set.main_rom, 0x3FFFF8), main.symbol("irq"));
+    // Sub CPU: window 7 = 0x600000 | value << 13 after the main CPU's write
+    // to 0xFC00; image offset = physical - 0x400000.
+    const std::size_t sub_base = (0x600000u | std::uint32_t(main.symbol("SUB_WIN7")) << 13) - 0x400000u;
+    EXPECT_EQ(word(set.main_rom, sub_base + 0x1FFE), sub.symbol("reset"));
+    EXPECT_EQ(word(set.main_rom, sub_base + 0x1FF8), sub.symbol("irq"));
+    // Sound CPU: the fixed window reads the image's first 16 KiB.
+    EXPECT_EQ(word(set.audio_cpu_rom, 0x3FFE), sound.symbol("reset"));
+    EXPECT_EQ(word(set.audio_cpu_rom, 0x3FF8), sound.symbol("irq"));
+    // MCU: internal ROM from 0xF000.
+    EXPECT_EQ(word(set.mcu_rom, 0xFFE), mcu.symbol("reset"));
+    EXPECT_EQ(word(set.mcu_rom, 0xFF8), mcu.symbol("irq"));
+}
+
+// No byte of the main program lies where the board's game patches watch the
+// main CPU's PC: the boot range 0xE00A-0xE1BF, the attract ranges up to
+// 0xE1FF and everything they watch in 0xC000-0xDFFF.
+TEST(DemoSet, MainProgramKeepsClearOfThePatchedCodeAddresses) {
+    const auto main = assemble_ok(demo::demo_sources().main, asmr::Isa::M6809);
+    ASSERT_FALSE(main.chunks.empty());
+    for (const asmr::Chunk& c : main.chunks) {
+        EXPECT_GE(c.address, 0xE200) << std::hex << c.address;
+    }
+}
+
+TEST(DemoChime, IsAFadingSampleEndedByOneZero) {
+    const int rate = 8041;
+    const std::vector<std::uint8_t> chime = demo::synth_chime(rate);
+    ASSERT_EQ(chime.size(), std::size_t(rate * 7 / 10 + 1));
+    EXPECT_EQ(chime.back(), 0);
+    EXPECT_EQ(std::count(chime.begin(), chime.end(), 0), 1);
+    EXPECT_EQ(chime.front(), 0x80);
+    EXPECT_EQ(chime[chime.size() - 2], 0x80); // faded out to silence
+    int peak = 0;
+    for (std::size_t i = 0; i + 1 < chime.size(); ++i) {
+        peak = std::max(peak, std::abs(int(chime[i]) - 128));
+    }
+    EXPECT_GT(peak, 64);
+    EXPECT_LT(chime.size(), 32768u); // one voice bank
+    // The first stroke's pitch, B5: zero crossings of the first 0.1 s.
+    int crossings = 0;
+    for (int i = 1; i < rate / 10; ++i) {
+        crossings += (chime[std::size_t(i - 1)] < 128) != (chime[std::size_t(i)] < 128);
+    }
+    EXPECT_NEAR(crossings / 2.0, 98.8, 6.0);
+}
+
+TEST(DemoArt, IntegerSineFollowsTheSine) {
+    for (std::uint32_t p = 0; p < 65536; p += 61) {
+        const double expected = 32767.0 * std::sin(2 * 3.14159265358979323846 * p / 65536.0);
+        ASSERT_NEAR(demo::isin(p), expected, 66.0) << p;
+    }
+    EXPECT_EQ(demo::isin(0), 0);
+    EXPECT_EQ(demo::isin(16384), 32767);
+    EXPECT_EQ(demo::isin(49152), -32767);
+    EXPECT_EQ(demo::isin(65536 + 16384), 32767);
+}
+
+// ---------------------------------------------------------------------------
+// PNG writer, checked with the format's published check values and a bitwise
+// CRC written here.
+
+std::uint32_t bitwise_crc(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) {
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+    }
+    return ~c;
+}
+
+std::uint32_t be32(const std::vector<std::uint8_t>& v, std::size_t at) {
+    return std::uint32_t(v[at]) << 24 | std::uint32_t(v[at + 1]) << 16 | std::uint32_t(v[at + 2]) << 8 | v[at + 3];
+}
+
+TEST(DemoPng, ChecksumsMatchTheirCheckValues) {
+    const std::string digits = "123456789";
+    const std::string wiki = "Wikipedia";
+    auto bytes = [](const std::string& s) {
+        return std::vector<std::uint8_t>(s.begin(), s.end());
+    };
+    EXPECT_EQ(demo::crc32(bytes(digits)), 0xCBF43926u);
+    EXPECT_EQ(demo::adler32(bytes(wiki)), 0x11E60398u);
+    EXPECT_EQ(demo::adler32({}), 1u);
+}
+
+// Parses the file back: chunk CRCs, IHDR, and the stored deflate blocks,
+// which must give the scanlines (filter byte 0, then the pixels).
+TEST(DemoPng, StoredBlocksCarryTheScanlines) {
+    for (const auto& [w, h] : {std::pair{3, 2}, std::pair{288, 224}}) {
+        demo::RgbImage image;
+        image.width = w;
+        image.height = h;
+        for (int i = 0; i < w * h * 3; ++i) {
+            image.rgb.push_back(std::uint8_t(i * 7 + i / 5));
+        }
+        const std::vector<std::uint8_t> png = demo::encode_png(image);
+        const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        ASSERT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
+
+        std::vector<std::string> types;
+        std::vector<std::uint8_t> idat;
+        for (std::size_t at = 8; at < png.size();) {
+            const std::uint32_t length = be32(png, at);
+            const std::string type(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8));
+            types.push_back(type);
+            EXPECT_EQ(be32(png, at + 8 + length), bitwise_crc(&png[at + 4], length + 4)) << type;
+            if (type == "IHDR") {
+                ASSERT_EQ(length, 13u);
+                EXPECT_EQ(be32(png, at + 8), std::uint32_t(w));
+                EXPECT_EQ(be32(png, at + 12), std::uint32_t(h));
+                EXPECT_EQ(png[at + 16], 8);  // bit depth
+                EXPECT_EQ(png[at + 17], 2);  // RGB
+                EXPECT_EQ(png[at + 20], 0);  // not interlaced
+            }
+            if (type == "IDAT") {
+                idat.insert(idat.end(), png.begin() + std::ptrdiff_t(at + 8),
+                            png.begin() + std::ptrdiff_t(at + 8 + length));
+            }
+            at += 12 + length;
+        }
+        EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+
+        ASSERT_GE(idat.size(), 6u);
+        EXPECT_EQ((idat[0] << 8 | idat[1]) % 31, 0);
+        EXPECT_EQ(idat[0] & 0x0F, 8); // deflate
+        std::vector<std::uint8_t> raw;
+        std::size_t at = 2;
+        bool last = false;
+        while (!last) {
+            last = (idat[at] & 1) != 0;
+            EXPECT_EQ(idat[at] & 6, 0); // stored
+            const int len = idat[at + 1] | idat[at + 2] << 8;
+            const int nlen = idat[at + 3] | idat[at + 4] << 8;
+            EXPECT_EQ(len ^ 0xFFFF, nlen);
+            raw.insert(raw.end(), idat.begin() + std::ptrdiff_t(at + 5), idat.begin() + std::ptrdiff_t(at + 5 + len));
+            at += 5 + std::size_t(len);
+        }
+        std::vector<std::uint8_t> expected;
+        for (int y = 0; y < h; ++y) {
+            expected.push_back(0);
+            expected.insert(expected.end(), image.rgb.begin() + y * w * 3, image.rgb.begin() + (y + 1) * w * 3);
+        }
+        EXPECT_TRUE(raw == expected);
+        std::uint32_t a = 1, b = 0;
+        for (std::uint8_t v : expected) {
+            a = (a + v) % 65521;
+            b = (b + a) % 65521;
+        }
+        EXPECT_EQ(be32(idat, at), b << 16 | a);
+        EXPECT_EQ(at + 4, idat.size());
+    }
+}
+
+TEST(DemoPng, ReadsBinaryPixmapsAndRefusesOthers) {
+    TempFolder t;
+    {
+        std::vector<std::uint8_t> ppm = {'P', '6', '\n', '#', ' ', 'x', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n'};
+        for (std::uint8_t v : {1, 2, 3, 4, 5, 6}) {
+            ppm.push_back(v);
+        }
+        write_whole_file(t / "ok.ppm", ppm);
+    }
+    const demo::RgbImage image = demo::read_ppm(t / "ok.ppm");
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_EQ(image.rgb, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+
+    write_whole_file(t / "text.ppm", {'P', '3', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', '0', ' ', '0', ' ', '0'});
+    write_whole_file(t / "short.ppm", {'P', '6', '\n', '2', ' ', '2', '\n', '2', '5', '5', '\n', 1, 2, 3});
+    for (const char* name : {"text.ppm", "short.ppm"}) {
+        try {
+            demo::read_ppm(t / name);
+            ADD_FAILURE() << name;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), "Not a P6 pixmap: " + (t / name).string());
+        }
+    }
+    EXPECT_THROW(demo::read_ppm(t / "missing.ppm"), std::exception);
+}
+
+} // namespace
+} // namespace mw
