@@ -4,7 +4,11 @@
 // and the activity rule that holds the previous picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <vector>
 
 #include "video_test_util.h"
@@ -421,7 +425,7 @@ TEST(FrameActivity, ThresholdOfFour) {
         {{0x200, 0x1FF, 0x1FD, 0x1FB}, {}, false}, // 0x200 is past the counted area
         {{}, {0x00, 0x01, 0x02, 0x80}, false},     // as is sprite byte 0x80
         {{}, {0x00, 0x01, 0x02, 0x03}, true},
-        {{0x7810}, {0x10, 0x20, 0x30}, false},
+        {{0x7810}, {0x10, 0x20, 0x30}, false},     // video RAM past 0x1FF does not count
     };
     for (const auto& c : cases) {
         SpriteScene s;
@@ -429,7 +433,7 @@ TEST(FrameActivity, ThresholdOfFour) {
         for (std::size_t i = 0; i < 4; ++i) {
             s.v.sprite_ram[i] = 0;
         }
-        s.v.tmap_control[0x15] = 0; // map 5, tile 0 everywhere (bit 14 set in one cell below)
+        s.v.tmap_control[0x15] = 0; // map 5 shows tile 0 everywhere once composed
         for (std::size_t i : c.vram_bytes) {
             s.v.vram[i] = 0x40;
         }
