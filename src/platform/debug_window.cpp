@@ -6,12 +6,21 @@
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlrenderer3.h>
 
 #include "ui/ui_text.h"
 
 namespace mw {
+
+namespace {
+
+// Dear ImGui queues input events until its next frame, and frames only run
+// while the window is open; a closed window lets the queue go only this far.
+constexpr int kMaxQueuedEvents = 512;
+
+} // namespace
 
 DebugWindow::~DebugWindow() { shutdown(); }
 
@@ -39,6 +48,9 @@ void DebugWindow::process_event(const SDL_Event& event) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplSDL3_ProcessEvent(&event);
+    if (gui_->InputEventsQueue.Size > kMaxQueuedEvents) {
+        gui_->InputEventsQueue.resize(0);  // whole presses are dropped, so no key is left held
+    }
     ImGui::SetCurrentContext(previous);
 }
 
@@ -101,6 +113,8 @@ void DebugWindow::draw(Options* options) {
     ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
     ImGui::SetCurrentContext(previous);
 }
+
+int DebugWindow::queued_events() const { return gui_ != nullptr ? gui_->InputEventsQueue.Size : 0; }
 
 bool DebugWindow::take_close_request() {
     const bool c = close_requested_;

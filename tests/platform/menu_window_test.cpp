@@ -60,10 +60,12 @@ protected:
         ASSERT_TRUE(presenter->debug_ready);
         menu = dynamic_cast<SdlPlayMenu*>(presenter->menu.get());
         ASSERT_NE(menu, nullptr);
+        SDL_AddEventWatch(count_releases, this);
         pass();
         settle(150);
     }
     void TearDown() override {
+        SDL_RemoveEventWatch(count_releases, this);
         if (presenter) {
             presenter->shutdown();
         }
@@ -105,24 +107,36 @@ protected:
     long long window_id() const {
         return SDL_GetNumberProperty(SDL_GetWindowProperties(presenter->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
     }
-    // Real key presses through the X server, one key at a time, each
-    // followed by a few passes so the menu draws between keys.
+    // Real key presses through the X server, one key at a time: each is sent,
+    // then passes run until SDL has queued its release, and a few more so
+    // the menu draws between keys.
     void keys(const std::string& names) {
         std::istringstream in(names);
         std::string key;
         while (in >> key) {
+            const int before = releases;
             const std::string cmd =
                 "xdotool windowfocus --sync " + std::to_string(window_id()) + " key " + key + " >/dev/null 2>&1";
             ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-            settle(60);
+            ASSERT_TRUE(until([&] { return releases > before; })) << key;
+            settle(20);
         }
     }
     void click(int x, int y) {
+        const int before = releases;
         const std::string cmd = "xdotool windowfocus --sync " + std::to_string(window_id()) + " mousemove --window " +
                                 std::to_string(window_id()) + " " + std::to_string(x) + " " + std::to_string(y) +
                                 " click 1 >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        settle(120);
+        ASSERT_TRUE(until([&] { return releases > before; }));
+        settle(60);  // Dear ImGui spreads a press and its release over two frames
+    }
+    // Counts key and mouse-button releases as SDL queues them.
+    static bool count_releases(void* self, SDL_Event* event) {
+        if (event->type == SDL_EVENT_KEY_UP || event->type == SDL_EVENT_MOUSE_BUTTON_UP) {
+            ++static_cast<MenuWindowTest*>(self)->releases;
+        }
+        return true;
     }
     std::string file_text() const {
         std::ifstream in(cfg);
@@ -144,6 +158,7 @@ protected:
     SdlPlayMenu* menu = nullptr;
     Pixels frame = grey_frame();
     bool running = true;
+    int releases = 0;
 };
 
 test::Xvfb* MenuWindowTest::server = nullptr;
@@ -217,7 +232,6 @@ TEST_F(MenuWindowTest, QuitRowEndsTheRun) {
 
 TEST_F(MenuWindowTest, F1DoesNothingWithoutTheDebugSwitch) {
     keys("F1");
-    settle(100);
     EXPECT_FALSE(presenter->debug_open);
     EXPECT_FALSE(presenter->menu_open());
 }
@@ -250,6 +264,23 @@ TEST_F(MenuWindowTest, DebugWindowTickWritesTheFile) {
     keys("Escape");  // closes the debug window before anything else
     EXPECT_FALSE(presenter->debug_open);
     EXPECT_FALSE(presenter->menu_open());
+}
+
+TEST_F(MenuWindowTest, AClosedDebugWindowDoesNotHoardEvents) {
+    auto* debug = dynamic_cast<DebugWindow*>(presenter->debug.get());
+    ASSERT_NE(debug, nullptr);
+    bool quit = false;
+    for (int i = 0; i < 3000; ++i) {
+        SDL_Event e{};
+        e.type = SDL_EVENT_MOUSE_MOTION;
+        e.motion.windowID = SDL_GetWindowID(presenter->window);
+        e.motion.x = float(i % 800);
+        e.motion.y = float(i % 600);
+        presenter->handle_event(e, quit);
+    }
+    EXPECT_GT(debug->queued_events(), 0);
+    EXPECT_LE(debug->queued_events(), 513);
+    EXPECT_FALSE(quit);
 }
 
 TEST_F(MenuWindowTest, AMouseClickOnARowFiresIt) {
