@@ -319,5 +319,75 @@ TEST_F(MenuWindowTest, CapturingAKeyThroughTheWindow) {
     EXPECT_EQ(options.keys[4], 29);
 }
 
+// ---- a virtual gamepad ---------------------------------------------------------
+
+class MenuPadTest : public MenuWindowTest {
+protected:
+    void SetUp() override {
+        MenuWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        SDL_VirtualJoystickDesc desc;
+        SDL_INIT_INTERFACE(&desc);
+        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+        desc.name = "Mirewick Test Pad";
+        pad_id = SDL_AttachVirtualJoystick(&desc);
+        ASSERT_NE(pad_id, 0u) << SDL_GetError();
+        joystick = SDL_OpenJoystick(pad_id);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        settle(50);
+    }
+    void TearDown() override {
+        if (joystick != nullptr) {
+            SDL_CloseJoystick(joystick);
+        }
+        if (pad_id != 0) {
+            SDL_DetachVirtualJoystick(pad_id);
+        }
+        MenuWindowTest::TearDown();
+    }
+    // A press and a release, with passes between so each edge is seen.
+    void press(SDL_GamepadButton button) {
+        SDL_SetJoystickVirtualButton(joystick, button, true);
+        settle(40);
+        SDL_SetJoystickVirtualButton(joystick, button, false);
+        settle(40);
+    }
+
+    SDL_JoystickID pad_id = 0;
+    SDL_Joystick* joystick = nullptr;
+};
+
+TEST_F(MenuPadTest, NavigateAndBindAPadButton) {
+    press(SDL_GAMEPAD_BUTTON_LEFT_STICK);  // opens the menu
+    ASSERT_TRUE(presenter->menu_open());
+    PlayMenu& m = menu->controller();
+    EXPECT_EQ(m.pad_on(), 1);
+    EXPECT_EQ(m.variable_text("pad_label"), "Gamepad: Mirewick Test Pad");
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    ASSERT_EQ(m.edited().tab, 2);
+    ASSERT_EQ(focused_id(), "map_row");
+    press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);  // gamepad bindings
+    EXPECT_EQ(m.map_kind(), 1);
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    ASSERT_EQ(focused_id(), "bind0");
+    press(SDL_GAMEPAD_BUTTON_SOUTH);  // starts the capture; the release does not end it
+    ASSERT_TRUE(m.is_capturing());
+    ASSERT_TRUE(m.capturing_pad());
+    press(SDL_GAMEPAD_BUTTON_NORTH);
+    EXPECT_FALSE(m.is_capturing());
+    EXPECT_EQ(m.edited().pads[0], 3);
+    EXPECT_EQ(m.variable_text("p0"), "Y");
+    EXPECT_EQ(focused_id(), "bind0");  // the completing press did not also navigate
+    press(SDL_GAMEPAD_BUTTON_EAST);  // closes without applying
+    EXPECT_FALSE(presenter->menu_open());
+    EXPECT_EQ(options.pads[0], 11);
+}
+
 } // namespace
 } // namespace mw
