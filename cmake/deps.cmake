@@ -1,7 +1,11 @@
 # Third-party libraries. SDL3, Dear ImGui and ymfm come from the folders the
 # set-up script prepared (tools/setup.sh); the rest from the system.
 find_package(Threads REQUIRED)
-find_package(LibArchive REQUIRED)
+if(NOT WIN32)
+  # The ROM archive is unpacked in process here; on Windows the system's own
+  # tar.exe or PowerShell do it (src/platform).
+  find_package(LibArchive REQUIRED)
+endif()
 find_package(Freetype REQUIRED)
 if(MW_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -14,6 +18,14 @@ if(MW_SDL3_PREFIX)
   list(PREPEND CMAKE_PREFIX_PATH ${MW_SDL3_PREFIX})
 endif()
 find_package(SDL3 3.2 REQUIRED CONFIG COMPONENTS SDL3-shared)
+if(WIN32)
+  # SDL3.dll beside the programs.
+  get_target_property(_sdl3_dll SDL3::SDL3-shared IMPORTED_LOCATION_RELEASE)
+  if(NOT _sdl3_dll)
+    get_target_property(_sdl3_dll SDL3::SDL3-shared IMPORTED_LOCATION)
+  endif()
+  file(COPY ${_sdl3_dll} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+endif()
 
 # ymfm: only what the YM2151 needs.
 if(NOT EXISTS "${MW_YMFM_DIR}/ymfm_opm.cpp")

@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
     mw::attach_parent_console();
+    mw::use_system_code_page();
     try {
         return mw::run_program(argc, argv);
     } catch (const std::exception& e) {

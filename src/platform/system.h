@@ -11,6 +11,10 @@ namespace mw {
 // Returns true when a console was attached.
 bool attach_parent_console();
 
+// Makes narrow strings (the command line) convert to paths in the system's
+// ANSI code page where paths are wide (Windows); nothing elsewhere.
+void use_system_code_page();
+
 // A modal message box with the error icon, caption "Mirewick" and an OK
 // button. Returns at once where no display is available.
 void show_error_box(const std::string& message);

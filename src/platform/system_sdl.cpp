@@ -26,6 +26,8 @@ bool display_available() {
 
 bool attach_parent_console() { return false; }
 
+void use_system_code_page() {} // paths are the bytes the command line holds
+
 void show_error_box(const std::string& message) {
     if (!display_available()) {
         return;

@@ -1,5 +1,7 @@
 // ZIP unpacking through libarchive, in two passes: the first reads every
 // header and refuses the archive if any entry is unsafe; the second writes.
+// The extractor of the Linux build (Windows uses its own tools, see
+// platform/unzip_win32.cpp).
 #include "romset/archive.h"
 
 #include <archive.h>
@@ -25,11 +27,7 @@ public:
             return;
         }
         archive_read_support_format_zip(a_);
-#ifdef _WIN32
-        const int r = archive_read_open_filename_w(a_, path.c_str(), 65536);
-#else
         const int r = archive_read_open_filename(a_, path.c_str(), 65536);
-#endif
         opened_ = r == ARCHIVE_OK;
     }
     ~ZipReader() {
@@ -56,11 +54,7 @@ struct SafeEntry {
 };
 
 fs::path path_from_utf8(std::string_view s) {
-#ifdef _WIN32
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(s.data()), s.size()));
-#else
-    return fs::path(std::string(s));
-#endif
 }
 
 // The entry's name as a path below the destination, or nothing when the

@@ -1,7 +1,11 @@
-// Unpacking the ROM archive in process. The archive is outside input and its
+// Unpacking the ROM archive: the one call the ROM-set code makes, with one
+// implementation per platform chosen by the build — in process with
+// libarchive (archive.cpp) on Linux, the system's tar.exe or PowerShell on
+// Windows (platform/unzip_win32.cpp). The archive is outside input and its
 // entry names can steer where files land, so only plain relative names are
-// accepted: an archive holding an absolute name, a drive, a ".." component or
-// a link is refused whole, before anything is written.
+// accepted: the in-process extractor refuses an archive holding an absolute
+// name, a drive, a ".." component or a link whole, before anything is
+// written; the Windows tools skip or refuse such entries themselves.
 #pragma once
 
 #include <filesystem>

@@ -1,7 +1,9 @@
 // Set recognition, the presence-and-size report, and the mapped images.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "fake_set.h"
@@ -58,9 +60,10 @@ TEST(RomSet, UpperCaseNamesArePreparedIntoTheMappedLayout) {
               "Prepared set 'gloamrot' (World, new version (MW3)) in " + (tmp / "out" / "rom").string() + "\n");
 
     expect_images_of_fake_set(tmp / "out" / "rom");
-    EXPECT_EQ(read_bytes(tmp / "out" / "rom" / "set.txt"),
-              std::vector<std::uint8_t>(std::begin("set=gloamrot\ndesc=World, new version (MW3)\n"),
-                                        std::end("set=gloamrot\ndesc=World, new version (MW3)\n") - 1));
+    // A text file with the platform's line ends: read back in text mode.
+    std::ifstream set_txt(tmp / "out" / "rom" / "set.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(set_txt), std::istreambuf_iterator<char>()),
+              "set=gloamrot\ndesc=World, new version (MW3)\n");
     // Only the eight outputs: no temporary files are left beside them.
     EXPECT_EQ(files_in(tmp / "out" / "rom"),
               (std::vector<std::string>{"audiocpu.bin", "mainrom.bin", "mcu.bin", "set.txt", "sprites.bin",

@@ -39,8 +39,10 @@ void write_text(const fs::path& path, const std::string& text) {
     out << text;
 }
 
+// In text mode: the file is written with the platform's line ends, which
+// reading in text mode turns back into '\n'.
 std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Installs what the Windows cross build needs on Debian 12, as root: the
+# MinGW-w64 cross compiler, Wine to run the result, and the libraries built
+# for Windows from the same Debian source packages as the Linux build uses
+# (SDL3 from libsdl3, FreeType from freetype, GoogleTest from libgtest-dev's
+# source). Dear ImGui and ymfm are compiled by the project itself. Idempotent
+# and quiet on success; the prefixes are cached under the same folder as the
+# Linux dependencies, keyed by source and compiler versions. Writes
+# deps-win64.env there for tools/configure-windows.sh.
+set -euo pipefail
+
+log() { [ -n "${MW_SETUP_VERBOSE:-}" ] && echo "setup-windows: $*" >&2 || true; }
+fail() { echo "setup-windows: $*" >&2; exit 1; }
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$ROOT/tools/setup.sh"
+
+APT_PACKAGES=(g++-mingw-w64-x86-64 mingw-w64-tools wine wine64)
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  log "installing ${missing[*]}"
+  aptlog="$(mktemp)"
+  $SUDO apt-get update -qq >"$aptlog" 2>&1 || { cat "$aptlog" >&2; fail "apt-get update failed"; }
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$aptlog" 2>&1 \
+    || { cat "$aptlog" >&2; fail "apt-get install failed: ${missing[*]}"; }
+  rm -f "$aptlog"
+fi
+
+CACHE="${MW_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirewick}"
+APTDIR="$CACHE/apt"
+# shellcheck disable=SC1091
+source "$CACHE/deps.env"
+[ -f "$APTDIR/sources.list" ] || fail "private source list missing (tools/setup.sh did not run?)"
+
+APTOPTS=(-o "Dir::Etc::SourceList=$APTDIR/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
+         -o "Dir::State::Lists=$APTDIR/lists" -o "Dir::Cache=$APTDIR/cache"
+         -o "APT::Sandbox::User=root" -q=2)
+
+# fetch $1/$2 (package/suite) into the cache; echoes "folder version". The
+# same layout as tools/setup.sh, so a source fetched by either is reused.
+fetch_source() {
+  local pkg="$1" suite="$2"
+  local dir="$CACHE/src/$pkg-$suite"
+  if [ -f "$dir/.done" ]; then cat "$dir/.done"; return; fi
+  if [ ! -f "$APTDIR/lists/.stamp" ] || [ -z "$(find "$APTDIR/lists/.stamp" -mmin -1440 2>/dev/null)" ]; then
+    apt-get "${APTOPTS[@]}" update >/dev/null 2>"$APTDIR/update.log" || { cat "$APTDIR/update.log" >&2; fail "source index update failed"; }
+    touch "$APTDIR/lists/.stamp"
+  fi
+  rm -rf "$dir" && mkdir -p "$dir"
+  if ! ( cd "$dir" && apt-get "${APTOPTS[@]}" source --download-only "$pkg/$suite" >/dev/null 2>"$dir/fetch.log" ); then
+    # A mirror can lag behind its own index by an update: take the newest
+    # older version of the same upstream release that it still serves.
+    local upstream; upstream=$(cd "$dir" && apt-get "${APTOPTS[@]}" source --print-uris "$pkg/$suite" 2>/dev/null \
+      | awk '$2 ~ /\.dsc$/ {print $2; exit}')
+    upstream="${upstream#"${pkg}"_}"
+    upstream="${upstream%%-*}"
+    local got=""
+    for v in $(apt-cache "${APTOPTS[@]}" showsrc "$pkg" 2>/dev/null \
+               | awk -v want="$pkg" '/^Package:/ {p=$2} /^Version:/ && p==want {print $2}' | sort -u -r -V); do
+      [ "${v%%-*}" = "$upstream" ] || continue
+      rm -f "$dir"/*.dsc
+      if ( cd "$dir" && apt-get "${APTOPTS[@]}" source --download-only "$pkg=$v" >/dev/null 2>>"$dir/fetch.log" ); then got=$v; break; fi
+    done
+    [ -n "$got" ] || { cat "$dir/fetch.log" >&2; fail "could not fetch $pkg/$suite"; }
+  fi
+  local dsc; dsc=$(ls "$dir"/*.dsc | head -n1)
+  local ver; ver=$(awk '/^Version:/ {print $2; exit}' "$dsc")
+  ( cd "$dir" && dpkg-source --no-check -x "$(basename "$dsc")" tree >/dev/null 2>"$dir/extract.log" ) \
+    || { cat "$dir/extract.log" >&2; fail "could not unpack $pkg"; }
+  echo "$dir/tree $ver" >"$dir/.done"
+  cat "$dir/.done"
+}
+
+TOOLCHAIN="$ROOT/cmake/toolchain-mingw64.cmake"
+GCC_VER="$(x86_64-w64-mingw32-gcc-posix -dumpversion)"
+read -r SDL_SRC SDL_VER <<<"$(fetch_source libsdl3 trixie)"
+[ "$SDL_VER" = "$MW_SDL3_VERSION" ] || fail "libsdl3 source ${SDL_VER:-missing} differs from the Linux build's $MW_SDL3_VERSION"
+read -r FT_SRC FT_VER <<<"$(fetch_source freetype trixie)"
+[ -f "$FT_SRC/CMakeLists.txt" ] || fail "freetype source missing"
+GTEST_SRC=/usr/src/googletest
+GTEST_VER="$(dpkg-query -W -f='${Version}' libgtest-dev)"
+
+WIN="$CACHE/win64-gcc$GCC_VER"
+mkdir -p "$WIN"
+
+# build_cmake NAME VERSION SOURCE [cmake args...]: configure, build and install
+# into $WIN/NAME-VERSION once; echoes the prefix.
+build_cmake() {
+  local name="$1" ver="$2" src="$3"; shift 3
+  local prefix="$WIN/$name-$ver"
+  if [ ! -f "$prefix/.done" ]; then
+    log "building $name $ver for Windows"
+    local build="$CACHE/build/win64-$name-$ver" blog="$WIN/$name-build.log"
+    rm -rf "$build" "$prefix"
+    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$blog" 2>&1 \
+      || { tail -n 40 "$blog" >&2; fail "$name configure failed"; }
+    cmake --build "$build" >>"$blog" 2>&1 || { tail -n 40 "$blog" >&2; fail "$name build failed"; }
+    cmake --install "$build" >>"$blog" 2>&1 || { tail -n 40 "$blog" >&2; fail "$name install failed"; }
+    rm -rf "$build"
+    touch "$prefix/.done"
+  fi
+  echo "$prefix"
+}
+
+# Debian's repacked SDL3 source lacks the precompiled Direct3D shaders, so the
+# Direct3D renderers and SDL_GPU stay off; OpenGL and software remain.
+SDL_PREFIX=$(build_cmake sdl3 "$SDL_VER" "$SDL_SRC" \
+  -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_TEST_LIBRARY=OFF \
+  -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_GPU=OFF)
+
+# FreeType alone, static, without the optional compression and shaping
+# libraries (the menus load plain TrueType files).
+FT_PREFIX=$(build_cmake freetype "$FT_VER" "$FT_SRC" \
+  -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
+
+GTEST_PREFIX=$(build_cmake googletest "$GTEST_VER" "$GTEST_SRC" \
+  -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF)
+
+cat >"$CACHE/deps-win64.env" <<ENV
+MW_WIN_SDL3_PREFIX=$SDL_PREFIX
+MW_WIN_FREETYPE_PREFIX=$FT_PREFIX
+MW_WIN_GTEST_PREFIX=$GTEST_PREFIX
+MW_WIN_WINEPREFIX=$WIN/wineprefix
+MW_IMGUI_DIR=$MW_IMGUI_DIR
+MW_YMFM_DIR=$MW_YMFM_DIR
+ENV
