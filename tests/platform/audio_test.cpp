@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <SDL3/SDL.h>
@@ -306,7 +307,12 @@ TEST_P(RateControlFeeds, TheDeviceNeverStarvesAfterTheFirstSecond) {
 
 INSTANTIATE_TEST_SUITE_P(DisplayRates, RateControlFeeds,
                          ::testing::Values(DrcCase{60.0, 240}, DrcCase{60.0, 1024}, DrcCase{1.0 / 0.0165, 240},
-                                           DrcCase{1.0 / 0.0165, 1024}));
+                                           DrcCase{1.0 / 0.0165, 1024}),
+                         [](const ::testing::TestParamInfo<DrcCase>& info) {
+                             const int centi_hz = int(info.param.block_hz * 100.0 + 0.5);
+                             return "Hz" + std::to_string(centi_hz / 100) + "_" + std::to_string(centi_hz % 100) +
+                                    "_pull" + std::to_string(info.param.pull_frames);
+                         });
 
 TEST_F(AudioTest, RateControlAt75HzStaysWithinItsLimitAndNeverEmpties) {
     // Far more audio than the device plays: the ratio runs at its upper

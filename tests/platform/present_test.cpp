@@ -87,6 +87,7 @@ protected:
         }
     }
     static void TearDownTestSuite() {
+        SDL_Quit();  // closes SDL's D-Bus connection too, which the leak checker would report
         delete server;
         server = nullptr;
     }
@@ -294,8 +295,7 @@ TEST_F(FilterShot, CrtMaskStripesEachSourceColumnRedGreenBlue) {
 TEST_F(FilterShot, CrtPhosphorGlowsIntoTheMargin) {
     const Pixels frame = test_frame();
     int w = 0, h = 0;
-    options.image_filter = kFilterCrtPhosphor;
-    show(frame, w, h);  // the first frame sizes the window from the options
+    shot(frame, kFilterCrtPhosphor, w, h);  // the first frame sizes the window from the options
     resize(1000, 800);  // picture 864 x 672 at (68, 64), black margins
     const Pixels out = show(frame, w, h);
     ASSERT_EQ(w, 1000);

@@ -4,7 +4,9 @@
 // stops the server again by its process id.
 #pragma once
 
+#include <dlfcn.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -34,6 +36,7 @@ public:
             return "fork failed";
         }
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with a test that dies
             close(fds[0]);
             const int devnull = open("/dev/null", O_RDWR);
             if (devnull >= 0) {
@@ -62,11 +65,25 @@ public:
             return "Xvfb did not start (is the xvfb package installed?)";
         }
         display = ":" + number;
+        // SDL loads the X client libraries (and, probing OpenGL, Mesa's
+        // software driver) when video starts and unloads them when it stops.
+        // Blocks those libraries still point to from their own static data
+        // would then look leaked to the leak checker; keeping the libraries
+        // resident keeps those pointers visible. Missing ones are skipped.
+        for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
+                                "libXss.so.1", "libXfixes.so.3", "libxkbcommon.so.0", "libX11-xcb.so.1", "libGL.so.1",
+                                "libGLX_mesa.so.0", "libudev.so.1", "libdbus-1.so.3",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libd3d12.so"}) {
+            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+        }
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_VIDEO_DRIVER", "x11", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
         setenv("MIREWICK_NO_MESSAGE_BOX", "1", 1);
+        // No session bus: with DISPLAY set, libdbus would otherwise try to
+        // autolaunch one through the X server for SDL's desktop integration.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/mirewick-test-bus", 1);
         return "";
     }
 
