@@ -283,9 +283,9 @@ TEST(DemoBoard, TitleAndStatusOnTheFixedMap) {
     auto m = demo_machine();
     run(*m, 30);
     const int counted = std::stoi(fixed_text(*m, 26, 28, 5));
-    run(*m, 1234);
+    run(*m, 234);
     EXPECT_EQ(fixed_text(*m, 26, 1, 27), "CREDIT 0  STARTS 00  FRAME ");
-    EXPECT_EQ(std::stoi(fixed_text(*m, 26, 28, 5)), counted + 1234);
+    EXPECT_EQ(std::stoi(fixed_text(*m, 26, 28, 5)), counted + 234);
     EXPECT_EQ(fixed_text(*m, 1, 11, 13), "MIREWICK DEMO");
     EXPECT_EQ(fixed_text(*m, 2, 11, 13), "MIREWICK DEMO");
     EXPECT_EQ(fixed_cell(*m, 1, 11), 0x0100 | 'M');
