@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything, builds the normal and the sanitizer flavour, and runs the
-# whole test suite in both. Exits non-zero when anything fails.
+# whole test suite in both, then the Windows cross build under Wine. Exits
+# non-zero when anything fails.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -14,4 +15,8 @@ ctest --test-dir build --output-on-failure -j "$JOBS" --timeout 900
 bash tools/configure.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DMW_SANITIZE=ON -DMW_BUILD_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 1800
-echo "All tests passed (normal and sanitizer builds)."
+
+# Windows: cross-built with MinGW-w64, its suites and the program run under
+# Wine, the program's dumps compared with the normal build's above.
+bash tools/test-windows.sh build build-win
+echo "All tests passed (normal, sanitizer and Windows builds)."

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The Windows stage of the test run. Sets up the MinGW-w64 cross build and
+# Wine, cross-builds the program and the core test suites, runs the suites
+# under Wine (headless, in a private Wine prefix), then checks the Windows
+# program itself under Wine: it prepares a generated MAME folder, it reports
+# a failed archive extraction when neither tar.exe nor PowerShell exists,
+# and its probe dumps are byte-identical to the Linux build's.
+# usage: tools/test-windows.sh LINUX_BUILD_DIR [WINDOWS_BUILD_DIR]
+# LINUX_BUILD_DIR must hold a built mirewick and mw-fake-set.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+LINUX_BUILD="$(cd "${1:?usage: test-windows.sh LINUX_BUILD_DIR [WINDOWS_BUILD_DIR]}" && pwd)"
+WIN_BUILD="${2:-build-win}"
+JOBS="$(nproc)"
+started=$(date +%s)
+
+bash tools/setup-windows.sh
+bash tools/configure-windows.sh "$WIN_BUILD"
+cmake --build "$WIN_BUILD" -j "$JOBS"
+WIN_BUILD="$(cd "$WIN_BUILD" && pwd)"
+built=$(date +%s)
+
+CACHE="${MW_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirewick}"
+# shellcheck disable=SC1091
+source "$CACHE/deps-win64.env"
+export WINEPREFIX="$MW_WIN_WINEPREFIX" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installers, no display, no message box waiting for a click.
+export WINEDLLOVERRIDES="mscoree,mshtml=" MIREWICK_NO_MESSAGE_BOX=1
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1 || { echo "test-windows: wineboot failed" >&2; exit 1; }
+fi
+# Wine ships a powershell.exe stub that does nothing and exits with 0; the
+# prefix is the tests' own, so it goes, leaving a Windows without either
+# extraction tool (Wine has no tar.exe).
+rm -f "$WINEPREFIX"/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe \
+      "$WINEPREFIX"/drive_c/windows/syswow64/WindowsPowerShell/v1.0/powershell.exe
+
+ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$JOBS" --timeout 900
+suites=$(date +%s)
+
+# ------------------------------------------------------------ program checks
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/mw-wine.XXXXXX")"
+trap 'rm -rf "$WORK"' EXIT
+LINUX_EXE="$LINUX_BUILD/src/app/mirewick"
+WIN_EXE="$WIN_BUILD/bin/mirewick.exe"
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "  ok    $*"; }
+fail() { failed=$((failed + 1)); echo "  FAIL  $*"; }
+# Wine's drive Z: is the Linux root.
+winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
+# run_win OUT_PREFIX ARGS...: the Windows program under Wine; exit code in $rc
+run_win() {
+  local out="$1"; shift
+  rc=0
+  wine "$WIN_EXE" "$@" >"$out.out" 2>"$out.err" </dev/null || rc=$?
+}
+run_linux() {
+  local out="$1"; shift
+  rc=0
+  env -u BRAVENTIX -u BRAVENTIX_DATA "$LINUX_EXE" "$@" >"$out.out" 2>"$out.err" </dev/null || rc=$?
+}
+# same_dumps NAME LINUX_DIR WINDOWS_DIR: the binary dumps byte for byte;
+# status.json (a text file, so CRLF on Windows) with line ends normalised.
+same_dumps() {
+  local name="$1" lin="$2" win="$3" f ok=1
+  for f in last_frame.ppm last_spriteram.bin last_objects.bin last_vram.bin last_palette_r.bin \
+           last_palette_g.bin last_palette_b.bin last_tmap_control.bin; do
+    if [ ! -s "$lin/$f" ] || ! cmp -s "$lin/$f" "$win/$f"; then ok=0; echo "    $f differs or is missing"; fi
+  done
+  if [ ! -s "$lin/status.json" ] || ! cmp -s <(tr -d '\r' <"$lin/status.json") <(tr -d '\r' <"$win/status.json"); then
+    ok=0; echo "    status.json differs (line ends normalised) or is missing"
+  fi
+  if [ "$ok" = 1 ]; then pass "$name: probe dumps identical to Linux (status.json up to line ends)"; else fail "$name: probe dumps"; fi
+}
+
+# same_output NAME LINUX_OUT WINDOWS_OUT: standard output alike once line
+# ends and the data folder's path (written each system's way) are set aside.
+same_output() {
+  local lin win
+  lin="$(tr -d '\r' <"$2")"; lin="${lin//"$WORK/lin"/DATA}"
+  win="$(tr -d '\r' <"$3")"; win="${win//"$(winpath "$WORK/win")"/DATA}"; win="${win//\\//}"
+  if [ -n "$lin" ] && [ "$lin" = "$win" ]; then
+    pass "$1: standard output as on Linux (up to line ends and the data folder's path)"
+  else
+    fail "$1: standard output"; diff <(echo "$lin") <(echo "$win") | head -n 20
+  fi
+}
+
+echo "Windows program under Wine:"
+
+# The executable: GUI subsystem, only system DLLs and SDL3.dll imported.
+pe="$(x86_64-w64-mingw32-objdump -p "$WIN_EXE")"
+imports="$(awk '/DLL Name:/ {print $3}' <<<"$pe" | sort -u | tr '\n' ' ')"
+if grep -q 'Subsystem.*(Windows GUI)' <<<"$pe" \
+   && ! grep -qiE 'libstdc|libgcc|winpthread|freetype|zlib' <<<"$imports" && grep -q 'SDL3.dll' <<<"$imports"; then
+  pass "GUI-subsystem program importing only $imports"
+else
+  fail "program imports or subsystem: $imports"
+fi
+
+# Preparing a generated MAME folder, by both programs, into identical images.
+"$LINUX_BUILD/tests/system/mw-fake-set" "$WORK/mame"
+run_win "$WORK/prep" --data "$(winpath "$WORK/win")" --prepare "$(winpath "$WORK/mame")"
+ready="Ready: $(winpath "$WORK/win")\\rom\\mainrom.bin"
+if [ "$rc" = 0 ] && tr -d '\r' <"$WORK/prep.out" | grep -qxF "$ready" && [ ! -s "$WORK/prep.err" ]; then
+  pass "--prepare from a generated MAME folder"
+else
+  fail "--prepare from a generated MAME folder (exit $rc)"; cat "$WORK/prep.out" "$WORK/prep.err"
+fi
+run_linux "$WORK/lprep" --data "$WORK/lin" --prepare "$WORK/mame"
+ok=1
+for f in mainrom.bin audiocpu.bin mcu.bin voice.bin tgentmap.bin tgenmask.bin sprites.bin; do
+  cmp -s "$WORK/lin/rom/$f" "$WORK/win/rom/$f" || { ok=0; echo "    $f differs"; }
+done
+cmp -s <(tr -d '\r' <"$WORK/lin/rom/set.txt") <(tr -d '\r' <"$WORK/win/rom/set.txt") || { ok=0; echo "    set.txt differs"; }
+if [ "$ok" = 1 ]; then pass "prepared images identical to Linux (set.txt up to line ends)"; else fail "prepared images"; fi
+
+# An archive with neither extraction tool present.
+mkdir -p "$WORK/zip dir"
+cp "$WORK/mame/mw1_prg0.bin" "$WORK/zip dir/gloamrot.zip"
+zip_win="$(winpath "$WORK/zip dir/gloamrot.zip")"
+for how in prepare run; do
+  if [ "$how" = prepare ]; then
+    run_win "$WORK/zip" --data "$(winpath "$WORK/zipdata")" --prepare "$zip_win"
+  else
+    run_win "$WORK/zip" --data "$(winpath "$WORK/zipdata")" --headless "$zip_win"
+  fi
+  if [ "$rc" = 1 ] && [ "$(tr -d '\r' <"$WORK/zip.err")" = "error: Zip extract failed for $zip_win" ]; then
+    pass "archive without tar.exe or PowerShell ($how): \"Zip extract failed for\" + path, exit code 1"
+  else
+    fail "archive without tools ($how): exit $rc"; cat "$WORK/zip.out" "$WORK/zip.err"
+  fi
+done
+
+# Probe runs: the generated set and the demo set, with scripted inputs and
+# the sound recorded (the demo's is not silent).
+probe_args=(--probe 2000 --coin-frame 300 --start-frame 420 --right-frame 600)
+run_linux "$WORK/lp" --data "$WORK/lin" "${probe_args[@]}" --probe-out "$WORK/lin-probe" "$WORK/lin/rom"
+run_win "$WORK/wp" --data "$(winpath "$WORK/win")" "${probe_args[@]}" --probe-out "$(winpath "$WORK/win-probe")" \
+  "$(winpath "$WORK/win/rom")"
+same_dumps "generated set" "$WORK/lin-probe" "$WORK/win-probe"
+run_linux "$WORK/ld" --data "$WORK/lin" --demo "${probe_args[@]}" --probe-out "$WORK/lin-demo" --wav "$WORK/lin.wav"
+run_win "$WORK/wd" --data "$(winpath "$WORK/win")" --demo "${probe_args[@]}" --probe-out "$(winpath "$WORK/win-demo")" \
+  --wav "$(winpath "$WORK/win.wav")"
+same_dumps "demo set" "$WORK/lin-demo" "$WORK/win-demo"
+if [ -s "$WORK/lin.wav" ] && cmp -s "$WORK/lin.wav" "$WORK/win.wav"; then
+  pass "demo set: recorded WAV identical to Linux"
+else
+  fail "demo set: recorded WAV differs or is missing"
+fi
+same_output "generated set" "$WORK/lp.out" "$WORK/wp.out"
+same_output "demo set" "$WORK/ld.out" "$WORK/wd.out"
+
+wineserver -w
+finished=$(date +%s)
+echo "Windows stage: $passed checks passed, $failed failed; set-up and build $((built - started)) s," \
+     "suites under Wine $((suites - built)) s, program checks $((finished - suites)) s."
+[ "$failed" = 0 ]
