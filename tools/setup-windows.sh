@@ -105,7 +105,7 @@ build_cmake() {
       -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$blog" 2>&1 \
       || { tail -n 40 "$blog" >&2; fail "$name configure failed"; }
     cmake --build "$build" >>"$blog" 2>&1 || { tail -n 40 "$blog" >&2; fail "$name build failed"; }
-    cmake --install "$build" >>"$blog" 2>&1 || { tail -n 40 "$blog" >&2; fail "$name install failed"; }
+    cmake --install "$build" --strip >>"$blog" 2>&1 || { tail -n 40 "$blog" >&2; fail "$name install failed"; }
     rm -rf "$build"
     touch "$prefix/.done"
   fi
