@@ -74,7 +74,6 @@ public:
             }
             mask_[std::size_t(code) * 8 + std::size_t(r)] = m;
         }
-        used_ = std::max(used_, code + 1);
     }
 
     // Code 0 for a fully transparent tile, else the code of an identical
@@ -98,7 +97,6 @@ public:
 
     std::vector<std::uint8_t> gfx_;
     std::vector<std::uint8_t> mask_;
-    int used_ = 1;
 
 private:
     std::map<TilePixels, int> known_;
@@ -783,7 +781,6 @@ DemoArt draw_demo_art(const ArtSymbols& symbols) {
     DemoArt art;
     art.map0 = paint_sky(symbols).to_cells(tiles);
     art.map1 = paint_manor(symbols).to_cells(tiles);
-    art.tiles_used = tiles.used_;
     art.tile_gfx = std::move(tiles.gfx_);
     art.tile_mask = std::move(tiles.mask_);
 

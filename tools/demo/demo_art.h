@@ -37,7 +37,6 @@ struct DemoArt {
     std::vector<std::uint8_t> map1;
     std::vector<std::uint8_t> palette_sprites; // 6144 bytes: red, green, blue planes of colours 0x000-0x7FF
     std::vector<std::uint8_t> palette_tiles;   // 6144 bytes: the same for colours 0x800-0xFFF
-    int tiles_used = 0;                        // highest tile code drawn + 1
 };
 
 // Tile and sprite images are filled with "nothing here" where unused: tile
