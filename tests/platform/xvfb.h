@@ -79,6 +79,9 @@ public:
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_VIDEO_DRIVER", "x11", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
+        // The software renderer's picture goes to X directly, not through an
+        // OpenGL framebuffer that would run on Mesa's CPU rasteriser.
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
         setenv("MIREWICK_NO_MESSAGE_BOX", "1", 1);
         // No session bus: with DISPLAY set, libdbus would otherwise try to
