@@ -112,11 +112,24 @@ protected:
         return out;
     }
 
-    // Resizes the window as a user would and waits until SDL has seen it.
+    // Resizes the window as a user would and waits until the renderer's
+    // output has the new size (the X server answers asynchronously).
     void resize(int w, int h) {
         SDL_SetWindowSize(presenter->window, w, h);
         SDL_SyncWindow(presenter->window);
-        pump_for(50);
+        const Pixels blank(kFramePixels, 0xFF000000u);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        int ow = 0, oh = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            pump_for(10);
+            presenter->present(blank, kScreenWidth, kScreenHeight);
+            SDL_GetCurrentRenderOutputSize(presenter->renderer, &ow, &oh);
+            if (ow == w && oh == h) {
+                break;
+            }
+        }
+        ASSERT_EQ(ow, w);
+        ASSERT_EQ(oh, h);
     }
 
     void pump_for(int ms) {
