@@ -7,11 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/program_runner.h"
 #include "romset/fake_set.h"
-
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
 
 namespace mw {
 namespace {
@@ -19,53 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-struct Result {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = test::ProgramResult;
+using test::slurp;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
-}
-
-// Runs the program with the given arguments (and environment prefix) in `cwd`.
 Result run(const fs::path& cwd, const std::vector<std::string>& args, const std::string& env = "") {
-    const fs::path out = cwd / "stdout.txt";
-    const fs::path err = cwd / "stderr.txt";
-    std::string cmd = "cd " + quote(cwd.string()) + " && env -u BRAVENTIX -u BRAVENTIX_DATA MIREWICK_NO_MESSAGE_BOX=1 " +
-                      env + " " + quote(MW_PROGRAM);
-    for (const std::string& a : args) {
-        cmd += " " + quote(a);
-    }
-    cmd += " >" + quote(out.string()) + " 2>" + quote(err.string());
-    const int status = std::system(cmd.c_str());
-    Result r;
-#if defined(_WIN32)
-    r.exit_code = status;
-#else
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    r.out = slurp(out);
-    r.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    return test::run_program(cwd, args, env);
 }
 
 // A data folder with a prepared generated set, shared by the probe tests.

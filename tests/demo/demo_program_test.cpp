@@ -14,11 +14,8 @@
 #include "demo_art.h"
 #include "demo_set.h"
 #include "mwasm.h"
+#include "app/program_runner.h"
 #include "romset/fake_set.h"
-
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
 
 namespace mw {
 namespace {
@@ -26,47 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-struct Result {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = test::ProgramResult;
+using test::slurp;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-Result run(const fs::path& cwd, const std::vector<std::string>& args) {
-    const fs::path out = cwd / "stdout.txt";
-    const fs::path err = cwd / "stderr.txt";
-    std::string cmd = "cd " + quote(cwd.string()) + " && env -u BRAVENTIX -u BRAVENTIX_DATA MIREWICK_NO_MESSAGE_BOX=1 " +
-                      quote(MW_PROGRAM);
-    for (const std::string& a : args) {
-        cmd += " " + quote(a);
-    }
-    cmd += " >" + quote(out.string()) + " 2>" + quote(err.string());
-    const int status = std::system(cmd.c_str());
-    Result r;
-#if defined(_WIN32)
-    r.exit_code = status;
-#else
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-}
+Result run(const fs::path& cwd, const std::vector<std::string>& args) { return test::run_program(cwd, args); }
 
 // A probe run of the demo with its own data folder; returns the dump folder.
 fs::path probe(const TempFolder& t, const std::string& name, std::vector<std::string> args) {
