@@ -3,7 +3,8 @@
 # usage: tools/play.sh                   run the demo (a window where a display
 #                                        exists, else a probe run that writes
 #                                        its frame picture and sound)
-#        tools/play.sh ROM_PATH [options] prepare the named ROM set
+#        tools/play.sh ROM_PATH [options] play the named ROM set (prepared
+#                                        on first use)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -11,7 +12,7 @@ bash tools/setup.sh
 bash tools/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target mirewick mwdemo
 if [ $# -gt 0 ]; then
-  exec build/src/app/mirewick --prepare "$@"
+  exec build/src/app/mirewick "$@"
 fi
 
 # The demo: the project's own set, written and prepared under the data folder.
