@@ -13,6 +13,7 @@
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
+#include "platform/system.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_source.h"
 #include "shared/error.h"
@@ -131,7 +132,7 @@ int run_program(int argc, const char* const* argv) {
 
     const fs::path options_file = data_folder / "options.cfg";
     Options options = load_options(options_file);
-    cl.config.options_path = options_file.string();
+    cl.config.options_path = path_to_system_text(options_file);
 
     fs::path prepared_folder = data_folder / "rom";
     fs::path rom_source = cl.rom_source;
@@ -148,7 +149,7 @@ int run_program(int argc, const char* const* argv) {
         const bool progress = std::getenv("BRAVENTIX") != nullptr;
         const fs::path ready = find_or_prepare(rom_source, prepared_folder, progress);
         if (!progress) {
-            std::printf("Ready: %s\n", (ready / "mainrom.bin").string().c_str());
+            std::printf("Ready: %s\n", path_to_system_text(ready / "mainrom.bin").c_str());
             std::fflush(stdout);
         }
         return 0;

@@ -30,18 +30,14 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 WavRecorder::WavRecorder(std::unique_ptr<IAudioBackend> inner, const std::filesystem::path& path)
     : inner_(std::move(inner)) {
-    file_ = std::fopen(path.string().c_str(), "wb");
-    if (file_ == nullptr) {
+    file_.open(path, std::ios::binary | std::ios::trunc);
+    if (!file_) {
         throw Error("Cannot write " + path.string());
     }
     write_header();
 }
 
-WavRecorder::~WavRecorder() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-    }
-}
+WavRecorder::~WavRecorder() = default;
 
 void WavRecorder::write_header() {
     std::array<std::uint8_t, kHeaderSize> h{};
@@ -65,15 +61,15 @@ void WavRecorder::write_header() {
     put32(&h[46], std::uint32_t(frames_ > 0xFFFFFFFFull ? 0xFFFFFFFFull : frames_));
     std::memcpy(&h[50], "data", 4);
     put32(&h[54], data_bytes);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h.data(), 1, h.size(), file_);
-    std::fseek(file_, 0, SEEK_END);
+    file_.seekp(0, std::ios::beg);
+    file_.write(reinterpret_cast<const char*>(h.data()), std::streamsize(h.size()));
+    file_.seekp(0, std::ios::end);
 }
 
 void WavRecorder::submit(std::span<const float> samples) {
-    if (file_ != nullptr) {
+    if (file_.is_open()) {
         // little-endian float32, as the host stores them on every target we build for
-        std::fwrite(samples.data(), sizeof(float), samples.size(), file_);
+        file_.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
         frames_ += samples.size() / kChannels;
         write_header();
     }
@@ -82,9 +78,9 @@ void WavRecorder::submit(std::span<const float> samples) {
 
 void WavRecorder::close() {
     inner_->close();
-    if (file_ != nullptr) {
+    if (file_.is_open()) {
         write_header();
-        std::fflush(file_);
+        file_.flush();
     }
 }
 

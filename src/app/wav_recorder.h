@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "platform/audio_backend.h"
@@ -35,7 +35,7 @@ private:
     void write_header();
 
     std::unique_ptr<IAudioBackend> inner_;
-    std::FILE* file_ = nullptr;
+    std::ofstream file_; // opened from the path itself, wide on Windows
     std::uint64_t frames_ = 0; // stereo frames written
 };
 

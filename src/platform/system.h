@@ -2,6 +2,7 @@
 // Each platform provides its own version behind these calls.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace mw {
@@ -14,6 +15,11 @@ bool attach_parent_console();
 // Makes narrow strings (the command line) convert to paths in the system's
 // ANSI code page where paths are wide (Windows); nothing elsewhere.
 void use_system_code_page();
+
+// A path as text in the system's ANSI code page (Windows), or its bytes as
+// they are (elsewhere): what the options path and printed paths use, so a
+// path turned into text and back names the same file.
+std::string path_to_system_text(const std::filesystem::path& p);
 
 // A modal message box with the error icon, caption "Mirewick" and an OK
 // button. Returns at once where no display is available.

@@ -28,6 +28,8 @@ bool attach_parent_console() { return false; }
 
 void use_system_code_page() {} // paths are the bytes the command line holds
 
+std::string path_to_system_text(const std::filesystem::path& p) { return p.string(); }
+
 void show_error_box(const std::string& message) {
     if (!display_available()) {
         return;
