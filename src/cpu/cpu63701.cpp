@@ -3,6 +3,8 @@
 // write_byte, so the board's bus sees exactly the bytes the program touches.
 #include "cpu/cpu63701.h"
 
+#include "cpu/branch_condition.h"
+
 #include <utility>
 
 #include "cpu/cpu63701_tables.h"
@@ -370,27 +372,7 @@ void Cpu63701::mul() {
     set_flag(kC, b & 0x80);
 }
 
-bool Cpu63701::cond(std::uint8_t op) const {
-    const bool n = cc & kN, z = cc & kZ, v = cc & kV, c = cc & kC;
-    switch (op & 0x0F) {
-    case 0x0: return true;              // BRA
-    case 0x1: return false;             // BRN
-    case 0x2: return !(c || z);         // BHI
-    case 0x3: return c || z;            // BLS
-    case 0x4: return !c;                // BCC
-    case 0x5: return c;                 // BCS
-    case 0x6: return !z;                // BNE
-    case 0x7: return z;                 // BEQ
-    case 0x8: return !v;                // BVC
-    case 0x9: return v;                 // BVS
-    case 0xA: return !n;                // BPL
-    case 0xB: return n;                 // BMI
-    case 0xC: return n == v;            // BGE
-    case 0xD: return n != v;            // BLT
-    case 0xE: return !z && n == v;      // BGT
-    default: return z || n != v;        // BLE
-    }
-}
+bool Cpu63701::cond(std::uint8_t op) const { return branch_condition(op, cc); }
 
 int Cpu63701::branch(bool taken) {
     const std::int8_t offset = std::int8_t(fetch8());

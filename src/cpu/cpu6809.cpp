@@ -3,6 +3,8 @@
 // by every addressing mode.
 #include "cpu/cpu6809.h"
 
+#include "cpu/branch_condition.h"
+
 #include <bit>
 #include <utility>
 
@@ -812,27 +814,7 @@ void Cpu6809::st16(std::uint16_t ea, const std::uint16_t& r) {
 // ---------------------------------------------------------------------------
 // Control flow and inherent operations
 
-bool Cpu6809::cond(int code) const {
-    const bool c = cc & kFlagC, z = cc & kFlagZ, v = cc & kFlagV, n = cc & kFlagN;
-    switch (code & 0x0F) {
-    case 0x0: return true;          // BRA
-    case 0x1: return false;         // BRN
-    case 0x2: return !(c || z);     // BHI
-    case 0x3: return c || z;        // BLS
-    case 0x4: return !c;            // BCC
-    case 0x5: return c;             // BCS
-    case 0x6: return !z;            // BNE
-    case 0x7: return z;             // BEQ
-    case 0x8: return !v;            // BVC
-    case 0x9: return v;             // BVS
-    case 0xA: return !n;            // BPL
-    case 0xB: return n;             // BMI
-    case 0xC: return n == v;        // BGE
-    case 0xD: return n != v;        // BLT
-    case 0xE: return !z && n == v;  // BGT
-    default: return z || n != v;    // BLE
-    }
-}
+bool Cpu6809::cond(int code) const { return branch_condition(code, cc); }
 
 int Cpu6809::branch8(bool taken) {
     const std::int8_t off = std::int8_t(fetch8());
