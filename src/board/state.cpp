@@ -17,7 +17,7 @@ constexpr std::size_t kHeaderSize = kTagSize + 4;
 // The sections in the order they are written and must be read.
 enum class Section { Board, Memory, Random, Video, Sound, MainCpu, SubCpu, SoundCpu, Mcu, Count };
 constexpr std::array<const char*, std::size_t(Section::Count)> kTags = {
-    "BORD", "MMAP", "RAND", "VIDE", "SOUN", "CPUM", "CPUS", "CPUA", "MCU ",
+    "BORD", "MMAP", "RAND", "VIDE", "SOUN", "CPUM", "CPUS", "CPUA", "MCU6",
 };
 
 template <typename Io, typename Self>

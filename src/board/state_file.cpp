@@ -28,8 +28,10 @@ std::uint64_t get(const std::uint8_t* at, int bytes) {
     return v;
 }
 
-std::uint64_t checksum(std::span<const std::uint8_t> header, std::span<const std::uint8_t> payload) {
-    return fnv1a64(payload, fnv1a64(header.first(kChecksumAt)));
+// Over the header before the checksum and every stored byte, so that any
+// change to the file shows before anything is decompressed.
+std::uint64_t checksum(std::span<const std::uint8_t> file) {
+    return fnv1a64(file.subspan(kStateHeaderSize), fnv1a64(file.first(kChecksumAt)));
 }
 
 } // namespace
@@ -74,7 +76,7 @@ std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view
     put(h + 40, board.frame_counter, 8);
     put(h + 48, payload.size(), 4);
     put(h + 52, file.size() - kStateHeaderSize, 4);
-    put(h + kChecksumAt, checksum(std::span<const std::uint8_t>(h, kStateHeaderSize), payload), 8);
+    put(h + kChecksumAt, checksum(file), 8);
     return file;
 }
 
@@ -115,6 +117,9 @@ std::string decode_state_file(std::span<const std::uint8_t> file, Board& board) 
     if (header.payload_size > kMaxStatePayload) {
         return "damaged (it claims " + std::to_string(header.payload_size) + " bytes of state)";
     }
+    if (checksum(file) != header.checksum) {
+        return "damaged (checksum mismatch)";
+    }
     const std::span<const std::uint8_t> stored = file.subspan(kStateHeaderSize);
     std::vector<std::uint8_t> payload;
     if (header.flags & kFlagZstd) {
@@ -132,9 +137,6 @@ std::string decode_state_file(std::span<const std::uint8_t> file, Board& board) 
             return "damaged (its sizes disagree)";
         }
         payload.assign(stored.begin(), stored.end());
-    }
-    if (checksum(file.first(kStateHeaderSize), payload) != header.checksum) {
-        return "damaged (checksum mismatch)";
     }
     if (header.set_identity != board.set_identity) {
         return "made with another ROM set";

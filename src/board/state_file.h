@@ -10,7 +10,7 @@
 //       40     8  frame counter of the board
 //       48     4  payload size (the sections, uncompressed)
 //       52     4  stored size (the bytes after the header)
-//       56     8  checksum: FNV-1a 64 over bytes 0-55 and the payload
+//       56     8  checksum: FNV-1a 64 over bytes 0-55 and the stored bytes
 //
 // A reader checks the header, the sizes, the checksum and the set before the
 // board sees a byte, and the board checks every section before it changes.

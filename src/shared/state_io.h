@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -36,20 +38,34 @@ public:
         } else {
             static_assert(std::is_integral_v<T>, "state fields are integers, booleans or arrays of them");
             last = static_cast<std::int64_t>(value);
-            using U = std::make_unsigned_t<T>;
-            const U v = static_cast<U>(value);
-            for (std::size_t i = 0; i < sizeof(T); ++i) {
-                out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-            }
+            words(std::span<const T>(&value, 1));
         }
     }
     template <typename T, std::size_t N>
     void field(const std::array<T, N>& values) {
-        if constexpr (std::is_same_v<T, std::uint8_t>) {
-            bytes(std::span<const std::uint8_t>(values.data(), N));
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+            words(std::span<const T>(values.data(), N));
         } else {
             for (const T& v : values) {
                 field(v);
+            }
+        }
+    }
+    // Integers in a row, each little-endian.
+    template <typename T>
+    void words(std::span<const T> values) {
+        static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+        const std::size_t at = out.size();
+        out.resize(at + values.size_bytes());
+        std::uint8_t* dst = out.data() + at;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(dst, values.data(), values.size_bytes());
+        } else {
+            for (const T v : values) {
+                using U = std::make_unsigned_t<T>;
+                for (std::size_t i = 0; i < sizeof(T); ++i) {
+                    *dst++ = static_cast<std::uint8_t>(static_cast<U>(v) >> (8 * i));
+                }
             }
         }
     }
@@ -120,11 +136,33 @@ public:
     }
     template <typename T, std::size_t N>
     void field(std::array<T, N>& values) {
-        if constexpr (std::is_same_v<T, std::uint8_t>) {
-            bytes(std::span<std::uint8_t>(values.data(), N));
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+            words(std::span<T>(values.data(), N));
         } else {
             for (T& v : values) {
                 field(v);
+            }
+        }
+    }
+    // Integers in a row, each little-endian.
+    template <typename T>
+    void words(std::span<T> values) {
+        static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+        const std::span<const std::uint8_t> src = view(values.size_bytes());
+        if (!ok() || !apply) {
+            return;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(values.data(), src.data(), src.size());
+        } else {
+            const std::uint8_t* p = src.data();
+            for (T& v : values) {
+                using U = std::make_unsigned_t<T>;
+                U u = 0;
+                for (std::size_t i = 0; i < sizeof(T); ++i) {
+                    u = static_cast<U>(u | (static_cast<U>(*p++) << (8 * i)));
+                }
+                v = static_cast<T>(u);
             }
         }
     }
@@ -145,6 +183,9 @@ public:
     void bytes(std::vector<std::uint8_t>& data) { bytes(std::span<std::uint8_t>(data)); }
     // A range checked by the caller before use; returns it without copying.
     std::span<const std::uint8_t> view(std::size_t n) {
+        if (!ok()) {
+            return {};
+        }
         if (pos + n > in.size() || pos + n < pos) {
             fail("a section ends too early");
             pos = in.size();

@@ -107,9 +107,7 @@ void video_state(Io& io, Self& v) {
     io.bytes(v.sprite_ram);
     io.field(v.tmap_control);
     io.field(v.have_last_frame);
-    for (auto& px : v.last_frame) {
-        io.field(px);
-    }
+    io.words(std::span(v.last_frame));
     io.field(v.sprite_latch_pending);
     io.field(v.sprite_latch_requests);
 }
