@@ -205,10 +205,14 @@ int Session::run(int frame_limit) {
             }
             continue;
         }
-        const bool uncapped = game::kBusyB.contains(board.main_cpu.pc) ||
-                              (options.skip_checksum && !board.patches.boot_done) || options.uncap_fps;
+        // Fast boot: the game's power-on tests run unpaced until the boot
+        // replacement has run. They run while the other processors are still
+        // held; a program that releases them first (the demo) is paced at once.
+        const bool fast_boot = options.skip_checksum && !board.patches.boot_done && board.sub_held;
+        const bool uncapped = game::kBusyB.contains(board.main_cpu.pc) || fast_boot || options.uncap_fps;
         if (uncapped) {
-            if (paced) {
+            // A menu pass may have turned vsync back on.
+            if (paced || applied_vsync) {
                 presenter->set_vsync(false);
                 applied_vsync = false;
                 paced = false;
