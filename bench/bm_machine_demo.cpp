@@ -24,7 +24,11 @@ mw::PreparedSet demo_prepared_set() {
     std::random_device rd;
     const fs::path dir = fs::temp_directory_path() / ("mw-bench-demo-" + std::to_string(rd()));
     mw::demo::write_demo_set(dir / "mame");
-    mw::prepare_set(mw::scan_rom_folder(dir / "mame"), dir / "rom", false);
+    // The images alone: preparing the set would print its report line on
+    // standard output, which belongs to the benchmark library's results.
+    const mw::RomFileMap files = mw::scan_rom_folder(dir / "mame");
+    fs::create_directories(dir / "rom");
+    mw::build_images(files, mw::gloamrot_set(), dir / "rom");
     mw::PreparedSet set = mw::load_prepared_set(dir / "rom");
     std::error_code ignored;
     fs::remove_all(dir, ignored);
