@@ -71,15 +71,7 @@ std::string slice_counting_sound_program() {
 
 TEST(SoundIrqSlice, RaisedAtTheStartOfTheSliceHoldingCycle3840) {
     BoardPrograms p;
-    p.main = R"(
-  org $F000
-start:  lda #1
-        sta $F000
-loop:   inc $0100
-        bra loop
-  org $FFFE
-  fdb start
-)";
+    p.main = test::kReleasingMain;
     p.sound = slice_counting_sound_program();
     auto m = make_machine(p);
     m->run_frame();  // releases the hold line; the sound CPU idles at its vector
@@ -257,16 +249,7 @@ TEST(ProbeLines, McuStoringA6PrintsOnce) {
 
 TEST(ProbeLines, BootReplacementPrintsItsLineOnce) {
     BoardPrograms p;
-    p.main = R"(
-  org $F000
-start:  jmp $E00A
-  org $E00A
-boot:   bra boot
-  org $E05D
-after:  bra after
-  org $FFFE
-  fdb start
-)";
+    p.main = test::kBootingMain;
     for (const bool probe : {true, false}) {
         auto m = probe_board(probe, p);
         ::testing::internal::CaptureStdout();
