@@ -409,15 +409,18 @@ TEST_F(FilterShot, FramesLargerThanTheTextureAreNotUploaded) {
         for (int index = 0; index < 8; ++index) {
             options.image_filter = index;
             presenter->present(big, s.width, s.height);
-            // What the renderer holds is still the last good frame, drawn sharp.
-            options.image_filter = kFilterSharp;
-            const std::span<const std::uint32_t> short_view(frame.data(), frame.size() - 1);
-            presenter->present(short_view, kScreenWidth, kScreenHeight);  // draws without uploading
             Pixels out;
             ASSERT_TRUE(presenter->read_output(out, w, h));
             EXPECT_EQ(out, before) << s.width << "x" << s.height << " filter " << index;
         }
     }
+    // The game texture still holds the last good frame.
+    options.image_filter = kFilterSharp;
+    const std::span<const std::uint32_t> short_view(frame.data(), frame.size() - 1);
+    presenter->present(short_view, kScreenWidth, kScreenHeight);  // draws without uploading
+    Pixels out;
+    ASSERT_TRUE(presenter->read_output(out, w, h));
+    EXPECT_EQ(out, before);
 }
 
 TEST_F(PresentTest, UploadRefusesAPictureLargerThanTheTexture) {
