@@ -62,18 +62,15 @@ run_linux() {
   rc=0
   env -u BRAVENTIX -u BRAVENTIX_DATA "$LINUX_EXE" "$@" >"$out.out" 2>"$out.err" </dev/null || rc=$?
 }
-# same_dumps NAME LINUX_DIR WINDOWS_DIR: the binary dumps byte for byte;
-# status.json (a text file, so CRLF on Windows) with line ends normalised.
+# same_dumps NAME LINUX_DIR WINDOWS_DIR: every dump byte for byte, status.json
+# included (it is written in binary mode, line feeds only, on both systems).
 same_dumps() {
   local name="$1" lin="$2" win="$3" f ok=1
   for f in last_frame.ppm last_spriteram.bin last_objects.bin last_vram.bin last_palette_r.bin \
-           last_palette_g.bin last_palette_b.bin last_tmap_control.bin; do
+           last_palette_g.bin last_palette_b.bin last_tmap_control.bin status.json; do
     if [ ! -s "$lin/$f" ] || ! cmp -s "$lin/$f" "$win/$f"; then ok=0; echo "    $f differs or is missing"; fi
   done
-  if [ ! -s "$lin/status.json" ] || ! cmp -s <(tr -d '\r' <"$lin/status.json") <(tr -d '\r' <"$win/status.json"); then
-    ok=0; echo "    status.json differs (line ends normalised) or is missing"
-  fi
-  if [ "$ok" = 1 ]; then pass "$name: probe dumps identical to Linux (status.json up to line ends)"; else fail "$name: probe dumps"; fi
+  if [ "$ok" = 1 ]; then pass "$name: probe dumps identical to Linux"; else fail "$name: probe dumps"; fi
 }
 
 # same_output NAME LINUX_OUT WINDOWS_OUT: standard output alike once line
