@@ -1,6 +1,6 @@
 // Builds the demo set: takes the four programs (assembled at build time),
-// draws the art, and lays both out in the chips of the MAME set exactly where the board will look
-// for them after preparation.
+// draws the art, and lays both out in the chips of the MAME set exactly
+// where the board will look for them after preparation.
 //
 // Where things go (the prepared "mainrom.bin" is the 4 MiB program image the
 // main and sub CPUs see from physical 0x400000, eight 512 KiB slots each
