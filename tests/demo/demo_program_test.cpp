@@ -13,6 +13,7 @@
 
 #include "demo_art.h"
 #include "demo_set.h"
+#include "demo_sources.h"
 #include "mwasm.h"
 #include "app/program_runner.h"
 #include "romset/fake_set.h"
