@@ -280,8 +280,12 @@ TEST(DemoProgram, UsageNamesDemoAndWavAfterTheOriginalLines) {
     const std::string tail = "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n"
                              "  --demo            Run the project's own demo set (written to DATA/demo)\n"
                              "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file\n";
-    ASSERT_GE(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    const std::size_t at = r.out.find(tail);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // The state options come after them.
+    const std::string states = "  --save-state-at N PATH  Save the board's state to PATH after N frames\n"
+                               "  --load-state PATH Put the board's state back from PATH before the first frame\n";
+    EXPECT_EQ(r.out.find(states), at + tail.size()) << r.out;
 }
 
 } // namespace
