@@ -1,12 +1,9 @@
-// A minimal PNG writer for the probe's frame pictures: 8-bit RGB, no
-// filtering, the image data in stored (uncompressed) deflate blocks. Enough
-// to turn "last_frame.ppm" into a picture any viewer shows, with nothing
-// beyond the standard library.
+// The probe's frame pictures as PNG files: the PPM reader, and the
+// conversion that writes through the program's own PNG writer (libpng).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <vector>
 
 namespace mw::demo {
@@ -21,12 +18,10 @@ struct RgbImage {
 // "Cannot open " + path, or Error "Not a P6 pixmap: " + path.
 RgbImage read_ppm(const std::filesystem::path& path);
 
-// The whole PNG file: signature, IHDR, one IDAT, IEND.
-std::vector<std::uint8_t> encode_png(const RgbImage& image);
+// The image as opaque 0xAARRGGBB pixels.
+std::vector<std::uint32_t> to_argb(const RgbImage& image);
 
-// Checksums of the format: CRC-32 (reflected, polynomial 0xEDB88320) of each
-// chunk's type and data, Adler-32 of the zlib stream's contents.
-std::uint32_t crc32(std::span<const std::uint8_t> bytes);
-std::uint32_t adler32(std::span<const std::uint8_t> bytes);
+// Reads a pixmap and writes it as PNG. Raises Error with the reason.
+void ppm_to_png(const std::filesystem::path& in, const std::filesystem::path& out);
 
 } // namespace mw::demo
