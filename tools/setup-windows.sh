@@ -66,7 +66,8 @@ fetch_source() {
     local got=""
     for v in $(apt-cache "${APTOPTS[@]}" showsrc "$pkg" 2>/dev/null \
                | awk -v want="$pkg" '/^Package:/ {p=$2} /^Version:/ && p==want {print $2}' | sort -u -r -V); do
-      [ "${v%%-*}" = "$upstream" ] || continue
+      local plain="${v#*:}"  # the file names carry no epoch
+      [ "${plain%%-*}" = "$upstream" ] || continue
       rm -f "$dir"/*.dsc
       if ( cd "$dir" && apt-get "${APTOPTS[@]}" source --download-only "$pkg=$v" >/dev/null 2>>"$dir/fetch.log" ); then got=$v; break; fi
     done
@@ -89,7 +90,8 @@ read -r FT_SRC FT_VER <<<"$(fetch_source freetype trixie)"
 read -r ZSTD_SRC ZSTD_VER <<<"$(fetch_source libzstd trixie)"
 [ -f "$ZSTD_SRC/build/cmake/CMakeLists.txt" ] || fail "zstd source missing"
 read -r ZLIB_SRC ZLIB_VER <<<"$(fetch_source zlib trixie)"
-[ -f "$ZLIB_SRC/win32/Makefile.gcc" ] || fail "zlib source missing"
+[ -f "$ZLIB_SRC/zlib.h" ] || fail "zlib source missing"
+ZLIB_VER="${ZLIB_VER#*:}"  # without its epoch: the version names a folder
 read -r PNG_SRC PNG_VER <<<"$(fetch_source libpng1.6 trixie)"
 [ -f "$PNG_SRC/CMakeLists.txt" ] || fail "libpng source missing"
 GTEST_SRC=/usr/src/googletest
@@ -135,18 +137,22 @@ ZSTD_PREFIX=$(build_cmake zstd "$ZSTD_VER" "$ZSTD_SRC/build/cmake" \
   -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
   -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_LEGACY_SUPPORT=OFF)
 
-# zlib alone, static, through its own MinGW makefile (its CMake build always
-# makes a DLL as well): libz.a and the two headers.
+# zlib alone, static: its library sources compiled and archived as libz.a
+# (Debian's source lacks zlib's own MinGW makefile, and its CMake build
+# always makes a DLL as well).
 ZLIB_PREFIX="$WIN/zlib-$ZLIB_VER"
 if [ ! -f "$ZLIB_PREFIX/.done" ]; then
   log "building zlib $ZLIB_VER for Windows"
   zbuild="$CACHE/build/win64-zlib-$ZLIB_VER" zlog="$WIN/zlib-build.log"
   rm -rf "$zbuild" "$ZLIB_PREFIX"
-  mkdir -p "$(dirname "$zbuild")" && cp -a "$ZLIB_SRC" "$zbuild"
-  make -C "$zbuild" -f win32/Makefile.gcc PREFIX=x86_64-w64-mingw32- CC=x86_64-w64-mingw32-gcc-posix libz.a \
-    >"$zlog" 2>&1 || { tail -n 40 "$zlog" >&2; fail "zlib build failed"; }
-  mkdir -p "$ZLIB_PREFIX/include" "$ZLIB_PREFIX/lib"
-  cp "$zbuild/zlib.h" "$zbuild/zconf.h" "$ZLIB_PREFIX/include/"
+  mkdir -p "$zbuild" "$ZLIB_PREFIX/include" "$ZLIB_PREFIX/lib"
+  ( cd "$zbuild" \
+    && for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
+                trees uncompr zutil; do
+         x86_64-w64-mingw32-gcc-posix -O2 -DNDEBUG -c "$ZLIB_SRC/$c.c" -o "$c.o" || exit 1
+       done \
+    && x86_64-w64-mingw32-ar rcs libz.a ./*.o ) >"$zlog" 2>&1 || { tail -n 40 "$zlog" >&2; fail "zlib build failed"; }
+  cp "$ZLIB_SRC/zlib.h" "$ZLIB_SRC/zconf.h" "$ZLIB_PREFIX/include/"
   cp "$zbuild/libz.a" "$ZLIB_PREFIX/lib/"
   rm -rf "$zbuild"
   touch "$ZLIB_PREFIX/.done"

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -152,20 +150,8 @@ bool MessageOverlay::init(SDL_Renderer* renderer) {
     io.LogFilename = nullptr;
     const bool drawing = ImGui_ImplSDLRenderer3_Init(renderer);
     if (drawing) {
-        // The menu's face, loaded at whatever size each frame asks for.
-        for (const std::string& path : menu_font_candidates()) {
-            std::ifstream in(path, std::ios::binary);
-            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (bytes.empty()) {
-                continue;
-            }
-            ImFontConfig config;
-            config.FontDataOwnedByAtlas = false;  // the atlas keeps its own copy
-            font_ = io.Fonts->AddFontFromMemoryTTF(bytes.data(), int(bytes.size()), 20.0f, &config);
-            if (font_ != nullptr) {
-                break;
-            }
-        }
+        // The menu's face; each frame draws it at the size it asks for.
+        font_ = add_menu_face(20.0f);
         if (font_ == nullptr) {
             font_ = io.Fonts->AddFontDefault();
         }
@@ -222,7 +208,8 @@ void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     const char* begin = text_.data();
     const char* end = begin + text_.size();
     const ImVec2 extent = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
-    const ImVec2 box0(left, bottom - extent.y - 2.0f * pad * 0.5f);
+    // Half a pad above and below the line, a whole one left and right.
+    const ImVec2 box0(left, bottom - extent.y - pad);
     const ImVec2 box1(left + extent.x + 2.0f * pad, bottom);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     dl->AddRectFilled(box0, box1, IM_COL32(0, 0, 0, 190), pad * 0.5f);
@@ -234,17 +221,9 @@ void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
 }
 
 void MessageOverlay::shutdown() {
-    if (gui_ != nullptr) {
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(gui_);
-        if (ImGui::GetIO().BackendRendererUserData != nullptr) {
-            ImGui_ImplSDLRenderer3_Shutdown();
-        }
-        ImGui::DestroyContext(gui_);
-        ImGui::SetCurrentContext(previous == gui_ ? nullptr : previous);
-        gui_ = nullptr;
-        font_ = nullptr;
-    }
+    destroy_renderer_gui(gui_);
+    gui_ = nullptr;
+    font_ = nullptr;
     renderer_ = nullptr;
     last_frame_ns_ = 0;
 }

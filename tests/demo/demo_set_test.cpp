@@ -11,7 +11,7 @@
 #include "demo_set.h"
 #include "mwasm.h"
 #include "platform/png_read.h"
-#include "png.h"
+#include "frame_png.h"
 #include "romset/fake_set.h"
 #include "romset/file_io.h"
 #include "romset/prepared_set.h"

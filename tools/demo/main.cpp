@@ -4,7 +4,7 @@
 #include <string>
 
 #include "demo_set.h"
-#include "png.h"
+#include "frame_png.h"
 
 int main(int argc, char** argv) {
     const std::string usage = "usage: mwdemo OUTDIR                write the demo set (30 files) into OUTDIR\n"

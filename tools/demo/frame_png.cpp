@@ -1,5 +1,5 @@
 // The PPM reader for the probe's frame picture and its conversion to PNG.
-#include "png.h"
+#include "frame_png.h"
 
 #include <cctype>
 #include <fstream>
