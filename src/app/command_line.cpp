@@ -176,12 +176,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             if (!has_next) {
                 throw Error("--run-ahead needs a frame count of 0, 1 or 2");
             }
-            const char* value = argv[++i];
-            rc.run_ahead = parse_int32(value);
-            const std::string_view text = value;
-            if (text.size() != 1 || rc.run_ahead < 0 || rc.run_ahead > 2) {
+            const std::string_view text = argv[++i];
+            if (text != "0" && text != "1" && text != "2") {
                 throw Error("--run-ahead needs a frame count of 0, 1 or 2");
             }
+            rc.run_ahead = text[0] - '0';
         } else if (arg == "--load-state") {
             if (!has_next) {
                 throw Error("--load-state needs a path");
