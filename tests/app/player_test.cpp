@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "app/fake_time.h"
 #include "app/session.h"
 #include "board/state_file.h"
 #include "demo_set.h"
@@ -36,20 +37,6 @@ const PreparedSet& demo() {
     }();
     return set;
 }
-
-struct FakeTime {
-    std::int64_t now = 1'000'000'000;
-    std::vector<std::int64_t> sleeps;
-    RunClock clock() {
-        RunClock c;
-        c.now_ns = [this] { return now; };
-        c.sleep_until_ns = [this](std::int64_t t) {
-            sleeps.push_back(t);
-            if (t > now) now = t;
-        };
-        return c;
-    }
-};
 
 // Hands out the requests of each pass and keeps what the session showed.
 class ScriptedPresenter final : public IPresentBackend {
@@ -117,7 +104,7 @@ std::vector<std::uint8_t> state_of(const Board& b) {
 class Player : public ::testing::Test {
 protected:
     test::TempFolder data;
-    FakeTime time;
+    test::FakeTime time;
     ScriptedPresenter* presenter = nullptr;
     RecordingAudio* audio = nullptr;
 
