@@ -2,7 +2,8 @@
 // moving 42 sprites and scrolling two maps, the sub CPU cycling colours, the
 // sound CPU playing FM, wavetable and noise, the MCU copying inputs, and
 // the video composing full frames of tiles and sprites. The set is written
-// and prepared the way "--demo" does it, once, outside the timing.
+// and prepared the way "--demo" does it, once, outside the timing. Beside
+// it, the same frame with run-ahead and rewind recording on.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,6 +18,7 @@ void BM_MachineFrameDemo(benchmark::State& state) {
     mw::RunConfig cfg;
     cfg.headless = true;
     auto m = std::make_unique<mw::Session>(std::move(cfg));
+    m->options.rewind = false; // the plain frame: no rewind recording
     m->load(set);
     m->reset(false);
     m->set_audio(mw::make_null_audio());
@@ -28,5 +30,37 @@ void BM_MachineFrameDemo(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MachineFrameDemo)->Name("BM_MachineFrame/demo")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame a player with every aid on costs: the real frame, its state
+// recorded for rewind, two frames run ahead, and the state put back.
+void BM_PlayerFrameDemo(benchmark::State& state) {
+    const mw::PreparedSet& set = mw::bench::demo_set();
+    mw::RunConfig cfg;
+    cfg.headless = true;
+    auto m = std::make_unique<mw::Session>(std::move(cfg));
+    m->options.rewind = true;
+    m->options.run_ahead = 2;
+    m->load(set);
+    m->reset(false);
+    m->set_audio(mw::make_null_audio());
+    m->input_backend = mw::make_null_input();
+    for (int i = 0; i < 120; ++i) m->run_frame();
+    const std::size_t stored_before = m->rewind.stored_bytes();
+    const std::size_t frames_before = m->rewind.frames_back();
+    for (auto _ : state) {
+        m->run_frame();
+    }
+    // The history's growth per second of play at 60 frames per second.
+    const double frames = double(m->rewind.frames_back() - frames_before);
+    const double bytes = double(m->rewind.stored_bytes()) - double(stored_before);
+    if (frames > 0 && m->rewind.frames_back() < mw::RewindBuffer::kMaxFrames) {
+        state.counters["rewind_bytes_per_s"] = bytes / frames * 60.0;
+    }
+    state.counters["state_bytes"] = double(m->rewind.newest().size());
+}
+BENCHMARK(BM_PlayerFrameDemo)
+    ->Name("BM_MachineFrame/demo_runahead2_rewind")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

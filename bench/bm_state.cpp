@@ -9,6 +9,7 @@
 #include "bench_sets.h"
 #include "board/board.h"
 #include "board/state_file.h"
+#include "app/rewind.h"
 
 namespace {
 
@@ -63,5 +64,26 @@ void BM_LoadState_Compressed(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadState_Compressed)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Recording one frame into the rewind history (zstd level as the argument):
+// the difference to the state before and its compression, on two seconds of
+// play (the copy of the next state is timed too).
+void BM_RewindPush(benchmark::State& state) {
+    const auto b = playing_board();
+    std::vector<std::vector<std::uint8_t>> states(120);
+    for (auto& s : states) {
+        b->run_frame(mw::InputState{});
+        b->write_state(s);
+    }
+    mw::RewindBuffer history(mw::RewindBuffer::kArenaBytes, mw::RewindBuffer::kMaxFrames, int(state.range(0)));
+    std::vector<std::uint8_t> next;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        next = states[i++ % states.size()];
+        history.push(next);
+    }
+    state.counters["bytes_per_frame"] = double(history.stored_bytes()) / double(history.frames_back());
+}
+BENCHMARK(BM_RewindPush)->Arg(mw::RewindBuffer::kLevel)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -172,6 +172,15 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             if (rc.save_state_at < 0) {
                 throw Error("--save-state-at needs a frame count of 0 or more");
             }
+        } else if (arg == "--run-ahead") {
+            if (!has_next) {
+                throw Error("--run-ahead needs a frame count of 0, 1 or 2");
+            }
+            const std::string_view text = argv[++i];
+            if (text != "0" && text != "1" && text != "2") {
+                throw Error("--run-ahead needs a frame count of 0, 1 or 2");
+            }
+            rc.run_ahead = text[0] - '0';
         } else if (arg == "--load-state") {
             if (!has_next) {
                 throw Error("--load-state needs a path");
@@ -212,6 +221,7 @@ constexpr const char* kUsageLines[] = {
     "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file",
     "  --save-state-at N PATH  Save the board's state to PATH after N frames",
     "  --load-state PATH Put the board's state back from PATH before the first frame",
+    "  --run-ahead N     Show every frame N frames (0-2) ahead on this launch",
 };
 
 } // namespace

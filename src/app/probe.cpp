@@ -121,11 +121,14 @@ void write_probe_dumps(Session& session, int frames) {
     }
 
     {
+        // The picture as shown (with run-ahead, the board that many frames
+        // on); every other dump is of the board's real timeline.
+        const std::span<const std::uint32_t> picture = session.shown_picture();
         std::vector<std::uint8_t> ppm;
         const char* header = "P6\n288 224\n255\n";
         ppm.insert(ppm.end(), header, header + std::char_traits<char>::length(header));
-        ppm.reserve(ppm.size() + m.frame.size() * 3);
-        for (std::uint32_t px : m.frame) {
+        ppm.reserve(ppm.size() + picture.size() * 3);
+        for (std::uint32_t px : picture) {
             ppm.push_back(std::uint8_t(px >> 16));
             ppm.push_back(std::uint8_t(px >> 8));
             ppm.push_back(std::uint8_t(px));

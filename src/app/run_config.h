@@ -24,6 +24,8 @@ struct RunConfig {
     std::int64_t save_state_at = -1;   // frames after which the state is saved; negative: never
     std::filesystem::path save_state_path; // where that state goes
     std::filesystem::path load_state_path; // state put back before the first frame; empty: none
+    std::int32_t run_ahead = -1;       // frames shown ahead on this run, 0..2; negative: the option's
+    std::filesystem::path data_folder; // holds states/ and screenshots/; empty: the current folder
 };
 
 } // namespace mw

@@ -1,18 +1,23 @@
 // The run loop: completes the backends, opens the outputs, and runs one pass
-// per frame — events, options saving, restarts, audio settings, the menu
-// pause, one emulated frame, and the 16.5 ms pacing of windowed runs.
+// per frame — events, options saving, restarts, the player's keys, audio
+// settings, the menu and player pauses, one emulated frame (or one frame
+// back through the rewind history), and the 16.5 ms pacing of windowed runs.
 #include "app/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "app/probe.h"
 #include "board/game_addresses.h"
 #include "board/state_file.h"
+#include "platform/png_writer.h"
 #include "platform/system.h"
 #include "romset/file_io.h"
 #include "shared/error.h"
+#include "ui/ui_text.h"
 
 namespace mw {
 
@@ -33,8 +38,83 @@ RunClock system_run_clock() {
     return c;
 }
 
+PictureWriter png_picture_writer() {
+    return [](const std::filesystem::path& path, std::span<const std::uint32_t> argb, int width, int height,
+              std::string& error) { return write_png(path, argb, width, height, error); };
+}
+
+std::filesystem::path screenshot_path(const std::filesystem::path& folder, const std::string& set_name,
+                                      const std::tm& t) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    const std::string base = set_name + "-" + stamp;
+    std::filesystem::path p = folder / (base + ".png");
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(p, ec); ++n) {
+        p = folder / (base + "-" + std::to_string(n) + ".png");
+    }
+    return p;
+}
+
+namespace {
+
+std::tm local_time_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+#if defined(_WIN32)
+    localtime_s(&t, &now);
+#else
+    localtime_r(&now, &t);
+#endif
+    return t;
+}
+
+// printf into a string: the message formats take a number and a text.
+std::string format_text(const char* format, int number, const std::string& text = {}) {
+    char buf[512];
+    const std::string f = format;
+    if (f.find("%d") != std::string::npos) {
+        std::snprintf(buf, sizeof buf, format, number, text.c_str());
+    } else {
+        std::snprintf(buf, sizeof buf, format, text.c_str());
+    }
+    return buf;
+}
+
+const char* refusal_text(const UiText& t, StateRefusal kind) {
+    switch (kind) {
+    case StateRefusal::NotAState: return t.reason_not_a_state;
+    case StateRefusal::NewerFormat: return t.reason_newer;
+    case StateRefusal::OlderFormat: return t.reason_older;
+    case StateRefusal::OtherSet: return t.reason_other_set;
+    case StateRefusal::Damaged: return t.reason_damaged;
+    case StateRefusal::None: break;
+    }
+    return t.reason_unreadable;
+}
+
+// A set name as it may stand in a file name.
+std::string file_name_part(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-';
+        out += plain ? c : '_';
+    }
+    return out.empty() ? std::string("mirewick") : out;
+}
+
+} // namespace
+
 Session::Session(RunConfig cfg) : config(std::move(cfg)) {
     board.log = config.probe ? &probe_log : nullptr;
+}
+
+void Session::load(const PreparedSet& set) {
+    board.load(set);
+    set_name = file_name_part(set.name);
+    rewind.clear();
 }
 
 void Session::set_audio(std::unique_ptr<IAudioBackend> backend) { audio = std::move(backend); }
@@ -44,11 +124,12 @@ void Session::reset(bool soft) {
     hand_over_sound();
 }
 
-// The board asks for the output to be unmuted after FM writes and resets.
+// The board asks for the output to be unmuted after FM writes and resets;
+// fast-forward keeps it muted.
 void Session::hand_over_sound() {
     if (board.sound.wants_unmute) {
         board.sound.wants_unmute = false;
-        if (audio) {
+        if (audio && !fast_forwarding) {
             audio->set_muted(false);
         }
     }
@@ -76,17 +157,60 @@ InputState Session::frame_input() {
     return in;
 }
 
+int Session::run_ahead_frames() const {
+    const int n = config.run_ahead >= 0 ? config.run_ahead : options.run_ahead;
+    return std::clamp(n, 0, 2);
+}
+
+std::span<const std::uint32_t> Session::shown_picture() const {
+    const std::vector<std::uint32_t>& p = showing_ahead ? ahead_picture : board.frame;
+    return std::span<const std::uint32_t>(p.data(), p.size());
+}
+
+void Session::present_shown() {
+    if (presenter) {
+        presenter->present(shown_picture(), kScreenWidth, kScreenHeight);
+    }
+}
+
 void Session::run_frame() {
     board.switches = Switches{options.stage_select, options.skip_checksum, options.invincible, options.untouchable};
     board.sound.set_rate(audio ? audio->sample_rate() : Sound::kDefaultRate);
-    board.run_frame(frame_input());
-    if (presenter) {
-        presenter->present(std::span<const std::uint32_t>(board.frame.data(), board.frame.size()), kScreenWidth,
-                           kScreenHeight);
-    }
+    const InputState in = frame_input();
+    board.run_frame(in);
     hand_over_sound();
     if (audio) {
         audio->submit(std::span<const float>(board.samples.data(), board.samples.size()));
+    }
+    // Fast-forward shows the real frames: latency means nothing at that speed.
+    const int ahead = fast_forwarding ? 0 : run_ahead_frames();
+    const bool record = options.rewind;
+    if (ahead > 0 || record) {
+        frame_state.clear();
+        board.write_state(frame_state);
+    }
+    showing_ahead = false;
+    if (ahead > 0) {
+        // The frames ahead are not the game's history: no diagnostic lines,
+        // and their sound is dropped with the state they leave behind.
+        BoardLog* const log = board.log;
+        board.log = nullptr;
+        for (int i = 0; i < ahead; ++i) {
+            board.run_frame(in);
+        }
+        board.log = log;
+        // Keep the picture; putting the state back restores the real one.
+        ahead_picture.swap(board.frame);
+        const std::string refused = board.read_state(frame_state);
+        showing_ahead = refused.empty();
+        if (!showing_ahead) {
+            ahead_picture.swap(board.frame); // cannot happen: the bytes are the board's own
+        }
+        board.frame.resize(kFramePixels);
+    }
+    present_shown();
+    if (record) {
+        rewind.push(frame_state);
     }
 }
 
@@ -94,31 +218,217 @@ void Session::save_state(const std::filesystem::path& path) {
     write_whole_file(path, encode_state_file(board, MW_VERSION));
 }
 
-void Session::load_state(const std::filesystem::path& path) {
-    const auto refuse = [&](const std::string& why) {
-        return Error("Cannot load state " + path_to_system_text(path) + ": " + why);
-    };
+std::string Session::try_load_state(const std::filesystem::path& path, StateRefusal& kind) {
+    kind = StateRefusal::None;
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
-        throw refuse("no such file");
+        return "no such file";
     }
     if (!std::filesystem::is_regular_file(status)) {
-        throw refuse("not a file");
+        return "not a file";
     }
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kStateHeaderSize + kMaxStatePayload) {
-        throw refuse(ec ? "cannot read its size" : "too large to be a state file");
+    if (ec) {
+        return "cannot read its size";
+    }
+    if (size > kStateHeaderSize + kMaxStatePayload) {
+        kind = StateRefusal::NotAState;
+        return "too large to be a state file";
     }
     std::vector<std::uint8_t> bytes;
     try {
         bytes = read_whole_file(path);
     } catch (const Error&) {
-        throw refuse("cannot read it");
+        return "cannot read it";
     }
-    const std::string why = decode_state_file(bytes, board);
+    const std::string why = decode_state_file(bytes, board, kind);
+    if (why.empty()) {
+        showing_ahead = false; // the loaded state's picture is the board's
+    }
+    return why;
+}
+
+void Session::load_state(const std::filesystem::path& path) {
+    StateRefusal kind = StateRefusal::None;
+    const std::string why = try_load_state(path, kind);
     if (!why.empty()) {
-        throw refuse(why);
+        throw Error("Cannot load state " + path_to_system_text(path) + ": " + why);
+    }
+}
+
+void Session::notify(const std::string& text) {
+    if (presenter) {
+        presenter->show_message(text);
+    }
+}
+
+void Session::notify_error(const std::string& text, const std::string& detail) {
+    std::fprintf(stderr, "%s\n", detail.c_str());
+    std::fflush(stderr);
+    notify(text);
+}
+
+std::filesystem::path Session::slot_path(int slot) const {
+    const std::filesystem::path folder = config.data_folder.empty() ? std::filesystem::path(".") : config.data_folder;
+    return folder / "states" / (set_name + "-" + std::to_string(slot) + ".mwstate");
+}
+
+bool Session::save_slot() {
+    const UiText& t = ui_text(options.language);
+    const int slot = std::clamp(options.state_slot, 0, 9);
+    const std::filesystem::path path = slot_path(slot);
+    std::filesystem::path backup = path;
+    backup += ".bak";
+    try {
+        const std::vector<std::uint8_t> file = encode_state_file(board, MW_VERSION);
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        // The previous state becomes the backup only once the new one is
+        // complete beside it.
+        std::filesystem::path fresh = path;
+        fresh += ".new";
+        write_whole_file(fresh, file);
+        if (std::filesystem::exists(path, ec)) {
+            std::filesystem::rename(path, backup, ec);
+            if (ec) {
+                std::filesystem::remove(fresh, ec);
+                throw Error("Cannot write " + path_to_system_text(backup));
+            }
+        }
+        std::filesystem::rename(fresh, path, ec);
+        if (ec) {
+            std::filesystem::remove(fresh, ec);
+            throw Error("Cannot write " + path_to_system_text(path));
+        }
+    } catch (const std::exception& e) {
+        notify_error(format_text(t.msg_save_failed, slot, t.reason_unwritable),
+                     "Cannot save state " + path_to_system_text(path) + ": " + e.what());
+        return false;
+    }
+    notify(format_text(t.msg_state_saved, slot));
+    return true;
+}
+
+bool Session::load_slot() {
+    const UiText& t = ui_text(options.language);
+    const int slot = std::clamp(options.state_slot, 0, 9);
+    const std::filesystem::path path = slot_path(slot);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        notify(format_text(t.msg_slot_empty, slot));
+        return false;
+    }
+    StateRefusal kind = StateRefusal::None;
+    const std::string why = try_load_state(path, kind);
+    if (!why.empty()) {
+        notify_error(format_text(t.msg_load_failed, slot, refusal_text(t, kind)),
+                     "Cannot load state " + path_to_system_text(path) + ": " + why);
+        return false;
+    }
+    notify(format_text(t.msg_state_loaded, slot));
+    return true;
+}
+
+void Session::step_slot(int step) {
+    const int slot = ((std::clamp(options.state_slot, 0, 9) + step) % 10 + 10) % 10;
+    options.state_slot = slot;
+    options.dirty = true;
+    notify(format_text(ui_text(options.language).msg_slot, slot));
+}
+
+void Session::toggle_pause() {
+    paused = !paused;
+    const UiText& t = ui_text(options.language);
+    notify(paused ? t.msg_paused : t.msg_resumed);
+}
+
+std::filesystem::path Session::screenshot(bool window) {
+    const UiText& t = ui_text(options.language);
+    const std::filesystem::path data = config.data_folder.empty() ? std::filesystem::path(".") : config.data_folder;
+    const std::filesystem::path folder = data / "screenshots";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path path = screenshot_path(folder, set_name, local_time_now());
+    std::string error;
+    bool ok = false;
+    if (window) {
+        ok = presenter && presenter->save_window_picture(path, error);
+        if (!presenter) {
+            error = "no window";
+        }
+    } else {
+        ok = write_picture && write_picture(path, shown_picture(), kScreenWidth, kScreenHeight, error);
+    }
+    if (!ok) {
+        notify_error(format_text(t.msg_screenshot_failed, 0, error),
+                     "Cannot save the screenshot " + path_to_system_text(path) + ": " + error);
+        return {};
+    }
+    notify(format_text(t.msg_screenshot, 0, path_to_system_text(path.filename())));
+    return path;
+}
+
+bool Session::handle_player_requests(const PlayerRequests& r) {
+    if (r.slot_step != 0) {
+        step_slot(r.slot_step);
+    }
+    if (r.save_state) {
+        save_slot();
+    }
+    if (r.load_state) {
+        load_slot();
+    }
+    if (r.toggle_pause) {
+        toggle_pause();
+    }
+    if (r.screenshot_game) {
+        screenshot(false);
+    }
+    if (r.screenshot_window) {
+        screenshot(true);
+    }
+    return r.advance_frame && paused;
+}
+
+bool Session::rewind_step() {
+    if (!rewind.step_back()) {
+        return false;
+    }
+    const std::string refused = board.read_state(rewind.newest());
+    if (!refused.empty()) {
+        // Cannot happen: the bytes are the board's own. Keep the board.
+        rewind.clear();
+        return false;
+    }
+    showing_ahead = false;
+    return true;
+}
+
+// Rewinding is silent: what was queued before it is dropped, nothing is
+// queued while it lasts.
+void Session::set_rewinding(bool on) {
+    if (on == rewinding) {
+        return;
+    }
+    rewinding = on;
+    if (on && audio) {
+        audio->clear_queue();
+    }
+}
+
+// Fast-forward mutes the output; the silence it queued is dropped when it
+// ends, so normal play starts without a backlog.
+void Session::set_fast_forwarding(bool on) {
+    if (on == fast_forwarding) {
+        return;
+    }
+    fast_forwarding = on;
+    if (audio) {
+        audio->set_muted(on);
+        if (!on) {
+            audio->clear_queue();
+        }
     }
 }
 
@@ -174,30 +484,49 @@ int Session::run(int frame_limit) {
         if (presenter->take_restart_request()) {
             reset(true);
         }
+        const bool menu = presenter->menu_open();
+        // The presenter ignores the player's keys while a menu is open.
+        const PlayerRequests keys = presenter->take_player_requests();
+        const bool advance = !menu && handle_player_requests(keys);
+        if (!options.rewind && rewind.newest().size() > 0) {
+            rewind.clear(); // turned off in the menu: give the memory back
+        }
+        const bool rewind_key = !menu && keys.rewind_held;
+        if (rewind_key && !options.rewind && !rewind_refused_) {
+            notify(ui_text(options.language).msg_rewind_disabled);
+        }
+        rewind_refused_ = rewind_key && !options.rewind;
+        set_rewinding(rewind_key && options.rewind);
+        set_fast_forwarding(!menu && keys.fast_forward_held && !paused && !rewinding);
         const int volume = options.volume < 0 ? 0 : (options.volume > 100 ? 100 : options.volume);
         audio->set_gain(float(volume) / 100.0f);
         audio->set_mono(options.mono_audio);
-        const bool menu = presenter->menu_open();
-        audio->set_paused(menu);
-        if (menu) {
+        const bool idle = menu || (paused && !advance && !rewinding);
+        audio->set_paused(idle || rewinding);
+        if (idle) {
+            // The last picture again, with the menus over it.
             if (!options.uncap_fps && options.vsync != applied_vsync) {
                 presenter->set_vsync(options.vsync);
                 applied_vsync = options.vsync;
             }
-            presenter->present(std::span<const std::uint32_t>(board.frame.data(), board.frame.size()),
-                               kScreenWidth, kScreenHeight);
-            if (!paced) {
+            present_shown();
+            if (!paced || !applied_vsync) {
                 clock.sleep_until_ns(clock.now_ns() + kFramePeriodNs);
             }
             continue;
         }
-        run_frame();
-        ++frames_run;
-        if (config.save_state_at > 0 && frames_run == config.save_state_at) {
-            save_state(config.save_state_path);
-        }
-        if (frame_limit > 0 && frames_run >= frame_limit) {
-            break;
+        if (rewinding) {
+            rewind_step(); // at the oldest frame it stays there
+            present_shown();
+        } else {
+            run_frame();
+            ++frames_run;
+            if (config.save_state_at > 0 && frames_run == config.save_state_at) {
+                save_state(config.save_state_path);
+            }
+            if (frame_limit > 0 && frames_run >= frame_limit) {
+                break;
+            }
         }
         if (headless) {
             if (frame_limit <= 0 && frames_run >= 3) {
@@ -219,15 +548,18 @@ int Session::run(int frame_limit) {
             }
             continue;
         }
-        if (!paced || options.vsync != applied_vsync) {
-            presenter->set_vsync(options.vsync);
-            applied_vsync = options.vsync;
+        // Fast-forward paces at a fraction of the period, without vsync.
+        const bool want_vsync = options.vsync && !fast_forwarding;
+        if (!paced || want_vsync != applied_vsync) {
+            presenter->set_vsync(want_vsync);
+            applied_vsync = want_vsync;
             if (!paced) {
                 deadline = clock.now_ns();
                 paced = true;
             }
         }
-        deadline += kFramePeriodNs;
+        const int speed = fast_forwarding ? std::clamp(options.fast_forward_max, 2, 16) : 1;
+        deadline += kFramePeriodNs / speed;
         const std::int64_t now = clock.now_ns();
         if (now < deadline) {
             clock.sleep_until_ns(deadline);

@@ -1,19 +1,28 @@
 // The desktop session around the board: it owns the board, the three
 // backends, the live options, the run clock and the pacing, and runs the
-// loop of one pass per frame — events, options saving, restarts, audio
-// settings, the menu pause, one emulated frame, its presentation and sound,
-// and the 16.5 ms pacing of windowed runs. The probe dumps and the WAV
-// recorder hang off it too.
+// loop of one pass per frame — events, options saving, restarts, the
+// player's keys, audio settings, the menu pause, one emulated frame, its
+// presentation and sound, and the 16.5 ms pacing of windowed runs. The
+// player's keys give save slots, pause and frame advance, rewind,
+// fast-forward and screenshots; run-ahead shows each frame as the board will
+// be a frame or two later. The probe dumps and the WAV recorder hang off it
+// too.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "app/rewind.h"
 #include "app/run_config.h"
 #include "board/board.h"
+#include "board/state_file.h"
 #include "platform/audio_backend.h"
 #include "platform/input_backend.h"
 #include "platform/present_backend.h"
@@ -29,6 +38,18 @@ struct RunClock {
     std::function<void(std::int64_t)> sleep_until_ns;
 };
 RunClock system_run_clock();
+
+// Writes a picture (0xAARRGGBB pixels, rows from the top) as a PNG file;
+// false with a reason.
+using PictureWriter = std::function<bool(const std::filesystem::path&, std::span<const std::uint32_t>, int width,
+                                         int height, std::string& error)>;
+PictureWriter png_picture_writer();
+
+// A new screenshot's path in `folder`: "<set>-YYYYMMDD-HHMMSS.png" from the
+// local time, with "-2", "-3", ... before the extension when that name is
+// taken.
+std::filesystem::path screenshot_path(const std::filesystem::path& folder, const std::string& set_name,
+                                      const std::tm& local_time);
 
 // Prints the board's diagnostic lines on standard output.
 class StdoutLog final : public BoardLog {
@@ -49,20 +70,37 @@ public:
     RunClock clock = system_run_clock();
     bool applied_vsync = true;                 // vsync state last sent to the presenter
     StdoutLog probe_log;
+    std::string set_name = "mirewick";         // short name of the loaded set; names the slot files
+    PictureWriter write_picture = png_picture_writer(); // the game-picture screenshots
+
+    // The player's side of the loop.
+    bool paused = false;
+    bool rewinding = false;                    // the rewind key held, with rewind on
+    bool fast_forwarding = false;
+    RewindBuffer rewind;                       // the states of the frames run, newest last
+    std::vector<std::uint8_t> frame_state;     // the board's state after the last real frame
+    std::vector<std::uint32_t> ahead_picture = std::vector<std::uint32_t>(kFramePixels); // run-ahead's picture
+    bool showing_ahead = false;                // the last shown picture is ahead_picture
 
     explicit Session(RunConfig cfg);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     void set_audio(std::unique_ptr<IAudioBackend> backend);
-    void load(const PreparedSet& set) { board.load(set); }
+    void load(const PreparedSet& set);
     void reset(bool soft);
     // The frame's input bytes: the input backend's, then the scripted
     // presses of the run configuration.
     InputState frame_input();
-    // One emulated frame from the current inputs and switches, presented and
-    // handed to the audio output.
+    // One emulated frame from the current inputs and switches, handed to the
+    // audio output and recorded for rewind; then, with run-ahead, the board
+    // runs on silently with the same inputs, that picture is shown, and the
+    // board is put back. Presents the picture.
     void run_frame();
+    // Frames shown ahead: "--run-ahead" for this run, else the option (0..2).
+    int run_ahead_frames() const;
+    // The picture the player sees now: the run-ahead picture or the board's.
+    std::span<const std::uint32_t> shown_picture() const;
     // The run loop; returns the frames run.
     int run(int frame_limit);
 
@@ -73,9 +111,36 @@ public:
     // and leaves the board as it was when the file is missing, damaged, of
     // another set or of another format.
     void load_state(const std::filesystem::path& path);
+    // The same without raising: the reason it was refused, or empty.
+    std::string try_load_state(const std::filesystem::path& path, StateRefusal& kind);
+
+    // The player's keys since the last pass (a menu being open drops them).
+    // Returns true when a frame advance was asked for while paused.
+    bool handle_player_requests(const PlayerRequests& requests);
+    // "<data>/states/<set>-<slot>.mwstate".
+    std::filesystem::path slot_path(int slot) const;
+    // Saves into the current slot, keeping the previous file as ".bak".
+    bool save_slot();
+    // Loads the current slot; the board is left as it was when that fails.
+    bool load_slot();
+    // Moves the current slot by `step` (wrapping within 0..9).
+    void step_slot(int step);
+    void toggle_pause();
+    // A screenshot into "<data>/screenshots": the game picture, or the
+    // window as shown. Returns the file written, or an empty path.
+    std::filesystem::path screenshot(bool window);
+    // One frame back through the rewind history, shown. False at its end.
+    bool rewind_step();
+    // A line over the game; errors also go to standard error as `detail`.
+    void notify(const std::string& text);
+    void notify_error(const std::string& text, const std::string& detail);
 
 private:
     void hand_over_sound();
+    void present_shown();
+    void set_rewinding(bool on);
+    void set_fast_forwarding(bool on);
+    bool rewind_refused_ = false;  // the rewind key is held while rewind is off (told once)
 };
 
 } // namespace mw

@@ -133,6 +133,7 @@ int run_program(int argc, const char* const* argv) {
     const fs::path options_file = data_folder / "options.cfg";
     Options options = load_options(options_file);
     cl.config.options_path = path_to_system_text(options_file);
+    cl.config.data_folder = data_folder;
 
     fs::path prepared_folder = data_folder / "rom";
     fs::path rom_source = cl.rom_source;

@@ -27,6 +27,7 @@ public:
     void set_gain(float gain) override { inner_->set_gain(gain); }
     void set_mono(bool on) override { inner_->set_mono(on); }
     void set_paused(bool on) override { inner_->set_paused(on); }
+    void clear_queue() override { inner_->clear_queue(); }
     void close() override;
 
     std::uint64_t frames_written() const { return frames_; }

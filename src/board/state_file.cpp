@@ -98,16 +98,25 @@ bool read_state_header(std::span<const std::uint8_t> file, StateHeader& header) 
 }
 
 std::string decode_state_file(std::span<const std::uint8_t> file, Board& board) {
+    StateRefusal ignored = StateRefusal::None;
+    return decode_state_file(file, board, ignored);
+}
+
+std::string decode_state_file(std::span<const std::uint8_t> file, Board& board, StateRefusal& kind) {
     StateHeader header;
+    kind = StateRefusal::NotAState;
     if (!read_state_header(file, header)) {
         return "not a Mirewick state file";
     }
+    kind = StateRefusal::NewerFormat;
     if (header.format > kStateFormat) {
         return "written by a newer version of Mirewick (state format " + std::to_string(header.format) + ")";
     }
+    kind = StateRefusal::OlderFormat;
     if (header.format != kStateFormat) {
         return "unsupported state format " + std::to_string(header.format);
     }
+    kind = StateRefusal::Damaged;
     if ((header.flags & ~kFlagZstd) != 0) {
         return "damaged (unknown flags)";
     }
@@ -139,12 +148,14 @@ std::string decode_state_file(std::span<const std::uint8_t> file, Board& board) 
         payload.assign(stored.begin(), stored.end());
     }
     if (header.set_identity != board.set_identity) {
+        kind = StateRefusal::OtherSet;
         return "made with another ROM set";
     }
     const std::string refused = board.read_state(payload);
     if (!refused.empty()) {
         return "damaged (" + refused + ")";
     }
+    kind = StateRefusal::None;
     return {};
 }
 

@@ -50,9 +50,20 @@ std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view
 // Reads the header only; false when the bytes do not start with one.
 bool read_state_header(std::span<const std::uint8_t> file, StateHeader& header);
 
+// Why a state file was refused, in kinds a player is told about.
+enum class StateRefusal {
+    None,
+    NotAState,   // no state file header
+    NewerFormat, // written by a newer version
+    OlderFormat, // a format this version does not read
+    Damaged,     // sizes, checksum, compression or sections wrong
+    OtherSet,    // made with another prepared set
+};
+
 // Puts a file image back into a board loaded with the same set. Returns the
 // reason it was refused (the board is then exactly as it was), or an empty
-// text on success.
+// text on success; `kind` names the kind of the refusal.
+std::string decode_state_file(std::span<const std::uint8_t> file, Board& board, StateRefusal& kind);
 std::string decode_state_file(std::span<const std::uint8_t> file, Board& board);
 
 // FNV-1a, 64 bits, continued from `h`.

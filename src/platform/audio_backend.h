@@ -30,6 +30,8 @@ public:
     virtual void set_mono(bool on) = 0;
     // Pauses or resumes the output device.
     virtual void set_paused(bool on) = 0;
+    // Drops the samples queued and not yet played (none by default).
+    virtual void clear_queue() {}
     // Stops and releases the output.
     virtual void close() = 0;
 };

@@ -145,6 +145,12 @@ void SdlAudio::set_paused(bool on) {
     }
 }
 
+void SdlAudio::clear_queue() {
+    if (stream != nullptr) {
+        SDL_ClearAudioStream(stream);
+    }
+}
+
 void SdlAudio::close() {
     if (stream == nullptr) {
         return;

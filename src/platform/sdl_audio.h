@@ -70,6 +70,7 @@ public:
     void set_gain(float gain) override;
     void set_mono(bool on) override { mono = on; }
     void set_paused(bool on) override;
+    void clear_queue() override;
     void close() override;
 
     // Takes ownership of a stream made elsewhere instead of opening the

@@ -1,4 +1,4 @@
-// The menu texts of the two interface languages. Every string is plain ASCII
+// The menu and message texts of the two interface languages. Every string is plain ASCII
 // (the Spanish ones are written without accents or tildes) so the menu font
 // needs nothing beyond ASCII.
 #pragma once
@@ -59,6 +59,26 @@ struct UiText {
     const char* conflict_format;  // printf: control label, then action label
     const char* another_action;   // action label outside 0..7
     std::array<const char*, 8> filter_names; // by Options::image_filter
+    // Lines shown over the game for a moment (printf formats take the slot
+    // number, then a reason or a file name).
+    const char* msg_state_saved;       // %d
+    const char* msg_state_loaded;      // %d
+    const char* msg_slot;              // %d
+    const char* msg_slot_empty;        // %d
+    const char* msg_save_failed;       // %d, reason
+    const char* msg_load_failed;       // %d, reason
+    const char* reason_not_a_state;    // the file is no state file
+    const char* reason_newer;          // written by a newer version
+    const char* reason_older;          // a format this version no longer reads
+    const char* reason_damaged;
+    const char* reason_other_set;      // made with another ROM set
+    const char* reason_unreadable;     // the file cannot be read
+    const char* reason_unwritable;     // the file cannot be written
+    const char* msg_paused;
+    const char* msg_resumed;
+    const char* msg_screenshot;        // %s: the file name
+    const char* msg_screenshot_failed; // %s: the reason
+    const char* msg_rewind_disabled;   // the rewind key while the option is off
     const char* debug_title;
     const char* debug_game;
     const char* stage_select_label;

@@ -157,6 +157,25 @@ TEST(CommandLine, PathOptionWithoutValueFails) {
     }
 }
 
+TEST(CommandLine, RunAheadTakesZeroOneOrTwo) {
+    EXPECT_EQ(parse({}).config.run_ahead, -1); // the option decides
+    for (const char* n : {"0", "1", "2"}) {
+        EXPECT_EQ(parse({"--run-ahead", n}).config.run_ahead, n[0] - '0') << n;
+    }
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--run-ahead"}, {"--run-ahead", "3"}, {"--run-ahead", "-1"},
+          {"--run-ahead", "x"}, {"--run-ahead", "12"}, {"--run-ahead", ""}}) {
+        try {
+            parse(args);
+            ADD_FAILURE() << "no error for " << (args.size() > 1 ? args[1] : "nothing");
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "--run-ahead needs a frame count of 0, 1 or 2");
+        }
+    }
+    EXPECT_NE(usage_text("m").find("\n  --run-ahead N     Show every frame N frames (0-2) ahead on this launch\n"),
+              std::string::npos);
+}
+
 TEST(CommandLine, PrepareTakesAPathButNotAnOption) {
     const CommandLine with_path = parse({"--prepare", "set.zip"});
     EXPECT_TRUE(with_path.prepare);

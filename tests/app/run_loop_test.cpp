@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/fake_time.h"
 #include "app/session.h"
 #include "board/board_fixture.h"
 #include "romset/fake_set.h"
@@ -12,20 +13,6 @@ namespace mw {
 namespace {
 
 using test::BoardPrograms;
-
-struct FakeTime {
-    std::int64_t now = 1'000'000'000;
-    std::vector<std::int64_t> sleeps; // deadlines asked for
-    RunClock clock() {
-        RunClock c;
-        c.now_ns = [this] { return now; };
-        c.sleep_until_ns = [this](std::int64_t t) {
-            sleeps.push_back(t);
-            if (t > now) now = t;
-        };
-        return c;
-    }
-};
 
 class RecordingPresenter final : public IPresentBackend {
 public:
@@ -60,7 +47,7 @@ public:
 };
 
 struct RunLoop : ::testing::Test {
-    FakeTime time;
+    test::FakeTime time;
     RecordingPresenter* presenter = nullptr;
     std::unique_ptr<Session> machine(bool headless, RunConfig cfg = {}, const BoardPrograms& programs = {}) {
         cfg.headless = headless;

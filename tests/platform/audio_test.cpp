@@ -180,6 +180,22 @@ TEST_F(AudioTest, MuteSendsSilenceOfTheSameLength) {
     audio.close();
 }
 
+TEST_F(AudioTest, ClearQueueDropsWhatIsWaitingAndPlaysOnAfter) {
+    SdlAudio audio;
+    audio.clear_queue(); // no stream yet: nothing to do
+    audio.adopt_stream(unbound_stream(), kSampleRate, 2);
+    audio.submit(block_of(0.5f, 0.5f));
+    audio.submit(block_of(0.5f, 0.5f));
+    EXPECT_EQ(SDL_GetAudioStreamQueued(audio.stream), 2 * kBlockBytes);
+    audio.clear_queue();
+    EXPECT_EQ(SDL_GetAudioStreamQueued(audio.stream), 0);
+    audio.submit(block_of(0.25f, -0.25f));
+    const std::vector<float> out = drain(audio.stream);
+    ASSERT_GE(out.size(), 1200u);
+    EXPECT_NEAR(out[600], 0.25f, 1e-3f);
+    audio.close();
+}
+
 TEST_F(AudioTest, GainIsClampedAndHandedToSdlOnlyOnChange) {
     SdlAudio audio;
     audio.adopt_stream(unbound_stream(), kSampleRate, 2);

@@ -68,6 +68,24 @@ const Row kRows[] = {
     {&UiText::hint_idle, "", ""},
     {&UiText::conflict_format, "%s already on %s.", "%s ya esta en %s."},
     {&UiText::another_action, "another action", "otra accion"},
+    {&UiText::msg_state_saved, "State %d saved", "Estado %d guardado"},
+    {&UiText::msg_state_loaded, "State %d loaded", "Estado %d cargado"},
+    {&UiText::msg_slot, "Slot %d", "Ranura %d"},
+    {&UiText::msg_slot_empty, "No state in slot %d", "No hay estado en la ranura %d"},
+    {&UiText::msg_save_failed, "Cannot save state %d: %s", "No se pudo guardar el estado %d: %s"},
+    {&UiText::msg_load_failed, "Cannot load state %d: %s", "No se pudo cargar el estado %d: %s"},
+    {&UiText::reason_not_a_state, "not a state file", "no es un archivo de estado"},
+    {&UiText::reason_newer, "made by a newer version", "hecho con una version mas nueva"},
+    {&UiText::reason_older, "made by an older version", "hecho con una version anterior"},
+    {&UiText::reason_damaged, "the file is damaged", "el archivo esta danado"},
+    {&UiText::reason_other_set, "made with another ROM set", "hecho con otro juego de ROM"},
+    {&UiText::reason_unreadable, "the file cannot be read", "no se puede leer el archivo"},
+    {&UiText::reason_unwritable, "the file cannot be written", "no se puede escribir el archivo"},
+    {&UiText::msg_paused, "Paused", "En pausa"},
+    {&UiText::msg_resumed, "Resumed", "Reanudado"},
+    {&UiText::msg_screenshot, "Screenshot %s", "Captura %s"},
+    {&UiText::msg_screenshot_failed, "Cannot save the screenshot: %s", "No se pudo guardar la captura: %s"},
+    {&UiText::msg_rewind_disabled, "Rewind is off (Options, System)", "Rebobinado desactivado (Opciones, Sistema)"},
     {&UiText::debug_title, "Debug", "Depuracion"},
     {&UiText::debug_game, "Game", "Juego"},
     {&UiText::stage_select_label, "Stage select", "Selector de nivel"},
@@ -100,7 +118,7 @@ bool pure_ascii(const char* s) {
 } // namespace
 
 TEST(UiText, BothTablesWordForWord) {
-    // Every string field is in the rows above: 62 strings plus the 8 filter names.
+    // Every string field is in the rows above, plus the 8 filter names.
     static_assert(sizeof(UiText) == (std::size(kRows) + 8) * sizeof(const char*));
     const UiText& en = ui_text(0);
     const UiText& es = ui_text(1);
