@@ -9,7 +9,10 @@
 
 namespace mw {
 
-bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::path& destination) {
+// The system's tools take every entry out; the wanted list is not passed to
+// them.
+bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                const ArchiveWanted& /*wanted*/) {
     if (run_command(tar_extract_command(archive.native(), destination.native()))) {
         return true;
     }

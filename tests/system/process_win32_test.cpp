@@ -88,7 +88,7 @@ TEST(UnpackZip, FailsWithoutTarAndPowerShellAndWritesNothing) {
     test::TempFolder tmp;
     test::write_bytes(tmp / "gloamrot.zip", {'P', 'K', 5, 6});
     fs::create_directories(tmp / "dest");
-    EXPECT_FALSE(unpack_zip(tmp / "gloamrot.zip", tmp / "dest"));
+    EXPECT_FALSE(unpack_zip(tmp / "gloamrot.zip", tmp / "dest", ArchiveWanted{}));
     EXPECT_TRUE(fs::is_empty(tmp / "dest"));
 
     // The same through the ROM-set code: its error names the archive.
