@@ -217,6 +217,29 @@ bool writable_regular_or_missing(const fs::path& target, fs::perms& perms) {
 
 } // namespace
 
+Options parse_options_text(std::string_view text) {
+    Options o;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3); // UTF-8 byte-order mark, as some editors write it
+    }
+    bool image_filter_seen = false;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+            line = line.substr(0, hash);
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            continue;
+        }
+        parse_option_line(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), o, image_filter_seen);
+    }
+    o.dirty = false;
+    return o;
+}
+
 LoadedOptions load_options_file(const fs::path& path) {
     LoadedOptions loaded;
     Options& o = loaded.options;
@@ -231,25 +254,7 @@ LoadedOptions load_options_file(const fs::path& path) {
     if (!text) {
         return loaded;
     }
-    std::string_view rest(*text);
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
-        rest.remove_prefix(3); // UTF-8 byte-order mark, as some editors write it
-    }
-    bool image_filter_seen = false;
-    while (!rest.empty()) {
-        const std::size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
-            line = line.substr(0, hash);
-        }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            continue;
-        }
-        parse_option_line(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), o, image_filter_seen);
-    }
-    o.dirty = false;
+    o = parse_options_text(*text);
     return loaded;
 }
 

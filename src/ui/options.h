@@ -52,6 +52,11 @@ struct LoadedOptions {
 // of at most 64 KiB is read; a UTF-8 byte-order mark at its start is skipped.
 LoadedOptions load_options_file(const std::filesystem::path& path);
 
+// The settings of a file's text, over the defaults: line by line, "#" starts
+// a comment, key and value around the first "=", both trimmed. A UTF-8
+// byte-order mark at the start is skipped.
+Options parse_options_text(std::string_view text);
+
 // The options of load_options_file alone.
 Options load_options(const std::filesystem::path& path);
 
