@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "shared/error.h"
+#include "shared/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +47,7 @@ void write_then_rename(const fs::path& path, const char* data, std::size_t size,
     }
     if (!ok) {
         fs::remove(tmp, ec);
-        throw Error("Cannot write " + path.string());
+        throw Error("Cannot write " + system_text(path));
     }
 }
 
@@ -58,22 +59,22 @@ std::vector<std::uint8_t> read_whole_file(const fs::path& path, std::uintmax_t m
     std::error_code ec;
     const std::uintmax_t listed = fs::file_size(path, ec);
     if (!ec && listed > max_size) {
-        throw Error(path.string() + " is too large (" + std::to_string(listed) + " bytes, at most " +
+        throw Error(system_text(path) + " is too large (" + std::to_string(listed) + " bytes, at most " +
                     std::to_string(max_size) + ")");
     }
     std::ifstream in(path, std::ios::binary);
     if (!in || is_folder(path)) {
-        throw Error("Cannot open " + path.string());
+        throw Error("Cannot open " + system_text(path));
     }
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();
     in.seekg(0, std::ios::beg);
     if (end < 0) {
-        throw Error("Cannot open " + path.string());
+        throw Error("Cannot open " + system_text(path));
     }
     if (static_cast<std::uintmax_t>(end) > max_size) {
         // grew since its size was listed
-        throw Error(path.string() + " is too large (" + std::to_string(end) + " bytes, at most " +
+        throw Error(system_text(path) + " is too large (" + std::to_string(end) + " bytes, at most " +
                     std::to_string(max_size) + ")");
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
@@ -87,12 +88,12 @@ std::vector<std::uint8_t> read_whole_file(const fs::path& path, std::uintmax_t m
 std::vector<std::uint8_t> read_exact(const fs::path& path, std::size_t size) {
     std::ifstream in(path, std::ios::binary);
     if (!in || is_folder(path)) {
-        throw Error("Cannot open " + path.string());
+        throw Error("Cannot open " + system_text(path));
     }
     std::vector<std::uint8_t> bytes(size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (static_cast<std::size_t>(in.gcount()) != size) {
-        throw Error(path.filename().string() + " size mismatch");
+        throw Error(system_text(path.filename()) + " size mismatch");
     }
     return bytes;
 }

@@ -11,6 +11,7 @@
 
 #include "romset/file_io.h"
 #include "shared/error.h"
+#include "shared/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +115,7 @@ void move_over(const fs::path& from, const fs::path& to) {
     }
     if (ec) {
         fs::remove(tmp, ec);
-        throw Error("Cannot write " + to.string());
+        throw Error("Cannot write " + system_text(to));
     }
 }
 
@@ -127,7 +128,7 @@ void install_images(const fs::path& staging, const fs::path& out_folder) {
     std::error_code ec;
     fs::remove(out_folder / "mainrom.bin", ec);
     if (ec) {
-        throw Error("Cannot write " + (out_folder / "mainrom.bin").string());
+        throw Error("Cannot write " + system_text(out_folder / "mainrom.bin"));
     }
     for (const char* name : {"audiocpu.bin", "mcu.bin", "voice.bin", "tgentmap.bin", "tgenmask.bin", "sprites.bin",
                              "set.txt", "mainrom.bin"}) {
@@ -230,7 +231,7 @@ void prepare_set(const RomFileMap& files, const fs::path& out_folder, bool progr
         print_progress(0.95, "Finishing");
         return;
     }
-    std::printf("Prepared set '%s' (%s) in %s\n", set->short_name, set->description, out_folder.string().c_str());
+    std::printf("Prepared set '%s' (%s) in %s\n", set->short_name, set->description, system_text(out_folder).c_str());
     std::fflush(stdout);
 }
 

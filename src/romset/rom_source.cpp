@@ -9,6 +9,7 @@
 #include "romset/archive.h"
 #include "romset/file_io.h"
 #include "shared/error.h"
+#include "shared/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +107,7 @@ void lift_nested_set(const fs::path& destination) {
 fs::path prepare_from_archive(const fs::path& archive, const fs::path& prepared_folder, bool progress) {
     const std::string lowered = ascii_lower(archive.filename().string());
     if (lowered == "gloamrot2.zip" || lowered == "gloamrotj.zip") {
-        throw Error(archive.filename().string() +
+        throw Error(system_text(archive.filename()) +
                     " is a MAME clone (incomplete). Use the full World MW3 set: gloamrot.zip.");
     }
     const fs::path scratch = prepared_folder / "_mame_extract";
@@ -120,7 +121,7 @@ fs::path prepare_from_archive(const fs::path& archive, const fs::path& prepared_
             extract_archive(archive, scratch);
             print_progress(0.35, "Reading ROM files");
         } else {
-            std::printf("Extracting %s\n", archive.string().c_str());
+            std::printf("Extracting %s\n", system_text(archive).c_str());
             std::fflush(stdout);
             extract_archive(archive, scratch);
         }
@@ -163,7 +164,7 @@ void extract_archive(const fs::path& archive, const fs::path& destination) {
     create_folders(destination);
     clear_top_level_files(destination);
     if (!unpack_archive(archive, destination)) {
-        throw Error("Zip extract failed for " + archive.string());
+        throw Error("Zip extract failed for " + system_text(archive));
     }
     lift_nested_set(destination);
 }
@@ -198,7 +199,7 @@ fs::path find_or_prepare(const fs::path& source, const fs::path& prepared_folder
             return find_or_prepare(zip, prepared_folder, progress);
         }
     }
-    throw Error("Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: " + source.string());
+    throw Error("Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: " + system_text(source));
 }
 
 PreparedSet open_set(const fs::path& source, const fs::path& prepared_folder) {
