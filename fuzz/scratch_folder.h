@@ -10,13 +10,12 @@
 
 namespace mw::fuzz {
 
+// Under the temporary folder ($TMPDIR: tools/fuzz.sh points it at a folder
+// in memory that it removes afterwards).
 inline const std::filesystem::path& scratch_folder() {
     static const std::filesystem::path folder = [] {
-        const char* shm = "/dev/shm";
-        std::error_code ec;
-        const std::filesystem::path base =
-            std::filesystem::is_directory(shm, ec) ? std::filesystem::path(shm) : std::filesystem::temp_directory_path();
-        const std::filesystem::path p = base / ("mw-fuzz-" + std::to_string(getpid()));
+        const std::filesystem::path p =
+            std::filesystem::temp_directory_path() / ("mw-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(p);
         return p;
     }();

@@ -30,11 +30,15 @@ mapfile -t targets < <(grep -v '^$' "$BUILD/fuzz/targets.txt")
 if [ $# -gt 0 ]; then targets=("$@"); fi
 cmake --build "$BUILD" --target "${targets[@]/#/fuzz_}"
 
-scratch="$(mktemp -d)"
+# Scratch corpora and the targets' own files (TMPDIR) in memory where there
+# is a memory file system, removed at the end.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch="$(mktemp -d -p /dev/shm)"; else scratch="$(mktemp -d)"; fi
 trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
 for t in "${targets[@]}"; do
-  dirs=("$scratch/$t")
-  mkdir -p "$scratch/$t"
+  dirs=("$scratch/corpus-$t")
+  mkdir -p "$scratch/corpus-$t"
   for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do
     if [ -d "$d" ]; then dirs+=("$d"); fi
   done
