@@ -133,7 +133,7 @@ missing_msg="$(tr -d '\r' <"$WORK/umiss.err")"
 run_uni "$WORK/urun" --data "$uni_win" --headless --frames 1
 if [ "$uprep_rc" = 0 ] && [ -n "$ready_dir" ] && [ "$ready_dir" = "$prepared_dir" ] \
    && [ "$ready_dir" != "$uni_win\\rom" ] \
-   && [ "$missing_msg" = "error: Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: ${ready_dir%\\rom}\\none" ] \
+   && [ "$missing_msg" = "error: Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: ${ready_dir:0:${#ready_dir}-3}none" ] \
    && [ "$rc" = 0 ] && tr -d '\r' <"$WORK/urun.out" | grep -q "^Loaded set 'gloamrot'"; then
   pass "non-ASCII data folder: paths printed as system text, alike in every message; the set loads"
 else
