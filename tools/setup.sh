@@ -41,6 +41,35 @@ if [ ${#missing[@]} -gt 0 ]; then
   rm -f "$aptlog"
 fi
 
+# The fuzzing compiler (tools/fuzz.sh): the newest clang that Debian 12
+# offers together with its libFuzzer runtime.
+fuzz_clang_present() {
+  local v
+  for v in 22 19 16; do
+    if [ "$(dpkg-query -W -f='${Status}\n' "clang-$v" "libclang-rt-$v-dev" 2>/dev/null | grep -c 'install ok installed')" = 2 ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+if ! fuzz_clang_present; then
+  export DEBIAN_FRONTEND=noninteractive
+  aptlog="$(mktemp)"
+  $SUDO apt-get update -qq >"$aptlog" 2>&1 || { cat "$aptlog" >&2; fail "apt-get update failed"; }
+  fuzz_installed=""
+  for v in 22 19 16; do
+    if apt-cache show "clang-$v" "libclang-rt-$v-dev" >/dev/null 2>&1; then
+      log "installing clang-$v for fuzzing"
+      $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "clang-$v" "libclang-rt-$v-dev" \
+        >"$aptlog" 2>&1 || { cat "$aptlog" >&2; fail "apt-get install clang-$v failed"; }
+      fuzz_installed="$v"
+      break
+    fi
+  done
+  rm -f "$aptlog"
+  [ -n "$fuzz_installed" ] || fail "no clang with libFuzzer (clang-22, -19 or -16) in the package lists"
+fi
+
 CACHE="${MW_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirewick}"
 APTDIR="$CACHE/apt"
 mkdir -p "$APTDIR/lists/partial" "$APTDIR/cache/archives/partial" "$CACHE/src"

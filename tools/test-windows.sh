@@ -119,6 +119,31 @@ done
 cmp -s <(tr -d '\r' <"$WORK/lin/rom/set.txt") <(tr -d '\r' <"$WORK/win/rom/set.txt") || { ok=0; echo "    set.txt differs"; }
 if [ "$ok" = 1 ]; then pass "prepared images identical to Linux (set.txt up to line ends)"; else fail "prepared images"; fi
 
+# A data folder whose name holds letters outside ASCII: every path the
+# program prints is the system's text (the ANSI code page), written the same
+# in every message, and the set it prepares there loads.
+uni="$WORK/dätà"
+uni_win="$(winpath "$uni")"
+run_uni() { local out="$1"; shift; rc=0; LC_ALL=C.UTF-8 wine "$WIN_EXE" "$@" >"$out.out" 2>"$out.err" </dev/null || rc=$?; }
+run_uni "$WORK/uprep" --data "$uni_win" --prepare "$(winpath "$WORK/mame")"
+uprep_rc=$rc
+# The printed bytes are not UTF-8: the text tools read them as bytes.
+ready_dir="$(tr -d '\r' <"$WORK/uprep.out" | LC_ALL=C sed -n 's/^Ready: \(.*\)\\mainrom\.bin$/\1/p')"
+prepared_dir="$(tr -d '\r' <"$WORK/uprep.out" | LC_ALL=C sed -n "s/^Prepared set 'gloamrot' (World, new version (MW3)) in //p")"
+run_uni "$WORK/umiss" --data "$uni_win" --headless "$uni_win\\none"
+missing_msg="$(tr -d '\r' <"$WORK/umiss.err")"
+missing_want="$(LC_ALL=C; printf 'error: Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: %snone' \
+  "${ready_dir:0:${#ready_dir}-3}")"
+run_uni "$WORK/urun" --data "$uni_win" --headless --frames 1
+if [ "$uprep_rc" = 0 ] && [ -n "$ready_dir" ] && [ "$ready_dir" = "$prepared_dir" ] \
+   && [ "$ready_dir" != "$uni_win\\rom" ] \
+   && [ "$missing_msg" = "$missing_want" ] \
+   && [ "$rc" = 0 ] && tr -d '\r' <"$WORK/urun.out" | grep -q "^Loaded set 'gloamrot'"; then
+  pass "non-ASCII data folder: paths printed as system text, alike in every message; the set loads"
+else
+  fail "non-ASCII data folder (exit $uprep_rc, $rc)"; cat "$WORK/uprep.out" "$WORK/uprep.err" "$WORK/umiss.err" "$WORK/urun.err"
+fi
+
 # An archive with neither extraction tool present.
 mkdir -p "$WORK/zip dir"
 cp "$WORK/mame/mw1_prg0.bin" "$WORK/zip dir/gloamrot.zip"

@@ -16,7 +16,11 @@ bash tools/configure.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DMW_SANITIZE=ON -DM
 cmake --build build-asan -j "$JOBS"
 ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 1800
 
+# Fuzzing: every target builds and runs a few seconds from its seeds and its
+# regression inputs (tools/fuzz.sh SECONDS for longer runs).
+bash tools/fuzz.sh 8
+
 # Windows: cross-built with MinGW-w64, its suites and the program run under
 # Wine, the program's dumps compared with the normal build's above.
 bash tools/test-windows.sh build build-win
-echo "All tests passed (normal, sanitizer and Windows builds)."
+echo "All tests passed (normal, sanitizer, fuzzing and Windows builds)."

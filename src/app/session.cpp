@@ -472,6 +472,7 @@ int Session::run(int frame_limit) {
     }
     std::int64_t deadline = clock.now_ns();
     bool paced = true;
+    bool save_failure_reported = false;
     while (!quit) {
         if (!headless && !presenter->pump_events(quit)) {
             break;
@@ -479,6 +480,13 @@ int Session::run(int frame_limit) {
         if (options.dirty && !config.options_path.empty()) {
             if (save_options(config.options_path, options)) {
                 options.dirty = false;
+                save_failure_reported = false;
+            } else if (!save_failure_reported) {
+                // Tried again on every pass; said once.
+                std::fprintf(stderr, "Cannot write %s: the settings stay unsaved until it can be written\n",
+                             config.options_path.c_str());
+                std::fflush(stderr);
+                save_failure_reported = true;
             }
         }
         if (presenter->take_restart_request()) {

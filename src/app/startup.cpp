@@ -131,8 +131,18 @@ int run_program(int argc, const char* const* argv) {
     }
 
     const fs::path options_file = data_folder / "options.cfg";
-    Options options = load_options(options_file);
-    cl.config.options_path = path_to_system_text(options_file);
+    LoadedOptions loaded = load_options_file(options_file);
+    Options options = loaded.options;
+    if (loaded.unreadable.empty()) {
+        cl.config.options_path = path_to_system_text(options_file);
+    } else {
+        // Saving would put the defaults over the user's settings: this run
+        // keeps its changes to itself (an empty path is never saved).
+        std::fprintf(stderr, "Cannot read %s (%s): using the default settings; changes will not be saved\n",
+                     path_to_system_text(options_file).c_str(), loaded.unreadable.c_str());
+        std::fflush(stderr);
+        cl.config.options_path.clear();
+    }
     cl.config.data_folder = data_folder;
 
     fs::path prepared_folder = data_folder / "rom";

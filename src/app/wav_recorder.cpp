@@ -3,9 +3,12 @@
 #include "app/wav_recorder.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "app/session.h"
+#include "platform/system.h"
 #include "shared/error.h"
 
 namespace mw {
@@ -29,12 +32,30 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 } // namespace
 
 WavRecorder::WavRecorder(std::unique_ptr<IAudioBackend> inner, const std::filesystem::path& path)
-    : inner_(std::move(inner)) {
+    : inner_(std::move(inner)), path_(path) {
     file_.open(path, std::ios::binary | std::ios::trunc);
     if (!file_) {
-        throw Error("Cannot write " + path.string());
+        throw Error("Cannot write " + path_to_system_text(path));
     }
     write_header();
+    file_.flush();
+    if (!file_) {
+        throw Error("Cannot write " + path_to_system_text(path));
+    }
+}
+
+void WavRecorder::stop_after_failure() {
+    // The file keeps every block written whole before the failure, with a
+    // header that says so; a block written in part is cut off. The run goes
+    // on without recording.
+    file_.clear();
+    write_header();
+    file_.close();
+    std::error_code ec;
+    std::filesystem::resize_file(path_, kHeaderSize + frames_ * kChannels * 4, ec);
+    std::fprintf(stderr, "Cannot write %s: the recording stops after %llu frames\n",
+                 path_to_system_text(path_).c_str(), static_cast<unsigned long long>(frames_));
+    std::fflush(stderr);
 }
 
 WavRecorder::~WavRecorder() = default;
@@ -70,8 +91,17 @@ void WavRecorder::submit(std::span<const float> samples) {
     if (file_.is_open()) {
         // little-endian float32, as the host stores them on every target we build for
         file_.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
-        frames_ += samples.size() / kChannels;
-        write_header();
+        file_.flush();
+        if (!file_) {
+            stop_after_failure();
+        } else {
+            frames_ += samples.size() / kChannels;
+            write_header();
+            file_.flush();
+            if (!file_) {
+                stop_after_failure();
+            }
+        }
     }
     inner_->submit(samples);
 }

@@ -1,6 +1,9 @@
 // Records every sample block a run produces into a WAV file (48000 Hz,
 // stereo, 32-bit float), passing each block on to the real audio output.
 // The file is written as the run goes, so a long run does not grow memory.
+// When a write fails (a full disk), the recording stops with one message on
+// standard error and the file keeps every block written before, whole; the
+// run goes on.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +37,10 @@ public:
 
 private:
     void write_header();
+    void stop_after_failure(); // a write failed (a full disk): keep what is whole, say so once
 
     std::unique_ptr<IAudioBackend> inner_;
+    std::filesystem::path path_;
     std::ofstream file_; // opened from the path itself, wide on Windows
     std::uint64_t frames_ = 0; // stereo frames written
 };

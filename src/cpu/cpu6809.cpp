@@ -418,7 +418,18 @@ int Cpu6809::execute() {
 
 int Cpu6809::execute_prefixed(int page) {
     int cycles = 1; // the first prefix byte
-    for (;;) {
+    // The bytes a chain may pass over before it must end: on a bus that does
+    // not change under it, a chain is fixed by its address and its page, so
+    // one that has passed over this many bytes has met some (address, page)
+    // twice and would never end. It is then cut off, one cycle per byte read,
+    // so a program made of prefixes still lets the slice and the frame end.
+    // Every chain that ends by itself is shorter and keeps its decoding and
+    // its cost.
+    constexpr int kChainLimit = 2 * 0x10000;
+    for (int passed = 0;; ++passed) {
+        if (passed == kChainLimit) {
+            return 1 + kChainLimit;
+        }
         const std::uint8_t op = fetch8();
         // Further prefixes are free: 0x10 keeps the page, 0x11 swaps 2 and 3.
         if (op == 0x10) continue;

@@ -8,14 +8,23 @@
 
 namespace mw {
 
-bool run_command(const std::wstring& command_line) {
+std::wstring system_folder() {
+    wchar_t buffer[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        return {};
+    }
+    return std::wstring(buffer, n);
+}
+
+bool run_command(const std::wstring& command_line, const std::wstring& program) {
     // CreateProcessW may write into the command-line buffer, so it gets a copy.
     std::vector<wchar_t> line(command_line.begin(), command_line.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+    if (!CreateProcessW(program.empty() ? nullptr : program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &process)) {
         return false;
     }

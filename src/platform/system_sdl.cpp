@@ -2,6 +2,8 @@
 // caller's: no console to attach; the error box through SDL.
 #include "platform/system.h"
 
+#include "shared/system_text.h"
+
 #include <cstdlib>
 
 #include <SDL3/SDL.h>
@@ -28,7 +30,7 @@ bool attach_parent_console() { return false; }
 
 void use_system_code_page() {} // paths are the bytes the command line holds
 
-std::string path_to_system_text(const std::filesystem::path& p) { return p.string(); }
+std::string path_to_system_text(const std::filesystem::path& p) { return system_text(p); }
 
 void show_error_box(const std::string& message) {
     if (!display_available()) {

@@ -3,6 +3,8 @@
 // any, and reports fatal errors in a message box.
 #include "platform/system.h"
 
+#include "shared/system_text.h"
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -30,18 +32,7 @@ void use_system_code_page() {
     std::setlocale(LC_CTYPE, "");
 }
 
-std::string path_to_system_text(const std::filesystem::path& p) {
-    const std::wstring& wide = p.native();
-    if (wide.empty()) {
-        return {};
-    }
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) {
-        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-    }
-    return out;
-}
+std::string path_to_system_text(const std::filesystem::path& p) { return system_text(p); }
 
 void show_error_box(const std::string& message) {
     // Scripted runs and tests set MIREWICK_NO_MESSAGE_BOX so a failure never

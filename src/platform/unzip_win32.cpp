@@ -9,11 +9,21 @@
 
 namespace mw {
 
-bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::path& destination) {
-    if (run_command(tar_extract_command(archive.native(), destination.native()))) {
+// The system's tools take every entry out; the wanted list is not passed to
+// them. Both are started by their full path in the system folder, never
+// looked up: a program of the same name beside this one or in the current
+// folder must not run in their place.
+bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                const ArchiveWanted& /*wanted*/) {
+    const std::wstring system = system_folder();
+    if (system.empty()) {
+        return false;
+    }
+    if (run_command(tar_extract_command(archive.native(), destination.native()), system + L"\\tar.exe")) {
         return true;
     }
-    return run_command(powershell_extract_command(archive.native(), destination.native()));
+    return run_command(powershell_extract_command(archive.native(), destination.native()),
+                       system + L"\\WindowsPowerShell\\v1.0\\powershell.exe");
 }
 
 } // namespace mw

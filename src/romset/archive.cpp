@@ -1,5 +1,6 @@
 // ZIP unpacking through libarchive, in two passes: the first reads every
-// header and refuses the archive if any entry is unsafe; the second writes.
+// header and refuses the archive if any name is unsafe; the second writes
+// the wanted entries, each within its size and all within a total.
 // The extractor of the Linux build (Windows uses its own tools, see
 // platform/unzip_win32.cpp).
 #include "romset/archive.h"
@@ -46,25 +47,19 @@ private:
     bool opened_ = false;
 };
 
-enum class EntryKind { Folder, File };
-
-struct SafeEntry {
-    EntryKind kind;
-    fs::path relative; // empty for the destination itself ("./")
-};
-
 fs::path path_from_utf8(std::string_view s) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(s.data()), s.size()));
 }
 
-// The entry's name as a path below the destination, or nothing when the
-// name could reach outside it. Both separators count, since a name written
-// with '\' is a path on Windows; ':' would name a drive or a stream there.
-std::optional<fs::path> relative_below(std::string_view name) {
+// The entry's name as its components below the destination, or nothing when
+// the name could reach outside it. Both separators count, since a name
+// written with '\\' is a path on Windows; ':' would name a drive or a stream
+// there.
+std::optional<std::vector<std::string_view>> parts_below(std::string_view name) {
     if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos) {
         return std::nullopt;
     }
-    fs::path rel;
+    std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find_first_of("/\\", start);
@@ -76,32 +71,61 @@ std::optional<fs::path> relative_below(std::string_view name) {
             return std::nullopt;
         }
         if (!part.empty() && part != ".") {
-            rel /= path_from_utf8(part);
+            parts.push_back(part);
         }
         start = end + 1;
     }
-    return rel;
+    return parts;
 }
 
-std::optional<SafeEntry> check_entry(archive_entry* e) {
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+const char* entry_name(archive_entry* e) {
     const char* name = archive_entry_pathname_utf8(e);
+    return name != nullptr ? name : archive_entry_pathname(e);
+}
+
+// What becomes of one entry.
+struct Decision {
+    bool safe = true;           // false: the name could leave the destination
+    fs::path relative;          // set for an entry to write
+    std::uint64_t max_size = 0; // its largest size
+};
+
+Decision decide(archive_entry* e, const ArchiveWanted& wanted) {
+    Decision d;
+    const char* name = entry_name(e);
     if (name == nullptr) {
-        name = archive_entry_pathname(e);
+        return d; // nameless: skipped
     }
-    if (name == nullptr || archive_entry_hardlink(e) != nullptr) {
-        return std::nullopt;
+    const std::optional<std::vector<std::string_view>> parts = parts_below(name);
+    if (!parts) {
+        d.safe = false;
+        return d;
     }
-    EntryKind kind;
-    switch (archive_entry_filetype(e)) {
-    case AE_IFREG: kind = EntryKind::File; break;
-    case AE_IFDIR: kind = EntryKind::Folder; break;
-    default: return std::nullopt; // links, devices, pipes
+    // Only plain files at the top or one folder deep; links, folders and
+    // devices are never made.
+    if (archive_entry_filetype(e) != AE_IFREG || archive_entry_hardlink(e) != nullptr || parts->empty() ||
+        parts->size() > 2) {
+        return d;
     }
-    std::optional<fs::path> rel = relative_below(name);
-    if (!rel || (kind == EntryKind::File && rel->empty())) {
-        return std::nullopt;
+    const auto it = wanted.files.find(lowered(parts->back()));
+    if (it == wanted.files.end()) {
+        return d;
     }
-    return SafeEntry{kind, std::move(*rel)};
+    for (const std::string_view part : *parts) {
+        d.relative /= path_from_utf8(part);
+    }
+    d.max_size = it->second;
+    return d;
 }
 
 // Creates the folders of `rel` below `root` one by one, refusing to pass
@@ -124,7 +148,10 @@ bool make_folders(const fs::path& root, const fs::path& rel) {
     return true;
 }
 
-bool write_entry_data(archive* a, const fs::path& target, std::vector<char>& buffer) {
+// Copies the entry's data to `target`, at most `max_size` bytes of it and at
+// most `budget` in all (the budget shrinks by what was written).
+bool write_entry_data(archive* a, const fs::path& target, std::uint64_t max_size, std::uint64_t& budget,
+                      std::vector<char>& buffer) {
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(target, ec);
     if (st.type() != fs::file_type::not_found && st.type() != fs::file_type::regular) {
@@ -134,21 +161,30 @@ bool write_entry_data(archive* a, const fs::path& target, std::vector<char>& buf
     if (!out) {
         return false;
     }
+    std::uint64_t written = 0;
     for (;;) {
         const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
-        if (n < 0) {
-            return false; // includes warnings such as a bad CRC
+        if (n < 0) { // includes a bad CRC
+            return false;
         }
         if (n == 0) {
             break;
         }
+        written += static_cast<std::uint64_t>(n);
+        if (written > max_size || static_cast<std::uint64_t>(n) > budget) {
+            return false;
+        }
+        budget -= static_cast<std::uint64_t>(n);
         out.write(buffer.data(), static_cast<std::streamsize>(n));
+        if (!out) {
+            return false;
+        }
     }
     out.close();
     return !out.fail();
 }
 
-bool all_entries_safe(const fs::path& archive_path) {
+bool all_names_safe(const fs::path& archive_path, const ArchiveWanted& wanted) {
     ZipReader reader(archive_path);
     if (!reader.opened()) {
         return false;
@@ -156,20 +192,23 @@ bool all_entries_safe(const fs::path& archive_path) {
     archive_entry* e = nullptr;
     int r;
     while ((r = archive_read_next_header(reader.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-        if (!check_entry(e)) {
+        if (!decide(e, wanted).safe) {
             return false;
         }
         if (archive_read_data_skip(reader.get()) != ARCHIVE_OK) {
             return false;
         }
     }
-    return r == ARCHIVE_EOF;
+    if (r != ARCHIVE_EOF) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool unpack_zip(const fs::path& archive_path, const fs::path& destination) {
-    if (!all_entries_safe(archive_path)) {
+bool unpack_zip(const fs::path& archive_path, const fs::path& destination, const ArchiveWanted& wanted) {
+    if (!all_names_safe(archive_path, wanted)) {
         return false;
     }
     ZipReader reader(archive_path);
@@ -177,25 +216,28 @@ bool unpack_zip(const fs::path& archive_path, const fs::path& destination) {
         return false;
     }
     std::vector<char> buffer(65536);
+    std::uint64_t budget = wanted.total_limit;
     archive_entry* e = nullptr;
     int r;
     while ((r = archive_read_next_header(reader.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-        const std::optional<SafeEntry> entry = check_entry(e);
-        if (!entry) {
+        const Decision d = decide(e, wanted);
+        if (!d.safe) {
             return false;
         }
-        if (entry->kind == EntryKind::Folder) {
-            if (!make_folders(destination, entry->relative)) {
-                return false;
-            }
-            continue;
+        if (d.relative.empty()) {
+            continue; // skipped; its data is passed over by the next header read
         }
-        if (!make_folders(destination, entry->relative.parent_path()) ||
-            !write_entry_data(reader.get(), destination / entry->relative, buffer)) {
+        if (!make_folders(destination, d.relative.parent_path())) {
+            return false;
+        }
+        if (!write_entry_data(reader.get(), destination / d.relative, d.max_size, budget, buffer)) {
             return false;
         }
     }
-    return r == ARCHIVE_EOF;
+    if (r != ARCHIVE_EOF) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace mw

@@ -4,18 +4,32 @@
 // Windows (platform/unzip_win32.cpp). The archive is outside input and its
 // entry names can steer where files land, so only plain relative names are
 // accepted: the in-process extractor refuses an archive holding an absolute
-// name, a drive, a ".." component or a link whole, before anything is
-// written; the Windows tools skip or refuse such entries themselves.
+// name, a drive or a ".." component whole, before anything is written; the
+// Windows tools skip or refuse such entries themselves.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
 
 namespace mw {
 
-// Unpacks every entry of the ZIP archive, keeping its relative folders, into
-// `destination` (which must exist). Returns false when the archive cannot be
-// read, holds an entry it refuses, or a file cannot be written; nothing is
-// ever written outside `destination`.
-bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::path& destination);
+// What to take out of the archive: the set's files and nothing else, so a
+// small archive cannot fill the disk.
+struct ArchiveWanted {
+    std::map<std::string, std::uint64_t> files; // lower-case file name -> largest size taken
+    std::uint64_t total_limit = 0;              // bytes written in all, at most
+};
+
+// Unpacks into `destination` (which must exist) the regular-file entries
+// whose file name, lowered, is in `wanted.files`, at the top of the archive
+// or one folder deep, keeping that folder. Every other entry (other names,
+// deeper files, folders, links, devices) is skipped and never written.
+// Returns false when the archive cannot be read, holds a name that could reach outside the destination, an entry
+// larger than its size, more than the total limit, or a file cannot be
+// written. Nothing is ever written outside `destination`.
+bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                const ArchiveWanted& wanted);
 
 } // namespace mw

@@ -3,9 +3,11 @@
 
 #include <fstream>
 #include <ios>
+#include <string>
 #include <system_error>
 
 #include "shared/error.h"
+#include "shared/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -45,22 +47,35 @@ void write_then_rename(const fs::path& path, const char* data, std::size_t size,
     }
     if (!ok) {
         fs::remove(tmp, ec);
-        throw Error("Cannot write " + path.string());
+        throw Error("Cannot write " + system_text(path));
     }
 }
 
 } // namespace
 
-std::vector<std::uint8_t> read_whole_file(const fs::path& path) {
+std::vector<std::uint8_t> read_whole_file(const fs::path& path, std::uintmax_t max_size) {
+    // The size is checked before anything is read or allocated: a huge (or
+    // sparse) file is refused by name, not after filling the memory.
+    std::error_code ec;
+    const std::uintmax_t listed = fs::file_size(path, ec);
+    if (!ec && listed > max_size) {
+        throw Error(system_text(path) + " is too large (" + std::to_string(listed) + " bytes, at most " +
+                    std::to_string(max_size) + ")");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in || is_folder(path)) {
-        throw Error("Cannot open " + path.string());
+        throw Error("Cannot open " + system_text(path));
     }
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();
     in.seekg(0, std::ios::beg);
     if (end < 0) {
-        throw Error("Cannot open " + path.string());
+        throw Error("Cannot open " + system_text(path));
+    }
+    if (static_cast<std::uintmax_t>(end) > max_size) {
+        // grew since its size was listed
+        throw Error(system_text(path) + " is too large (" + std::to_string(end) + " bytes, at most " +
+                    std::to_string(max_size) + ")");
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
     if (!bytes.empty()) {
@@ -73,12 +88,12 @@ std::vector<std::uint8_t> read_whole_file(const fs::path& path) {
 std::vector<std::uint8_t> read_exact(const fs::path& path, std::size_t size) {
     std::ifstream in(path, std::ios::binary);
     if (!in || is_folder(path)) {
-        throw Error("Cannot open " + path.string());
+        throw Error("Cannot open " + system_text(path));
     }
     std::vector<std::uint8_t> bytes(size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (static_cast<std::size_t>(in.gcount()) != size) {
-        throw Error(path.filename().string() + " size mismatch");
+        throw Error(system_text(path.filename()) + " size mismatch");
     }
     return bytes;
 }
@@ -89,6 +104,44 @@ void write_whole_file(const fs::path& path, const std::vector<std::uint8_t>& byt
 
 void write_text_file(const fs::path& path, std::string_view text) {
     write_then_rename(path, text.data(), text.size(), std::ios::openmode{});
+}
+
+void create_folders(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        throw fs::filesystem_error("create_directories", folder, ec);
+    }
+}
+
+std::vector<std::pair<fs::path, fs::file_type>> list_folder(const fs::path& folder) {
+    std::vector<std::pair<fs::path, fs::file_type>> entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        throw fs::filesystem_error("directory_iterator::directory_iterator", folder, ec);
+    }
+    for (const fs::directory_iterator end; it != end;) {
+        const fs::file_status st = it->status(ec);
+        if (ec && st.type() != fs::file_type::not_found) {
+            // a dangling link is only an entry that is not a file
+            throw fs::filesystem_error("directory_entry::status", it->path(), ec);
+        }
+        entries.emplace_back(it->path(), st.type());
+        it.increment(ec);
+        if (ec) {
+            throw fs::filesystem_error("directory_iterator::operator++", folder, ec);
+        }
+    }
+    return entries;
+}
+
+void copy_over(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        throw fs::filesystem_error("copy_file", from, to, ec);
+    }
 }
 
 } // namespace mw

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mw {
 
-// The whole file, opened in binary mode. Raises Error "Cannot open " + path.
-std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path);
+// The whole file, opened in binary mode. Raises Error "Cannot open " + path,
+// or Error path + " is too large (N bytes, at most M)" when the file holds
+// more than `max_size` bytes; its size is checked before anything is read.
+std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path,
+                                          std::uintmax_t max_size = std::uintmax_t(-1));
 
 // Exactly `size` bytes from the start of the file; bytes beyond are ignored.
 // Raises Error "Cannot open " + path, or Error "<file name> size mismatch"
@@ -27,5 +31,19 @@ void write_whole_file(const std::filesystem::path& path, const std::vector<std::
 
 // The same for a text file: '\n' in `text` becomes the platform's line end.
 void write_text_file(const std::filesystem::path& path, std::string_view text);
+
+// File-system operations whose failures are raised as file-system errors
+// named after the operation ("create_directories", "directory_iterator::
+// directory_iterator", "directory_iterator::operator++",
+// "directory_entry::status", "copy_file"), not in the library's own words.
+void create_folders(const std::filesystem::path& folder);
+
+// The entries directly inside the folder, each with its type (links
+// followed), in directory order.
+std::vector<std::pair<std::filesystem::path, std::filesystem::file_type>> list_folder(
+    const std::filesystem::path& folder);
+
+// Copies over any existing file.
+void copy_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace mw

@@ -18,6 +18,16 @@ namespace {
 constexpr std::array<const char*, 7> kImageFiles{"mainrom.bin",  "audiocpu.bin", "mcu.bin",    "voice.bin",
                                                  "tgentmap.bin", "tgenmask.bin", "sprites.bin"};
 
+// The largest file the loader reads for each image, in the order above: four
+// times the size the builder writes, so a slightly wrong image still reaches
+// the size rules and their messages, and a huge one is refused by name.
+constexpr std::array<std::uintmax_t, 7> kImageLimits{4 * 4194304ull, 4 * 131072ull, 4 * 4096ull, 4 * 524288ull,
+                                                     4 * 786432ull,  4 * 131072ull, 4 * 1048576ull};
+
+std::vector<std::uint8_t> read_image(const fs::path& folder, std::size_t i) {
+    return read_whole_file(folder / kImageFiles[i], kImageLimits[i]);
+}
+
 void read_set_text(const fs::path& path, PreparedSet& set) {
     std::ifstream in(path);
     std::string line;
@@ -64,13 +74,13 @@ PreparedSet load_prepared_set(const fs::path& folder) {
         read_set_text(set_txt, set);
     }
 
-    set.main_rom = read_whole_file(folder / kImageFiles[0]);
-    set.audio_cpu_rom = read_whole_file(folder / kImageFiles[1]);
-    set.mcu_rom = read_whole_file(folder / kImageFiles[2]);
-    set.voice_rom = read_whole_file(folder / kImageFiles[3]);
-    set.tile_gfx = read_whole_file(folder / kImageFiles[4]);
-    set.tile_mask = read_whole_file(folder / kImageFiles[5]);
-    set.sprite_gfx = read_whole_file(folder / kImageFiles[6]);
+    set.main_rom = read_image(folder, 0);
+    set.audio_cpu_rom = read_image(folder, 1);
+    set.mcu_rom = read_image(folder, 2);
+    set.voice_rom = read_image(folder, 3);
+    set.tile_gfx = read_image(folder, 4);
+    set.tile_mask = read_image(folder, 5);
+    set.sprite_gfx = read_image(folder, 6);
 
     if (set.main_rom.size() != kMainRomSize) {
         throw Error("mainrom.bin size mismatch");

@@ -11,6 +11,7 @@
 
 #include "romset/file_io.h"
 #include "shared/error.h"
+#include "shared/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -71,11 +72,93 @@ void check_file(const RomFileMap& files, const RomFile& f, std::string& report) 
         report += std::string("Missing: ") + f.name + "\n";
         return;
     }
-    const std::uintmax_t size = fs::file_size(*path);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(*path, ec);
+    if (ec) {
+        throw fs::filesystem_error("file_size", *path, ec);
+    }
     if (size != f.size) {
         report += std::string(f.name) + ": expected " + std::to_string(f.size) + " bytes, got " +
                   std::to_string(size) + "\n";
     }
+}
+
+// The folder a new set is built in before it replaces the old one: beside
+// the output folder ("rom" -> "rom.new"), or inside it where nothing can be
+// made beside it.
+fs::path staging_folder(const fs::path& out_folder) {
+    fs::path base = fs::absolute(out_folder).lexically_normal();
+    while (base.filename().empty() && base != base.root_path()) {
+        base = base.parent_path();
+    }
+    if (base.filename().empty()) {
+        return out_folder / "_staging";
+    }
+    fs::path beside = base.parent_path() / base.filename();
+    beside += ".new";
+    return beside;
+}
+
+// Moves one finished file over its old version in one step (a copy beside
+// the target first where the two folders lie on different file systems).
+void move_over(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) {
+        return;
+    }
+    fs::path tmp = to;
+    tmp += ".tmp";
+    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        fs::rename(tmp, to, ec);
+    }
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw Error("Cannot write " + system_text(to));
+    }
+}
+
+// Puts a complete new set in place of the old one. "mainrom.bin" goes
+// first and comes back last, so a run stopped in between leaves a folder
+// that is no prepared set (and is prepared again) rather than a mixture of
+// two sets; every file is at all times either its old or its new version.
+// Other files in the folder (a MAME set kept there) stay.
+void install_images(const fs::path& staging, const fs::path& out_folder) {
+    std::error_code ec;
+    fs::remove(out_folder / "mainrom.bin", ec);
+    if (ec) {
+        throw Error("Cannot write " + system_text(out_folder / "mainrom.bin"));
+    }
+    for (const char* name : {"audiocpu.bin", "mcu.bin", "voice.bin", "tgentmap.bin", "tgenmask.bin", "sprites.bin",
+                             "set.txt", "mainrom.bin"}) {
+        move_over(staging / name, out_folder / name);
+    }
+}
+
+// Builds the set in the staging folder and swaps it in only when complete:
+// a failure part-way (an unreadable input, a full disk) leaves the old set
+// as it was. A staging folder left by an interrupted run is cleared first.
+void build_staged(const RomFileMap& files, const SetDescriptor& set, const fs::path& out_folder) {
+    fs::path staging = staging_folder(out_folder);
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    fs::remove_all(out_folder / "_staging", ignored);
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    if (ec) {
+        staging = out_folder / "_staging";
+        fs::remove_all(staging, ignored);
+        create_folders(staging);
+    }
+    try {
+        build_images(files, set, staging);
+        install_images(staging, out_folder);
+    } catch (...) {
+        fs::remove_all(staging, ignored);
+        throw;
+    }
+    fs::remove_all(staging, ignored);
 }
 
 } // namespace
@@ -139,15 +222,16 @@ void prepare_set(const RomFileMap& files, const fs::path& out_folder, bool progr
     if (!report.empty()) {
         throw Error("ROM validation failed:\n" + report);
     }
-    fs::create_directories(out_folder);
+    create_folders(out_folder);
     if (progress) {
         print_progress(0.70, "Building mapped images");
-        build_images(files, *set, out_folder);
+    }
+    build_staged(files, *set, out_folder);
+    if (progress) {
         print_progress(0.95, "Finishing");
         return;
     }
-    build_images(files, *set, out_folder);
-    std::printf("Prepared set '%s' (%s) in %s\n", set->short_name, set->description, out_folder.string().c_str());
+    std::printf("Prepared set '%s' (%s) in %s\n", set->short_name, set->description, system_text(out_folder).c_str());
     std::fflush(stdout);
 }
 

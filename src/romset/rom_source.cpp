@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "romset/archive.h"
+#include "romset/file_io.h"
 #include "shared/error.h"
+#include "shared/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -32,10 +34,31 @@ fs::path resolved(const fs::path& p) {
     return ec ? p : c;
 }
 
+// The set's files with their sizes: all the extractor takes out. In all it
+// may write two copies of the set (an archive may hold it twice, flat and
+// in a folder), never more.
+ArchiveWanted wanted_set_files() {
+    ArchiveWanted wanted;
+    std::uint64_t set_size = 0;
+    auto add = [&](const RomFile& f) {
+        if (wanted.files.emplace(f.name, f.size).second) {
+            set_size += f.size;
+        }
+    };
+    for (const RomFile& f : common_rom_files()) {
+        add(f);
+    }
+    for (const RomFile& f : gloamrot_set().specific_files) {
+        add(f);
+    }
+    wanted.total_limit = 2 * set_size;
+    return wanted;
+}
+
 // The archive's extractor, kept behind one call so another platform can put
 // its own tools here.
 bool unpack_archive(const fs::path& archive, const fs::path& destination) {
-    return unpack_zip(archive, destination);
+    return unpack_zip(archive, destination, wanted_set_files());
 }
 
 void clear_top_level_files(const fs::path& folder) {
@@ -59,9 +82,9 @@ void lift_nested_set(const fs::path& destination) {
         return;
     }
     std::vector<fs::path> subfolders;
-    for (const fs::directory_entry& sub : fs::directory_iterator(destination)) {
-        if (sub.is_directory()) {
-            subfolders.push_back(sub.path());
+    for (const auto& [path, type] : list_folder(destination)) {
+        if (type == fs::file_type::directory) {
+            subfolders.push_back(path);
         }
     }
     for (const fs::path& sub : subfolders) {
@@ -74,7 +97,7 @@ void lift_nested_set(const fs::path& destination) {
             std::error_code ec;
             fs::rename(path, target, ec);
             if (ec) {
-                fs::copy_file(path, target, fs::copy_options::overwrite_existing);
+                copy_over(path, target);
             }
         }
         return;
@@ -84,21 +107,29 @@ void lift_nested_set(const fs::path& destination) {
 fs::path prepare_from_archive(const fs::path& archive, const fs::path& prepared_folder, bool progress) {
     const std::string lowered = ascii_lower(archive.filename().string());
     if (lowered == "gloamrot2.zip" || lowered == "gloamrotj.zip") {
-        throw Error(archive.filename().string() +
+        throw Error(system_text(archive.filename()) +
                     " is a MAME clone (incomplete). Use the full World MW3 set: gloamrot.zip.");
     }
     const fs::path scratch = prepared_folder / "_mame_extract";
-    if (progress) {
-        print_progress(0.10, "Extracting romset");
-        extract_archive(archive, scratch);
-        print_progress(0.35, "Reading ROM files");
-    } else {
-        std::printf("Extracting %s\n", archive.string().c_str());
-        std::fflush(stdout);
-        extract_archive(archive, scratch);
-    }
-    prepare_set(scan_rom_folder(scratch), prepared_folder, progress);
     std::error_code ignored;
+    // Whatever an interrupted run left here goes first; and the scratch goes
+    // after a failure as after a success.
+    fs::remove_all(scratch, ignored);
+    try {
+        if (progress) {
+            print_progress(0.10, "Extracting romset");
+            extract_archive(archive, scratch);
+            print_progress(0.35, "Reading ROM files");
+        } else {
+            std::printf("Extracting %s\n", system_text(archive).c_str());
+            std::fflush(stdout);
+            extract_archive(archive, scratch);
+        }
+        prepare_set(scan_rom_folder(scratch), prepared_folder, progress);
+    } catch (...) {
+        fs::remove_all(scratch, ignored);
+        throw;
+    }
     fs::remove_all(scratch, ignored);
     if (progress) {
         print_progress(1.00, "Ready");
@@ -110,9 +141,9 @@ fs::path prepare_from_archive(const fs::path& archive, const fs::path& prepared_
 
 RomFileMap scan_rom_folder(const fs::path& folder) {
     RomFileMap files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files.emplace(ascii_lower(entry.path().filename().string()), entry.path());
+    for (const auto& [path, type] : list_folder(folder)) {
+        if (type == fs::file_type::regular) {
+            files.emplace(ascii_lower(path.filename().string()), path);
         }
     }
     return files;
@@ -130,10 +161,10 @@ fs::path zip_in_folder(const fs::path& folder) {
 }
 
 void extract_archive(const fs::path& archive, const fs::path& destination) {
-    fs::create_directories(destination);
+    create_folders(destination);
     clear_top_level_files(destination);
     if (!unpack_archive(archive, destination)) {
-        throw Error("Zip extract failed for " + archive.string());
+        throw Error("Zip extract failed for " + system_text(archive));
     }
     lift_nested_set(destination);
 }
@@ -168,7 +199,7 @@ fs::path find_or_prepare(const fs::path& source, const fs::path& prepared_folder
             return find_or_prepare(zip, prepared_folder, progress);
         }
     }
-    throw Error("Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: " + source.string());
+    throw Error("Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: " + system_text(source));
 }
 
 PreparedSet open_set(const fs::path& source, const fs::path& prepared_folder) {

@@ -82,6 +82,12 @@ void WaveVoice::render(std::span<float> frames, int rate) {
         return;
     }
     const auto r = std::uint32_t(rate);
+    // After a change to a lower rate the accumulator may stand at or above
+    // the new rate; carried over, it would run step_accum / rate chip steps in
+    // the next frame. A chip step is due now.
+    if (step_accum >= r) {
+        step_accum = r - 1;
+    }
 
     // Registers are fixed for the length of one render call: every register
     // write is preceded by a catch-up render.

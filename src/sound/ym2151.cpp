@@ -54,6 +54,12 @@ void Ym2151::render(std::span<float> frames, int rate) {
     Impl& s = *impl;
     const std::uint64_t r = std::uint64_t(rate);
     const std::uint64_t f = sample_rate();
+    // After a change to a lower rate the phase may stand at or above the new
+    // rate; carried over, it would run the engine phase / rate times in the
+    // next frame (billions after a huge rate). An engine sample is due now.
+    if (s.phase >= r) {
+        s.phase = r - 1;
+    }
     constexpr float kScale = 0.5f / 32768.0f;
     ymfm::ym2151::output_data out;
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace mw {
@@ -40,13 +41,34 @@ struct Options {
     bool dirty = false;         // differs from the file; never stored
 };
 
-// Reads the file. Never fails: a file that cannot be opened gives the
-// defaults, which are then written to the path (a first run creates it).
+struct LoadedOptions {
+    Options options;
+    // Why a file that is there could not be read (not a regular file, larger
+    // than 64 KiB, no permission...); empty when it was read or is missing.
+    // The defaults are then in `options`, and the file must not be saved
+    // over, or the user's settings would be lost.
+    std::string unreadable;
+};
+
+// Reads the file. Never fails. A missing file gives the defaults, which are
+// then written to the path (a first run creates it); a file that is there
+// but cannot be read gives the defaults and the reason. Only a regular file
+// of at most 64 KiB is read; a UTF-8 byte-order mark at its start is skipped.
+LoadedOptions load_options_file(const std::filesystem::path& path);
+
+// The settings of a file's text, over the defaults: line by line, "#" starts
+// a comment, key and value around the first "=", both trimmed. A UTF-8
+// byte-order mark at the start is skipped.
+Options parse_options_text(std::string_view text);
+
+// The options of load_options_file alone.
 Options load_options(const std::filesystem::path& path);
 
 // Writes the whole 36-line file through a temporary file beside the target
 // that is renamed over it, so the old file stays whole when anything fails.
-// Returns true when every write and the rename succeeded.
+// A symbolic link is followed: its final target is replaced and the link
+// stays. A target that is not a regular file, or that is read-only, is left
+// alone. Returns true when every write and the rename succeeded.
 bool save_options(const std::filesystem::path& path, const Options& options);
 
 // Applies one trimmed key and value to the record. `image_filter_seen`

@@ -192,5 +192,19 @@ TEST_F(PreparedData, AutomaticSearchFindsThePreparedFolder) {
     EXPECT_NE(r.out.find("Loaded set 'gloamrot'"), std::string::npos) << r.out;
 }
 
+// An options file that is there but cannot be read: the run uses the
+// defaults, says so once, and never writes over it.
+TEST_F(PreparedData, AnUnreadableOptionsFileIsReportedAndLeftAlone) {
+    TempFolder t;
+    const fs::path data = t / "data";
+    fs::create_directories(data / "options.cfg" / "inside"); // a folder, not a file
+    const Result r = run(t.path(), {"--data", data.string(), "--game", (root() / "data" / "rom").string(),
+                                    "--headless", "--frames", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "Cannot read " + (data / "options.cfg").string() +
+                         " (not a regular file): using the default settings; changes will not be saved\n");
+    EXPECT_TRUE(fs::is_directory(data / "options.cfg" / "inside"));
+}
+
 } // namespace
 } // namespace mw

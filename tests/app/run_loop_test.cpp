@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "board/board_fixture.h"
 #include "romset/fake_set.h"
+#include "ui/options.h"
 
 namespace mw {
 namespace {
@@ -175,19 +176,25 @@ TEST_F(RunLoop, VsyncChangeAppliedOnceAtTheNextFrame) {
     EXPECT_FALSE(m->applied_vsync);
 }
 
-TEST_F(RunLoop, FailedOptionsSaveIsRetriedSilently) {
+// A save that fails is tried again on every pass and said once, not once
+// per frame; the options stay dirty until a save succeeds.
+TEST_F(RunLoop, FailedOptionsSaveIsRetriedAndReportedOnce) {
     test::TempFolder t;
     auto m = machine(true);
     m->config.options_path = (t / "missing" / "options.cfg").string();
+    m->options.volume = 42;
     m->options.dirty = true;
     ::testing::internal::CaptureStderr();
     m->run(5);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Cannot write " + m->config.options_path + ": the settings stay unsaved until it can be written\n");
     EXPECT_TRUE(m->options.dirty);
     std::filesystem::create_directories(t / "missing");
+    ::testing::internal::CaptureStderr();
     m->run(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(m->options.dirty);
-    EXPECT_TRUE(std::filesystem::exists(t / "missing" / "options.cfg"));
+    EXPECT_EQ(load_options(t / "missing" / "options.cfg").volume, 42);
 }
 
 TEST_F(RunLoop, TraceModeStepsTheMainCpuOnly) {

@@ -156,3 +156,41 @@ TEST(PreparedSet, SizeRulesApplyAfterAllImagesAreRead) {
         }
     }
 }
+
+namespace {
+
+// An image far larger than any the builder writes is refused by name before
+// it is read, so a huge (here sparse) file never fills the memory; one at
+// its limit still loads.
+TEST(PreparedSet, OverLargeImagesAreRefusedByNameBeforeReading) {
+    struct Case {
+        const char* image;
+        std::uintmax_t limit; // four times the size the builder writes
+    };
+    const Case cases[] = {
+        {"mainrom.bin", 4 * 4194304ull}, {"audiocpu.bin", 4 * 131072ull}, {"mcu.bin", 4 * 4096ull},
+        {"voice.bin", 4 * 524288ull},    {"tgentmap.bin", 4 * 786432ull}, {"tgenmask.bin", 4 * 131072ull},
+        {"sprites.bin", 4 * 1048576ull},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        write_prepared(tmp.path());
+        const fs::path p = tmp / c.image;
+        fs::resize_file(p, c.limit + 1);
+        EXPECT_EQ(error_of([&] { load_prepared_set(tmp.path()); }),
+                  p.string() + " is too large (" + std::to_string(c.limit + 1) + " bytes, at most " +
+                      std::to_string(c.limit) + ")");
+        if (std::string(c.image) != "mainrom.bin") {
+            fs::resize_file(p, c.limit);
+            EXPECT_NO_THROW(load_prepared_set(tmp.path())) << c.image;
+        }
+    }
+    // 64 GiB of holes.
+    TempFolder tmp;
+    write_prepared(tmp.path());
+    fs::resize_file(tmp / "voice.bin", 64ull << 30);
+    EXPECT_EQ(error_of([&] { load_prepared_set(tmp.path()); }),
+              (tmp / "voice.bin").string() + " is too large (68719476736 bytes, at most 2097152)");
+}
+
+} // namespace

@@ -237,14 +237,8 @@ TEST(RomSource, HostileArchivesAreRefusedWithNothingWrittenOutside) {
         {"absolute path",
          [&](const fs::path& outside) { return std::vector{ZipEntry::file((outside / "abs.bin").string(), payload)}; }},
         {"drive letter", [&](const fs::path&) { return std::vector{ZipEntry::file("C:/evil.bin", payload)}; }},
-        {"symlink out",
-         [&](const fs::path& outside) {
-             return std::vector{ZipEntry::symlink("link", outside.string()), ZipEntry::file("link/evil.bin", payload)};
-         }},
-        {"symlink alone",
-         [&](const fs::path& outside) {
-             return std::vector{ZipEntry::symlink("mw1_prg0.bin", (outside / "target.bin").string())};
-         }},
+        {"set file name after a parent",
+         [&](const fs::path&) { return std::vector{ZipEntry::file("../mw1_prg0.bin", payload)}; }},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -261,10 +255,6 @@ TEST(RomSource, HostileArchivesAreRefusedWithNothingWrittenOutside) {
         std::string stored = entries.back().name; // the reader turns '\\' into '/'
         std::replace(stored.begin(), stored.end(), '\\', '/');
         EXPECT_EQ(listed.back().name, stored) << c.what;
-        if (entries.front().kind == ZipEntry::Kind::Symlink) {
-            EXPECT_EQ(listed.front().type, static_cast<unsigned>(AE_IFLNK)) << c.what;
-            EXPECT_EQ(listed.front().link, entries.front().link_target) << c.what;
-        }
 
         EXPECT_EQ(error_of([&] { extract_archive(zip, dest); }), "Zip extract failed for " + zip.string())
             << c.what;
@@ -280,7 +270,7 @@ TEST(RomSource, ExtractionDoesNotFollowALinkAlreadyInTheDestination) {
     fs::create_directories(tmp / "outside");
     fs::create_directories(tmp / "dest");
     fs::create_directory_symlink(tmp / "outside", tmp / "dest" / "sub");
-    write_zip(tmp / "a.zip", {ZipEntry::file("sub/x.bin", {1, 2})});
+    write_zip(tmp / "a.zip", {ZipEntry::file("sub/mw1_prg0.bin", {1, 2})});
     EXPECT_EQ(error_of([&] { extract_archive(tmp / "a.zip", tmp / "dest"); }),
               "Zip extract failed for " + (tmp / "a.zip").string());
     EXPECT_EQ(tree(tmp / "outside"), std::vector<std::string>{});
@@ -292,13 +282,106 @@ TEST(RomSource, ExtractionKeepsFoldersAndClearsOldTopLevelFiles) {
     fs::create_directories(dest / "old_folder");
     write_bytes(dest / "stale.bin", {1});
     write_bytes(dest / "old_folder" / "kept.bin", {2});
-    write_zip(tmp / "a.zip", {ZipEntry::file("top.bin", {7, 8}), ZipEntry::folder("dir/"),
-                              ZipEntry::file("dir/inner/deep.bin", {9}), ZipEntry::file("./dot.bin", {5})});
+    write_zip(tmp / "a.zip", {ZipEntry::file("mw1_prg0.bin", {7, 8}), ZipEntry::folder("dir/"),
+                              ZipEntry::file("dir/MW1_PRG1.BIN", {9}), ZipEntry::file("./mw1_prg2.bin", {5})});
     extract_archive(tmp / "a.zip", dest);
-    EXPECT_EQ(tree(dest), (std::vector<std::string>{"dir", "dir/inner", "dir/inner/deep.bin", "dot.bin",
-                                                    "old_folder", "old_folder/kept.bin", "top.bin"}));
-    EXPECT_EQ(read_bytes(dest / "top.bin"), (std::vector<std::uint8_t>{7, 8}));
-    EXPECT_EQ(read_bytes(dest / "dir" / "inner" / "deep.bin"), (std::vector<std::uint8_t>{9}));
+    EXPECT_EQ(tree(dest), (std::vector<std::string>{"dir", "dir/MW1_PRG1.BIN", "mw1_prg0.bin", "mw1_prg2.bin",
+                                                    "old_folder", "old_folder/kept.bin"}));
+    EXPECT_EQ(read_bytes(dest / "mw1_prg0.bin"), (std::vector<std::uint8_t>{7, 8}));
+    EXPECT_EQ(read_bytes(dest / "dir" / "MW1_PRG1.BIN"), (std::vector<std::uint8_t>{9}));
+}
+
+// Only the set's files are taken out, at the top or one folder deep; any
+// other entry — other names, deeper files, links, empty folders — is passed
+// over without being written, and is no reason to refuse the archive.
+TEST(RomSource, OnlyTheSetsFilesAreExtracted) {
+    TempFolder tmp;
+    const fs::path outside = tmp / "outside";
+    fs::create_directory(outside);
+    std::vector<ZipEntry> entries = fake_set_entries();
+    entries.push_back(ZipEntry::file("readme.txt", {'r'}));
+    entries.push_back(ZipEntry::folder("empty/"));
+    entries.push_back(ZipEntry::file("a/b/mw1_prg0.bin", {1}));            // two folders deep
+    entries.push_back(ZipEntry::file("huge.dat", std::vector<std::uint8_t>(20u << 20, 0)));
+    entries.push_back(ZipEntry::symlink("link", outside.string()));
+    entries.push_back(ZipEntry::file("link/mw1_snd1.bin", {1, 2, 3}));    // a plain folder, not the link
+    entries.push_back(ZipEntry::symlink("mw_obj-9.bin", (outside / "t.bin").string()));
+    write_zip(tmp / "gloamrot.zip", entries, true);
+    ASSERT_LT(fs::file_size(tmp / "gloamrot.zip"), 6u << 20); // the 20 MiB compress to little
+
+    const fs::path dest = tmp / "dest";
+    extract_archive(tmp / "gloamrot.zip", dest);
+    std::vector<std::string> want;
+    for (const FakeRomFile& f : kFakeSetFiles) {
+        want.push_back(f.name);
+    }
+    want.push_back("link");
+    want.push_back("link/mw1_snd1.bin");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(tree(dest), want);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(dest / "link")));
+    EXPECT_EQ(tree(outside), std::vector<std::string>{});
+
+    stdout_of([&] { find_or_prepare(tmp / "gloamrot.zip", tmp / "rom", false); });
+    expect_images_of_fake_set(tmp / "rom");
+    EXPECT_FALSE(fs::exists(tmp / "rom" / "_mame_extract"));
+}
+
+// A set file larger than the set's size for it, or more set data than two
+// copies of the set, ends the extraction: a small archive cannot fill the
+// disk. The scratch folder goes after the failure.
+TEST(RomSource, ExtractionIsCappedPerFileAndInAll) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<ZipEntry>()> entries;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a program chip of 64 KiB + 1",
+         [] {
+             std::vector<ZipEntry> e = fake_set_entries();
+             e.push_back(ZipEntry::file("x/mw1_prg0.bin", std::vector<std::uint8_t>(65537, 0)));
+             return e;
+         },
+         false},
+        {"a program chip of 64 MiB",
+         [] { return std::vector{ZipEntry::file("mw1_prg0.bin", std::vector<std::uint8_t>(64u << 20, 0))}; }, false},
+        {"the set three times",
+         [] {
+             std::vector<ZipEntry> e = fake_set_entries();
+             for (const char* prefix : {"a/", "b/"}) {
+                 for (ZipEntry& x : fake_set_entries(prefix)) e.push_back(std::move(x));
+             }
+             return e;
+         },
+         false},
+        {"the set twice", [] {
+             std::vector<ZipEntry> e = fake_set_entries();
+             for (ZipEntry& x : fake_set_entries("copy/")) e.push_back(std::move(x));
+             return e;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        write_zip(tmp / "gloamrot.zip", c.entries(), true);
+        const std::string error =
+            error_of([&] { stdout_of([&] { find_or_prepare(tmp / "gloamrot.zip", tmp / "rom", false); }); });
+        if (c.ok) {
+            EXPECT_EQ(error, "(no error)") << c.what;
+            expect_images_of_fake_set(tmp / "rom");
+        } else {
+            EXPECT_EQ(error, "Zip extract failed for " + (tmp / "gloamrot.zip").string()) << c.what;
+            EXPECT_FALSE(is_prepared_set(tmp / "rom")) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(tmp / "rom" / "_mame_extract")) << c.what;
+    }
+    // Written straight into a folder: never more than the cap of the entry.
+    TempFolder tmp;
+    write_zip(tmp / "big.zip", {ZipEntry::file("mw1_prg0.bin", std::vector<std::uint8_t>(64u << 20, 0))}, true);
+    EXPECT_EQ(error_of([&] { extract_archive(tmp / "big.zip", tmp / "dest"); }),
+              "Zip extract failed for " + (tmp / "big.zip").string());
+    EXPECT_LE(fs::file_size(tmp / "dest" / "mw1_prg0.bin"), 65536u + 65536u);
 }
 
 TEST(RomSource, NestedSetIsLiftedOneLevel) {
@@ -313,7 +396,7 @@ TEST(RomSource, NestedSetIsLiftedOneLevel) {
     EXPECT_FALSE(fs::exists(tmp / "dest" / "Gloamrot Set" / "mw_obj-7.bin"));
 }
 
-TEST(RomSource, AFailedPreparationKeepsTheScratchFolderAndTheNextAttemptClearsIt) {
+TEST(RomSource, AFailedPreparationRemovesTheScratchFolder) {
     TempFolder tmp;
     std::vector<ZipEntry> entries = fake_set_entries();
     for (ZipEntry& e : entries) {
@@ -324,8 +407,11 @@ TEST(RomSource, AFailedPreparationKeepsTheScratchFolderAndTheNextAttemptClearsIt
     write_zip(tmp / "bad.zip", entries);
     EXPECT_EQ(error_of([&] { stdout_of([&] { find_or_prepare(tmp / "bad.zip", tmp / "rom", true); }); }),
               "ROM validation failed:\nmw_obj-3.bin: expected 131072 bytes, got 131071\n");
-    EXPECT_TRUE(fs::exists(tmp / "rom" / "_mame_extract" / "mw_obj-3.bin"));
+    EXPECT_FALSE(fs::exists(tmp / "rom" / "_mame_extract"));
 
+    // One left by an interrupted run goes at the next preparation.
+    fs::create_directories(tmp / "rom" / "_mame_extract" / "old");
+    write_bytes(tmp / "rom" / "_mame_extract" / "old" / "mw1_prg0.bin", {1});
     write_zip(tmp / "good.zip", fake_set_entries("inner/"));
     stdout_of([&] { find_or_prepare(tmp / "good.zip", tmp / "rom", true); });
     expect_images_of_fake_set(tmp / "rom");
@@ -355,3 +441,34 @@ TEST(RomSource, OpenSetLoadsPreparedFoldersAndPreparesEverythingElse) {
     EXPECT_EQ(error_of([&] { open_set(tmp / "elsewhere", tmp / "rom"); }),
               kNeedMessage + (tmp / "elsewhere").string());
 }
+
+namespace {
+
+std::string fs_error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const fs::filesystem_error& e) {
+        return e.what();
+    }
+    return "(no file-system error)";
+}
+
+// File-system failures name the operation that failed, with the path.
+TEST(RomSource, FileSystemErrorsNameTheOperation) {
+    TempFolder tmp;
+    write_fake_set(tmp / "mame");
+    write_bytes(tmp / "blocker", {'x'});
+    const std::string create =
+        fs_error_of([&] { stdout_of([&] { find_or_prepare(tmp / "mame", tmp / "blocker" / "rom", false); }); });
+    EXPECT_NE(create.find("create_directories"), std::string::npos) << create;
+    EXPECT_NE(create.find((tmp / "blocker" / "rom").string()), std::string::npos) << create;
+
+    const std::string list = fs_error_of([&] { scan_rom_folder(tmp / "blocker"); });
+    EXPECT_NE(list.find("directory_iterator::directory_iterator"), std::string::npos) << list;
+
+    write_zip(tmp / "gloamrot.zip", fake_set_entries());
+    const std::string extract = fs_error_of([&] { extract_archive(tmp / "gloamrot.zip", tmp / "blocker" / "x"); });
+    EXPECT_NE(extract.find("create_directories"), std::string::npos) << extract;
+}
+
+} // namespace

@@ -205,5 +205,40 @@ TEST(Fm, RenderHoldsTheNewestEnginePair) {
     EXPECT_GT(energy, 0.0);
 }
 
+// A change of output rate starts the new rate afresh: whatever phase the old
+// rate left behind, the next frame runs the engine as a frame at the new rate
+// does (here exactly once per frame), never phase / rate times.
+TEST(Fm, LowerRateAfterAHugeOneRunsTheEngineAtTheNewRate) {
+    Ym2151 a;
+    Ym2151 b;
+    for (Ym2151* chip : {&a, &b}) {
+        const std::uint8_t writes[][2] = {{0x20, 0xC7}, {0x28, 0x4A}, {0x80, 0x1F}, {0x60, 0x00}, {0x08, 0x08}};
+        for (const auto& w : writes) {
+            chip->write(0, w[0]);
+            chip->write(1, w[1]);
+        }
+    }
+    // 2000 frames at a huge rate: 2000 x 55930 of phase gathered, no engine sample.
+    std::vector<float> scratch(4000, 0.0f);
+    a.render(scratch, 2'000'000'000);
+    EXPECT_EQ(a.phase(), 2000u * 55930u);
+    // An empty span at the lower rate already brings the phase below it.
+    a.render(std::span<float>(), 48000);
+    EXPECT_LT(a.phase(), 48000u);
+
+    // At the engine's own rate every frame is one engine sample, for both.
+    std::vector<float> out_a(400, 0.0f);
+    std::vector<float> out_b(400, 0.0f);
+    a.render(out_a, 55930);
+    b.render(out_b, 55930);
+    EXPECT_EQ(out_a, out_b);
+    EXPECT_LT(a.phase(), 55930u);
+    double energy = 0.0;
+    for (float x : out_b) {
+        energy += double(x) * x;
+    }
+    EXPECT_GT(energy, 0.0);
+}
+
 } // namespace
 } // namespace mw

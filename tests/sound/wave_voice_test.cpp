@@ -310,6 +310,26 @@ TEST(WaveVoice, ChipStepsAreConvertedToTheOutputRate) {
     EXPECT_EQ(chip.step_accum, 4u * 192000u - 3u * 250000u);
 }
 
+// A change to a lower output rate starts it afresh: the accumulator left by
+// a huge rate is brought below the new one, so the next frame runs the steps
+// of one frame at that rate, not step_accum / rate of them.
+TEST(WaveVoice, LowerRateAfterAHugeOneStepsAtTheNewRate) {
+    WaveVoice chip;
+    chip.reset();
+    set_frequency(chip, 0, 1); // phase[0] counts the chip steps
+    render(chip, 10000, 2'000'000'000);
+    EXPECT_EQ(chip.step_accum, 10000u * 192000u);
+    EXPECT_EQ(chip.phase[0], 0u);
+    render(chip, 0, 48000);
+    EXPECT_LT(chip.step_accum, 48000u);
+    // 792 frames at 48000 are 792 x 4 steps; the carried remainder adds at
+    // most one more.
+    render(chip, 792, 48000);
+    EXPECT_GE(chip.phase[0], 792u * 4u);
+    EXPECT_LE(chip.phase[0], 792u * 4u + 1u);
+    EXPECT_LT(chip.step_accum, 48000u);
+}
+
 TEST(WaveVoice, RenderAddsToWhatIsAlreadyThere) {
     WaveVoice chip;
     chip.reset();

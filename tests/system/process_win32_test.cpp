@@ -88,7 +88,7 @@ TEST(UnpackZip, FailsWithoutTarAndPowerShellAndWritesNothing) {
     test::TempFolder tmp;
     test::write_bytes(tmp / "gloamrot.zip", {'P', 'K', 5, 6});
     fs::create_directories(tmp / "dest");
-    EXPECT_FALSE(unpack_zip(tmp / "gloamrot.zip", tmp / "dest"));
+    EXPECT_FALSE(unpack_zip(tmp / "gloamrot.zip", tmp / "dest", ArchiveWanted{}));
     EXPECT_TRUE(fs::is_empty(tmp / "dest"));
 
     // The same through the ROM-set code: its error names the archive.
@@ -101,6 +101,37 @@ TEST(UnpackZip, FailsWithoutTarAndPowerShellAndWritesNothing) {
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Zip extract failed for " + archive.string());
     }
+}
+
+// A program named tar.exe or powershell.exe in the current folder or in the
+// program's own folder is never started in place of the system's tools.
+TEST(UnpackZip, ToolsOfTheSameNameElsewhereAreNeverStarted) {
+    if (tool_installed(L"tar.exe") || tool_installed(L"powershell.exe")) {
+        GTEST_SKIP() << "this system has tar.exe or powershell.exe";
+    }
+    test::TempFolder tmp;
+    wchar_t own[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, own, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    const fs::path own_folder = fs::path(std::wstring(own, n)).parent_path();
+    std::vector<fs::path> planted;
+    for (const fs::path& folder : {tmp.path(), own_folder}) {
+        for (const char* name : {"tar.exe", "powershell.exe"}) {
+            fs::copy_file(MW_EXIT_ZERO, folder / name, fs::copy_options::overwrite_existing);
+            planted.push_back(folder / name);
+        }
+    }
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(tmp.path().c_str());
+    test::write_bytes(tmp / "gloamrot.zip", {'P', 'K', 5, 6});
+    fs::create_directories(tmp / "dest");
+    const bool unpacked = unpack_zip(tmp / "gloamrot.zip", tmp / "dest", ArchiveWanted{});
+    SetCurrentDirectoryW(previous);
+    for (const fs::path& p : planted) {
+        fs::remove(p);
+    }
+    EXPECT_FALSE(unpacked); // a planted program would have "succeeded"
 }
 
 // The bytes of resource `id` of `type` in the module, or empty.

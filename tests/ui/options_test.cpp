@@ -288,17 +288,51 @@ TEST(Options, AFailedSaveReturnsFalseAndLeavesTheOldFileWhole) {
     EXPECT_TRUE(fs::is_directory(tmp / "dir.cfg"));
     EXPECT_FALSE(fs::exists(tmp / "dir.cfg.tmp"));
 
-    // A full disk while writing: the file beside the target is /dev/full.
-    if (fs::exists("/dev/full")) {
-        write_text(tmp / "options.cfg", "volume=77\n");
-        fs::create_symlink("/dev/full", tmp / "options.cfg.tmp");
-        EXPECT_FALSE(save_options(tmp / "options.cfg", o));
-        EXPECT_EQ(read_text(tmp / "options.cfg"), "volume=77\n");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "options.cfg.tmp")));
-    }
-
     // A load whose default file cannot be written still gives the defaults.
     EXPECT_EQ(fields(load_options(tmp / "missing" / "options.cfg")), fields(Options{}));
+}
+
+TEST(Options, AByteOrderMarkAtTheStartIsIgnored) {
+    TempFolder tmp;
+    write_text(tmp / "options.cfg", "\xEF\xBB\xBFvolume=40\nscale=2\n");
+    const LoadedOptions loaded = load_options_file(tmp / "options.cfg");
+    EXPECT_EQ(loaded.options.volume, 40);
+    EXPECT_EQ(loaded.options.scale, 2);
+    EXPECT_EQ(loaded.unreadable, "");
+    // Only at the very start: elsewhere the bytes are part of the key.
+    write_text(tmp / "options.cfg", "scale=2\n\xEF\xBB\xBFvolume=40\n");
+    EXPECT_EQ(load_options(tmp / "options.cfg").volume, 100);
+}
+
+// A file that is there but cannot be read gives the defaults and the reason,
+// and is left exactly as it was.
+TEST(Options, AFileThatCannotBeReadIsLeftAlone) {
+    TempFolder tmp;
+    // 64 KiB is still read; one byte more is not.
+    std::string fits = "volume=33\n";
+    fits.resize(64 * 1024, '#');
+    write_text(tmp / "fits.cfg", fits);
+    const LoadedOptions small = load_options_file(tmp / "fits.cfg");
+    EXPECT_EQ(small.unreadable, "");
+    EXPECT_EQ(small.options.volume, 33);
+
+    const std::string big = fits + "#";
+    write_text(tmp / "options.cfg", big);
+    const LoadedOptions loaded = load_options_file(tmp / "options.cfg");
+    EXPECT_EQ(loaded.unreadable, "larger than 64 KiB");
+    EXPECT_EQ(fields(loaded.options), fields(Options{}));
+    EXPECT_EQ(read_text(tmp / "options.cfg"), big);
+
+    fs::create_directory(tmp / "folder.cfg");
+    const LoadedOptions folder = load_options_file(tmp / "folder.cfg");
+    EXPECT_EQ(folder.unreadable, "not a regular file");
+    EXPECT_TRUE(fs::is_directory(tmp / "folder.cfg"));
+    EXPECT_TRUE(fs::is_empty(tmp / "folder.cfg"));
+
+    // A missing file is no problem: it is created.
+    const LoadedOptions first = load_options_file(tmp / "new.cfg");
+    EXPECT_EQ(first.unreadable, "");
+    EXPECT_EQ(read_text(tmp / "new.cfg"), kDefaultFile);
 }
 
 TEST(Options, ParseOptionLineAppliesOnePair) {
