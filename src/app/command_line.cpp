@@ -110,6 +110,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             cl.help = true;
             return cl;
         }
+        if (arg == "--version") {
+            cl.version = true;
+            return cl;
+        }
         if (arg == "--prepare") {
             cl.prepare = true;
             if (has_next && !begins_with_dash(argv[i + 1])) {
@@ -196,6 +200,7 @@ constexpr const char* kUsageLines[] = {
     "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch",
     "  --demo            Run the project's own demo set (written to DATA/demo)",
     "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file",
+    "  --version         Print the program's version and exit",
 };
 
 } // namespace
@@ -213,5 +218,8 @@ std::string usage_text(const std::string& program_path) {
     }
     return out;
 }
+
+// MW_VERSION is the project's release number, given by the build.
+std::string version_text() { return std::string("Mirewick ") + MW_VERSION + "\n"; }
 
 } // namespace mw
