@@ -127,8 +127,11 @@ FT_PREFIX=$(build_cmake freetype "$FT_VER" "$FT_SRC" \
 GTEST_PREFIX=$(build_cmake googletest "$GTEST_VER" "$GTEST_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF)
 
+# The source folders let the build gather the libraries' licence texts.
 cat >"$CACHE/deps-win64.env" <<ENV
 MW_WIN_SDL3_PREFIX=$SDL_PREFIX
+MW_WIN_SDL3_SOURCE=$SDL_SRC
+MW_WIN_FREETYPE_SOURCE=$FT_SRC
 MW_WIN_FREETYPE_PREFIX=$FT_PREFIX
 MW_WIN_GTEST_PREFIX=$GTEST_PREFIX
 MW_WIN_WINEPREFIX=$WIN/wineprefix
