@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "board/machine.h"
+#include "app/session.h"
 #include "demo_set.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_set.h"
@@ -35,7 +35,7 @@ void BM_MachineFrameDemo(benchmark::State& state) {
     static const mw::PreparedSet set = demo_prepared_set();
     mw::RunConfig cfg;
     cfg.headless = true;
-    auto m = std::make_unique<mw::Machine>(std::move(cfg));
+    auto m = std::make_unique<mw::Session>(std::move(cfg));
     m->load(set);
     m->reset(false);
     m->set_audio(mw::make_null_audio());

@@ -50,7 +50,6 @@ void busy_fm_patch(Write&& reg) {
 void BM_SoundFrame(benchmark::State& state) {
     mw::Sound sound;
     auto audio = mw::make_null_audio();
-    sound.set_audio(audio.get());
     sound.reset();
     busy_fm_patch([&](int a, int v) {
         sound.fm_write(0, std::uint8_t(a));

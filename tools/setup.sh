@@ -3,9 +3,10 @@
 # Idempotent and quiet on success. Three libraries that Debian 12 lacks (SDL3,
 # Dear ImGui, ymfm) come from Debian's own source packages of later suites,
 # fetched through a private apt configuration and built once into a cache
-# outside the clone. Prints the dependency prefix on its last line when asked
-# with --print-prefix.
+# outside the clone; ymfm gets a small patch (tools/patches). Prints the
+# dependency prefix on its last line when asked with --print-prefix.
 set -euo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 log() { [ -n "${MW_SETUP_VERBOSE:-}" ] && echo "setup: $*" >&2 || true; }
 fail() { echo "setup: $*" >&2; exit 1; }
@@ -17,7 +18,7 @@ APT_PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxkbcommon-dev libpulse-dev libasound2-dev libudev-dev
   libdbus-1-dev libgl-dev libegl-dev libgles-dev
-  debian-archive-keyring ca-certificates
+  debian-archive-keyring ca-certificates patch
 )
 
 SUDO=""
@@ -114,8 +115,23 @@ read -r SDL_SRC SDL_VER <<<"$(fetch_source libsdl3 trixie 3.2)"
 case "$SDL_VER" in 3.2.*) ;; *) fail "libsdl3/trixie is $SDL_VER, expected 3.2.x";; esac
 read -r IMGUI_SRC IMGUI_VER <<<"$(fetch_source imgui forky 1.92)"
 read -r FURNACE_SRC FURNACE_VER <<<"$(fetch_source furnace trixie)"
-YMFM_SRC="$FURNACE_SRC/src/engine/platform/sound/ymfm"
-[ -f "$YMFM_SRC/ymfm_opm.h" ] || fail "ymfm not found in furnace source"
+YMFM_ORIG="$FURNACE_SRC/src/engine/platform/sound/ymfm"
+[ -f "$YMFM_ORIG/ymfm_opm.h" ] || fail "ymfm not found in furnace source"
+
+# furnace's ymfm differs from upstream in the OPM LFO; a patched copy restores
+# upstream's behaviour. The copy is keyed by the package version and the
+# patch's own hash, so a changed patch makes a new copy.
+YMFM_PATCH="$HERE/patches/ymfm-opm-lfo.patch"
+YMFM_KEY="$(sha256sum "$YMFM_PATCH" | cut -c1-12)"
+YMFM_SRC="$CACHE/src/ymfm-$FURNACE_VER-$YMFM_KEY"
+if [ ! -f "$YMFM_SRC/.done" ]; then
+  log "patching ymfm $FURNACE_VER"
+  rm -rf "$YMFM_SRC" && mkdir -p "$YMFM_SRC"
+  cp -a "$YMFM_ORIG/." "$YMFM_SRC/"
+  patch -d "$YMFM_SRC" -p1 --forward --batch <"$YMFM_PATCH" >"$YMFM_SRC/patch.log" 2>&1 \
+    || { cat "$YMFM_SRC/patch.log" >&2; fail "ymfm patch does not apply to furnace $FURNACE_VER"; }
+  touch "$YMFM_SRC/.done"
+fi
 
 PREFIX="$CACHE/prefix/sdl3-$SDL_VER"
 if [ ! -f "$PREFIX/.done" ]; then

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "board/run_config.h"
+#include "app/run_config.h"
 
 namespace mw {
 
 struct CommandLine {
-    RunConfig config;                       // moved into the Machine later
+    RunConfig config;                       // moved into the session later
     std::string program_path = "mirewick";  // argv[0], or "mirewick" when missing
     std::filesystem::path rom_source;       // positional, "--game" or after "--prepare"
     bool rom_source_given = false;

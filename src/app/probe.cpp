@@ -9,7 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "board/machine.h"
+#include "app/session.h"
+#include "board/game_addresses.h"
 
 namespace fs = std::filesystem;
 
@@ -24,25 +25,25 @@ struct ProbeValues {
     unsigned long long sprite_latch_requests;
 };
 
-ProbeValues gather(Machine& m) {
+ProbeValues gather(Board& m) {
     using Cpu = BankMapper::CpuId;
     auto rd = [&](std::uint16_t a) { return unsigned(m.banks.read(Cpu::Main, a)); };
     ProbeValues v{};
     v.subres = m.banks.hold_register;
-    v.triram0 = m.memory.shared_ram[0];
+    v.triram0 = m.memory.shared_ram[game::kSharedStatus];
     v.mcu_patch = m.mcu_patch;
     v.main_pc = m.main_cpu.pc;
     v.sub_pc = m.sub_cpu.pc;
     v.audio_pc = m.sound_cpu.pc;
     v.mcu_pc = m.mcu.pc;
-    v.game_mode = rd(0x002C);
-    v.max_hearts = rd(0x147A);
-    v.control_147e = rd(0x147E);
-    const unsigned slot = rd(0x0039);
+    v.game_mode = rd(game::kGameMode);
+    v.max_hearts = rd(game::kMaxHearts);
+    v.control_147e = rd(game::kControlByte);
+    const unsigned slot = rd(game::kPlayerSlot);
     v.player_slot = slot;
-    v.player_health = rd(std::uint16_t(0x0139 + slot * 64));
-    v.player_lives = rd(std::uint16_t(0x014F + slot * 64));
-    v.hud_hearts = rd(0x0FA2);
+    v.player_health = rd(game::object_health(slot));
+    v.player_lives = rd(game::object_lives(slot));
+    v.hud_hearts = rd(game::kHudHearts);
     const auto& vram = m.video.vram;
     v.vram_nz = static_cast<std::size_t>(std::count_if(vram.begin(), vram.end(), [](std::uint8_t b) { return b != 0; }));
     v.pf3_01ff = 0;
@@ -67,9 +68,10 @@ void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-std::string probe_status_json(Machine& m, int frames) {
+std::string probe_status_json(Session& session, int frames) {
+    Board& m = session.board;
     const ProbeValues v = gather(m);
-    const RunConfig& c = m.config;
+    const RunConfig& c = session.config;
     char buf[2048];
     std::snprintf(buf, sizeof buf,
                   "{\n"
@@ -107,8 +109,9 @@ std::string probe_status_json(Machine& m, int frames) {
     return buf;
 }
 
-void write_probe_dumps(Machine& m, int frames) {
-    const fs::path dir(m.config.probe_out_dir);
+void write_probe_dumps(Session& session, int frames) {
+    Board& m = session.board;
+    const fs::path dir(session.config.probe_out_dir);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
@@ -137,7 +140,7 @@ void write_probe_dumps(Machine& m, int frames) {
     {
         std::vector<std::uint8_t> objects(1024);
         for (std::uint32_t i = 0; i < 1024; ++i) {
-            objects[i] = m.banks.read(BankMapper::CpuId::Main, std::uint16_t(0x0F9D + i));
+            objects[i] = m.banks.read(BankMapper::CpuId::Main, std::uint16_t(game::kObjectTable + i));
         }
         write_bytes(dir / "last_objects.bin", objects);
     }
@@ -152,7 +155,7 @@ void write_probe_dumps(Machine& m, int frames) {
         }
         write_bytes(dir / "last_tmap_control.bin", ctrl);
     }
-    const std::string json = probe_status_json(m, frames);
+    const std::string json = probe_status_json(session, frames);
     write_file(dir / "status.json", json.data(), json.size(), true); // text mode, platform line ends
 
     const ProbeValues v = gather(m);

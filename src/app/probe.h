@@ -5,13 +5,13 @@
 
 namespace mw {
 
-class Machine;
+class Session;
 
-// Writes the nine dump files into the machine's probe folder and prints the
+// Writes the nine dump files into the session's probe folder and prints the
 // probe summary line. Fails only when the folder cannot be created.
-void write_probe_dumps(Machine& machine, int frames);
+void write_probe_dumps(Session& session, int frames);
 
-// The "status.json" text for the machine's state after `frames` frames.
-std::string probe_status_json(Machine& machine, int frames);
+// The "status.json" text for the session's state after `frames` frames.
+std::string probe_status_json(Session& session, int frames);
 
 } // namespace mw

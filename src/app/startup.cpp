@@ -9,7 +9,7 @@
 #include "app/command_line.h"
 #include "app/demo_launch.h"
 #include "app/wav_recorder.h"
-#include "board/machine.h"
+#include "app/session.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
@@ -47,13 +47,13 @@ fs::path absolute_program_path(const fs::path& program_path) {
     return ec ? program_path : abs;
 }
 
-// A windowed run: the SDL presenter and input read the machine's live
-// options; the audio backend goes through set_audio so the sound block
-// resamples to its rate. No SDL call happens before the run loop opens them.
-void install_window_backends(Machine& machine) {
-    machine.presenter = make_sdl_present(&machine.options);
-    machine.input_backend = make_sdl_input(&machine.options);
-    machine.set_audio(make_sdl_audio());
+// A windowed run: the SDL presenter and input read the session's live
+// options; the sound block resamples to the audio backend's rate. No SDL call
+// happens before the run loop opens them.
+void install_window_backends(Session& session) {
+    session.presenter = make_sdl_present(&session.options);
+    session.input_backend = make_sdl_input(&session.options);
+    session.set_audio(make_sdl_audio());
 }
 
 } // namespace
@@ -208,29 +208,30 @@ int run_program(int argc, const char* const* argv) {
         cl.config.scale = options.scale < 1 ? 1 : (options.scale > 6 ? 6 : options.scale);
     }
 
-    Machine machine(std::move(cl.config));
-    machine.options = options;
-    machine.options.skip_checksum = options.skip_checksum || cl.skip_checksum;
-    machine.options.scale = machine.config.scale;
-    machine.options.dirty = false;
+    Session session(std::move(cl.config));
+    session.options = options;
+    session.options.skip_checksum = options.skip_checksum || cl.skip_checksum;
+    session.options.scale = session.config.scale;
+    session.options.dirty = false;
 
-    if (!machine.config.headless) {
-        install_window_backends(machine);
+    if (!session.config.headless) {
+        install_window_backends(session);
     }
     if (!cl.wav_path.empty()) {
-        record_audio(machine, cl.wav_path);
+        record_audio(session, cl.wav_path);
     }
 
-    machine.load(set);
-    machine.reset(false);
-    const unsigned hi = machine.banks.read(BankMapper::CpuId::Main, 0xFFFE);
-    const unsigned lo = machine.banks.read(BankMapper::CpuId::Main, 0xFFFF);
-    std::printf("Reset vector %02X%02X  PC=%04X\n", hi, lo, machine.main_cpu.pc);
+    session.load(set);
+    session.reset(false);
+    Board& board = session.board;
+    const unsigned hi = board.banks.read(BankMapper::CpuId::Main, 0xFFFE);
+    const unsigned lo = board.banks.read(BankMapper::CpuId::Main, 0xFFFF);
+    std::printf("Reset vector %02X%02X  PC=%04X\n", hi, lo, board.main_cpu.pc);
     std::fflush(stdout);
 
-    const int frames = machine.run(cl.frame_limit);
+    const int frames = session.run(cl.frame_limit);
     std::printf("Ran %d frame(s). main cycles=%llu\n", frames,
-                static_cast<unsigned long long>(machine.main_cpu.total_cycles));
+                static_cast<unsigned long long>(board.main_cpu.total_cycles));
     std::fflush(stdout);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "board/machine.h"
+#include "app/session.h"
 #include "shared/error.h"
 
 namespace mw {
@@ -84,9 +84,9 @@ void WavRecorder::close() {
     }
 }
 
-void record_audio(Machine& machine, const std::filesystem::path& path) {
-    std::unique_ptr<IAudioBackend> inner = machine.audio ? std::move(machine.audio) : make_null_audio();
-    machine.set_audio(std::make_unique<WavRecorder>(std::move(inner), path));
+void record_audio(Session& session, const std::filesystem::path& path) {
+    std::unique_ptr<IAudioBackend> inner = session.audio ? std::move(session.audio) : make_null_audio();
+    session.set_audio(std::make_unique<WavRecorder>(std::move(inner), path));
 }
 
 } // namespace mw

@@ -12,7 +12,7 @@
 
 namespace mw {
 
-class Machine;
+class Session;
 
 class WavRecorder final : public IAudioBackend {
 public:
@@ -39,7 +39,7 @@ private:
     std::uint64_t frames_ = 0; // stereo frames written
 };
 
-// Wraps the machine's audio backend (or a null one) in a recorder.
-void record_audio(Machine& machine, const std::filesystem::path& path);
+// Wraps the session's audio backend (or a null one) in a recorder.
+void record_audio(Session& session, const std::filesystem::path& path);
 
 } // namespace mw

@@ -24,6 +24,8 @@ public:
     //  +----------+-----+----------------+--------------+
     static constexpr std::uint32_t bank_high(std::uint32_t bank) { return (bank >> 21) & 3; }
     static constexpr std::uint32_t bank_low(std::uint32_t bank) { return (bank >> 13) & 0xFF; }
+    // High and low part together, as a 9-bit number (bits 13-21).
+    static constexpr std::uint32_t bank_bits(std::uint32_t bank) { return (bank >> 13) & 0x1FF; }
     static constexpr std::uint32_t make_bank(std::uint32_t high, std::uint32_t low) {
         return ((high & 3) << 21) | ((low & 0xFF) << 13);
     }

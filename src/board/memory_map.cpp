@@ -7,6 +7,40 @@
 
 namespace mw {
 
+void Mt19937::seed(std::uint32_t value) {
+    words[0] = value;
+    for (int i = 1; i < kWords; ++i) {
+        const std::uint32_t prev = words[std::size_t(i - 1)];
+        words[std::size_t(i)] = 1812433253u * (prev ^ (prev >> 30)) + std::uint32_t(i);
+    }
+    next = kWords;
+}
+
+void Mt19937::twist() {
+    constexpr int kShift = 397;
+    for (int i = 0; i < kWords; ++i) {
+        const std::uint32_t y = (words[std::size_t(i)] & 0x80000000u) | (words[std::size_t((i + 1) % kWords)] & 0x7FFFFFFFu);
+        std::uint32_t v = words[std::size_t((i + kShift) % kWords)] ^ (y >> 1);
+        if (y & 1u) {
+            v ^= 0x9908B0DFu;
+        }
+        words[std::size_t(i)] = v;
+    }
+    next = 0;
+}
+
+std::uint32_t Mt19937::operator()() {
+    if (next >= kWords) {
+        twist();
+    }
+    std::uint32_t y = words[std::size_t(next++)];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+}
+
 std::uint8_t RandomChip::read(int reg) {
     switch (reg & 7) {
     case 4: return static_cast<std::uint8_t>(generator() & 0xFF);

@@ -6,13 +6,28 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace mw {
 
 class Video;
 class Sound;
+
+// The standard 32-bit Mersenne Twister (the sequence of std::mt19937), with
+// its whole state in public fields so that a board state can hold it.
+class Mt19937 {
+public:
+    static constexpr int kWords = 624;
+    std::array<std::uint32_t, kWords> words{}; // the state vector
+    int next = kWords;                          // index of the next word to temper; kWords: twist first
+
+    explicit Mt19937(std::uint32_t seed_value = 5489u) { seed(seed_value); }
+    void seed(std::uint32_t value);
+    std::uint32_t operator()();
+
+private:
+    void twist();
+};
 
 // Small custom chip: eight write-only byte registers and a random register
 // driven by MT19937.
@@ -21,7 +36,7 @@ public:
     static constexpr std::uint8_t kFixedByte = 0x5A; // what register 3 reads back
 
     std::array<std::uint8_t, 8> regs{};   // written values, never read back
-    std::mt19937 generator{5489u};        // standard MT19937
+    Mt19937 generator{5489u};             // standard MT19937
 
     std::uint8_t read(int reg);           // register 4: low byte of the next output
     void write(int reg, std::uint8_t value) { regs[static_cast<std::size_t>(reg & 7)] = value; }

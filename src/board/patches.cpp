@@ -1,45 +1,42 @@
 // Patches written against this one game's program: the boot replacement,
 // start-up and attract fixes, input routing into shared RAM, the coin credit
-// made on the MCU's behalf, and the four user switches. Every address here is
-// a main-CPU logical address of the game, read and written through the bank
+// made on the MCU's behalf, and the four user switches. Every address comes
+// from board/game_addresses.h; game RAM is read and written through the bank
 // controller as the main CPU would.
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
-#include "board/machine.h"
+#include "board/board.h"
+#include "board/game_addresses.h"
 
 namespace mw {
 
 namespace {
 
-constexpr std::uint16_t kGameMode = 0x002C;  // 0x0A during play
-constexpr std::uint16_t kPlayerSlot = 0x0039;
-constexpr std::uint16_t kHudHearts = 0x0FA2;
-constexpr std::uint16_t kMaxHearts = 0x147A;
-constexpr std::uint16_t kControlByte = 0x147E;
-constexpr std::uint32_t kCreditCount = 0x6015; // palette-space offset
-constexpr std::uint8_t kFlagI = 0x10;
-constexpr std::uint8_t kFlagF = 0x40;
+using namespace game;
 
-bool in(std::uint16_t pc, std::uint16_t lo, std::uint16_t hi) { return pc >= lo && pc <= hi; }
+constexpr std::uint8_t kFlagI = Cpu6809::kFlagI;
+constexpr std::uint8_t kFlagF = Cpu6809::kFlagF;
+constexpr std::uint8_t kJsrExtended = 0xBD;
 
 struct AttractText {
     std::uint32_t vram_offset;
     const char* text;
 };
 constexpr AttractText kAttractTexts[] = {
-    {0x7264, "MIREWICK MANOR"},
-    {0x7418, "INSERT COIN"},
-    {0x7536, "PUSH 1P START"},
+    {kTitleText, "MIREWICK MANOR"},
+    {kInsertCoinText, "INSERT COIN"},
+    {kPushStartText, "PUSH 1P START"},
 };
 
 } // namespace
 
-bool Machine::game_in_play() {
-    return main_read(kGameMode) == 0x0A && main_read(0x0F9D) != 0 && main_read(0x0FA6) == 0x11;
+bool Board::game_in_play() {
+    return main_read(kGameMode) == kGameModePlay && main_read(kObjectTable) != 0 &&
+           main_read(kPlayerKind) == kPlayerKindHero;
 }
 
-void Machine::write_attract_texts() {
+void Board::write_attract_texts() {
     for (const AttractText& t : kAttractTexts) {
         const std::size_t n = std::strlen(t.text);
         for (std::size_t i = 0; i < n; ++i) {
@@ -54,30 +51,46 @@ void Machine::write_attract_texts() {
     }
 }
 
-void Machine::clear_vram() { std::fill(video.vram.begin(), video.vram.end(), std::uint8_t(0)); }
+void Board::clear_vram() { std::fill(video.vram.begin(), video.vram.end(), std::uint8_t(0)); }
 
-void Machine::palette_patch() {
+void Board::palette_patch() {
     static constexpr std::uint8_t kValues[5] = {0, 2, 0, 0, 0};
     for (std::uint32_t i = 0; i < 5; ++i) {
-        video.palette_write(0x6009 + i, kValues[i]);
+        video.palette_write(kPaletteFixBase + i, kValues[i]);
     }
     patches.palette_patch_done = true;
 }
 
-void Machine::patch_frame_start() {
-    if (options.untouchable && game_in_play()) {
-        main_cpu.guarded_object = std::uint16_t(0x011D + main_read(kPlayerSlot) * 64);
-        main_cpu.untouchable_armed = true;
+// Untouchable: while armed for this frame, the main CPU steps over the game's
+// call of its hit routine whenever that call is made for the player object.
+void Board::patch_frame_start() {
+    if (switches.untouchable && game_in_play()) {
+        patches.guarded_object = object_base(main_read(kPlayerSlot));
+        main_cpu.step_hook_armed = true;
     } else {
-        main_cpu.untouchable_armed = false;
+        main_cpu.step_hook_armed = false;
     }
 }
 
-void Machine::patch_coin_credit() {
+void Board::untouchable_hook(Cpu6809& cpu) {
+    if (cpu.u != patches.guarded_object || (cpu.pc != kHitSiteA && cpu.pc != kHitSiteB)) {
+        return;
+    }
+    const std::uint8_t op = main_read(cpu.pc);
+    const std::uint8_t hi = main_read(std::uint16_t(cpu.pc + 1));
+    const std::uint8_t lo = main_read(std::uint16_t(cpu.pc + 2));
+    if (op == kJsrExtended && hi == (kHitRoutine >> 8) && lo == (kHitRoutine & 0xFF)) {
+        cpu.pc = cpu.pc == kHitSiteA ? kHitResumeA : kHitResumeB;
+    }
+}
+
+// The MCU program would count coins itself; the game's credit counter is fed
+// here on each new press once the MCU runs, with the coin chime.
+void Board::patch_coin_credit() {
     if (mcu_held || frame_counter <= 900) {
         return;
     }
-    const bool coin = (input.bytes[3] & 0x10) == 0;
+    const bool coin = input.pressed(InputState::kSystem, InputState::kCoin1);
     if (coin && !previous_coin) {
         const std::uint8_t c = video.palette_read(kCreditCount);
         if (c < 9) {
@@ -88,22 +101,22 @@ void Machine::patch_coin_credit() {
     previous_coin = coin;
 }
 
-void Machine::patch_input_mirror() {
+void Board::patch_input_mirror() {
     if (mcu_held || frame_counter <= 900) {
         return;
     }
-    memory.shared_ram[0x26] = std::uint8_t(~input.bytes[0]);
-    memory.shared_ram[0x27] = std::uint8_t(~input.bytes[1]);
-    memory.shared_ram[0x2A] = std::uint8_t(~input.bytes[3] & 0x78);
+    memory.shared_ram[kSharedPlayer] = std::uint8_t(~input.bytes[InputState::kPlayer]);
+    memory.shared_ram[kSharedControl2] = std::uint8_t(~input.bytes[InputState::kControl2]);
+    memory.shared_ram[kSharedSystem] = std::uint8_t(~input.bytes[InputState::kSystem] & 0x78);
 }
 
-void Machine::patch_after_main_slice() {
+void Board::patch_after_main_slice() {
     const std::uint16_t pc = main_cpu.pc;
-    if (!patches.boot_code_seen && in(pc, 0xE00A, 0xE1BF)) {
+    if (!patches.boot_code_seen && kBootCode.contains(pc)) {
         patches.boot_code_seen = true;
     }
     if (!patches.palette_patch_done &&
-        (patches.boot_code_seen || in(pc, 0xD9E0, 0xDA00) || in(pc, 0xD6D0, 0xD6F4))) {
+        (patches.boot_code_seen || kPaletteTrigger.contains(pc) || kStatusGo.contains(pc))) {
         palette_patch();
     }
     if (!patches.boot_code_seen) {
@@ -111,10 +124,11 @@ void Machine::patch_after_main_slice() {
     }
 
     if (!patches.boot_done) {
-        if (!in(pc, 0xE00A, 0xE1BF)) {
+        if (!kBootCode.contains(pc)) {
             return;
         }
-        // Boot replacement.
+        // Boot replacement: what the game's boot sequence leaves behind, done
+        // at once instead of running its long memory tests.
         static constexpr std::uint8_t kBankWrites[][3] = {
             {0xE0, 0x00, 0x01}, {0xE0, 0x01, 0x80}, {0xE2, 0x00, 0x01}, {0xE2, 0x01, 0x7F},
             {0xE4, 0x00, 0x01}, {0xE4, 0x01, 0x78}, {0xE6, 0x00, 0x02}, {0xE6, 0x01, 0x30},
@@ -124,21 +138,22 @@ void Machine::patch_after_main_slice() {
         for (const auto& w : kBankWrites) {
             main_write(std::uint16_t(w[0] << 8 | w[1]), w[2]);
         }
-        main_write(0x0002, 0);
-        main_write(0x0006, 0);
+        main_write(kIrqLatch, 0);
+        main_write(kBankShadow, 0);
         for (std::uint32_t a = 0; a <= 0x1FFF; ++a) {
             main_write(std::uint16_t(a), 0);
         }
-        main_write(0x147A, 4);
-        main_write(0x1479, 1);
-        sound.wave_write(0x000, 0xA6);
-        main_write(0x0000, 0xA6);
-        main_write(0xFC00, 0x77);
+        main_write(kMaxHearts, 4);
+        main_write(kLivesSetting, 1);
+        sound.wave_write(0x000, kStatusBooted);
+        main_write(kStatus, kStatusBooted);
+        main_write(0xFC00, 0x77); // the sub CPU's window 7 at 0x6EE000
         if (sub_held) {
-            main_write(0xF000, 0x01);
+            main_write(0xF000, 0x01); // releases the hold line
         } else {
             sub_cpu.reset();
         }
+        // The game's copy of its window settings, from 0x0006 on.
         static constexpr std::uint8_t kWindowCopy[][2] = {
             {0x06, 0x01}, {0x09, 0x01}, {0x0A, 0x80}, {0x0B, 0x01}, {0x0C, 0x7F},
             {0x0D, 0x01}, {0x0E, 0x78}, {0x0F, 0x02}, {0x10, 0x30}, {0x11, 0x03},
@@ -148,29 +163,27 @@ void Machine::patch_after_main_slice() {
             main_write(w[0], w[1]);
         }
         for (std::uint16_t m = 0; m < 64; ++m) {
-            main_write(std::uint16_t(0x1430 + m), main_read(std::uint16_t(0xF621 + m)));
+            main_write(std::uint16_t(kWindowTable + m), main_read(std::uint16_t(kWindowTableSource + m)));
         }
         clear_vram();
-        memory.shared_ram[0x00] = 0xA6;
-        memory.shared_ram[0x0B] = 0;
-        memory.shared_ram[0x28] = 0xD7;
-        memory.shared_ram[0x2A] = 0xDF;
+        memory.shared_ram[kSharedStatus] = kStatusBooted;
+        memory.shared_ram[kSharedAttract] = 0;
+        memory.shared_ram[kSharedPlayerRaw] = 0xD7;
+        memory.shared_ram[kSharedSystem] = 0xDF;
         write_attract_texts();
         main_cpu.cc = std::uint8_t((main_cpu.cc & ~kFlagI) | kFlagF);
-        main_cpu.s = 0x1F00;
-        main_cpu.pc = 0xE05D;
+        main_cpu.s = kStack;
+        main_cpu.pc = kBootResume;
         main_cpu.dp = 0;
         patches.boot_done = true;
-        if (config.probe) {
-            std::printf("E00A-HLE \xE2\x86\x92 E05D (IRQ on) f=%llu sub=%04X\n",
-                        static_cast<unsigned long long>(frame_counter), sub_cpu.pc);
-        }
+        log_line("E00A-HLE \xE2\x86\x92 E05D (IRQ on) f=%llu sub=%04X\n",
+                 static_cast<unsigned long long>(frame_counter), sub_cpu.pc);
         return;
     }
 
     // In-game fixes.
     const bool play = game_in_play();
-    const std::uint16_t health = std::uint16_t(0x0139 + main_read(kPlayerSlot) * 64);
+    const std::uint16_t health = object_health(main_read(kPlayerSlot));
     if (!patches.hearts_done && play) {
         main_write(health, 4);
         main_write(kHudHearts, 4);
@@ -179,7 +192,7 @@ void Machine::patch_after_main_slice() {
     if (patches.hearts_done && play && main_read(health) == 4 && main_read(kHudHearts) != 4) {
         main_write(kHudHearts, 4);
     }
-    if (options.invincible && play) {
+    if (switches.invincible && play) {
         std::uint8_t t = main_read(kMaxHearts);
         if (t == 0) {
             t = 4;
@@ -191,25 +204,25 @@ void Machine::patch_after_main_slice() {
             main_write(kHudHearts, t);
         }
     }
-    // The main CPU may take its interrupt only inside 0xE05D-0xE067, and only
-    // until it has passed 0xE0DF-0xE123 in the current frame.
+    // The main CPU may take its interrupt only inside the IRQ window, and
+    // only until it has passed the window's end in the current frame.
     const std::uint16_t pc_now = main_cpu.pc;
-    if (pc_now < 0xE0DF) {
-        if (in(pc_now, 0xE05D, 0xE067) && !patches.irq_window_passed) {
+    if (pc_now < kIrqWindowEnd.first) {
+        if (kIrqWindow.contains(pc_now) && !patches.irq_window_passed) {
             main_cpu.cc = std::uint8_t((main_cpu.cc & ~kFlagI) | kFlagF);
         } else {
             main_cpu.cc |= kFlagI | kFlagF;
         }
-    } else if (pc_now <= 0xE123) {
+    } else if (pc_now <= kIrqWindowEnd.last) {
         patches.irq_window_passed = true;
     } else {
         main_cpu.cc |= kFlagI | kFlagF;
     }
-    if (main_read(kGameMode) == 0x0A) {
+    if (main_read(kGameMode) == kGameModePlay) {
         patches.gameplay_seen = true;
     }
     const std::uint8_t v = main_read(kControlByte);
-    const std::uint8_t nv = (patches.gameplay_seen || options.stage_select)
+    const std::uint8_t nv = (patches.gameplay_seen || switches.stage_select)
                                 ? std::uint8_t(v | 0x22)
                                 : std::uint8_t((v | 0x02) & ~0x20);
     if (nv != v) {
@@ -230,74 +243,121 @@ void Machine::patch_after_main_slice() {
     }
 }
 
-void Machine::patch_end_of_frame() {
-    std::uint16_t pc = main_cpu.pc;
-    bool jumped = false;
-    // 1
-    if (in(pc, 0xDA02, 0xDACF) && !patches.vram_cleared) {
+// The menu screen expects a clean video RAM the first time it is drawn.
+void Board::clear_menu_screen_once(std::uint16_t pc) {
+    if (kMenuScreen.contains(pc) && !patches.vram_cleared) {
         clear_vram();
         patches.vram_cleared = true;
     }
-    // 2: the once-only jump to 0xDA02, which continues with row 4
-    if (!patches.menu_skip_done && (in(pc, 0xD5C0, 0xD5CB) || in(pc, 0xD6D0, 0xD720))) {
-        const std::uint8_t status = main_read(0x0000);
-        if (status >= 0x0A && status <= 0x0D) {
-            clear_vram();
-            main_write(0x0000, 0x90);
-            main_cpu.pc = 0xDA02;
-            pc = 0xDA02;
-            patches.vram_cleared = true;
-            patches.menu_skip_done = true;
-            jumped = true;
-        }
+}
+
+// The game waits at its start-up screens for a status the MCU never gives:
+// once, jump straight to the menu screen. Returns true when it jumped.
+bool Board::skip_to_menu_screen(std::uint16_t pc) {
+    if (patches.menu_skip_done || !(kSkipTriggerA.contains(pc) || kSkipTriggerB.contains(pc))) {
+        return false;
     }
-    // 3
-    if (!jumped && in(pc, 0xD9EB, 0xDA00) && main_read(0x0000) == 0xA0) {
-        main_write(0x0000, 0xA6);
+    const std::uint8_t status = main_read(kStatus);
+    if (status < 0x0A || status > 0x0D) {
+        return false;
     }
-    // 4
-    if (in(pc, 0xD6D0, 0xD6F4) && frame_counter >= 1600 && main_read(0x0000) != 0xA0) {
-        main_write(0x0000, 0xA0);
+    clear_vram();
+    main_write(kStatus, kStatusMenuSkip);
+    main_cpu.pc = kMenuScreenStart;
+    patches.vram_cleared = true;
+    patches.menu_skip_done = true;
+    return true;
+}
+
+// The menu waits for its status to be acknowledged.
+void Board::acknowledge_menu_status(std::uint16_t pc) {
+    if (kStatusAck.contains(pc) && main_read(kStatus) == kStatusMenuGo) {
+        main_write(kStatus, kStatusBooted);
     }
-    // 5
-    if (!patches.palette_patch_done && in(pc, 0xE0A8, 0xE0B5)) {
+}
+
+// Late in the start-up screens, give the status that lets the menu go on.
+void Board::give_menu_status(std::uint16_t pc) {
+    if (kStatusGo.contains(pc) && frame_counter >= 1600 && main_read(kStatus) != kStatusMenuGo) {
+        main_write(kStatus, kStatusMenuGo);
+    }
+}
+
+// The palette bytes the boot code leaves unset, when the boot code is seen
+// setting up its palette before any slice caught it.
+void Board::palette_patch_at_init(std::uint16_t pc) {
+    if (!patches.palette_patch_done && kPaletteInit.contains(pc)) {
         palette_patch();
     }
-    // 6
-    if (!patches.boot_code_seen && in(pc, 0xE00A, 0xE1BF)) {
+}
+
+void Board::note_boot_code(std::uint16_t pc) {
+    if (!patches.boot_code_seen && kBootCode.contains(pc)) {
         patches.boot_code_seen = true;
     }
-    // 7: attract input routing
-    if (frame_counter > 2800 && !patches.boot_code_seen) {
-        if (!patches.attract_routing &&
-            (in(pc, 0xC013, 0xC06A) || in(pc, 0xC115, 0xC126) || in(pc, 0xE000, 0xE1FF))) {
-            patches.attract_routing = true;
-        }
-        if (!patches.attract_routing) {
-            memory.shared_ram[0x28] = std::uint8_t(input.bytes[0] & 0xD7);
-            memory.shared_ram[0x2A] = std::uint8_t(input.bytes[3] & 0xDF);
-        } else {
-            memory.shared_ram[0x0B] = 0;
-            memory.shared_ram[0x28] = input.bytes[0];
-            memory.shared_ram[0x2A] = input.bytes[3];
-        }
+}
+
+// Before the boot code has ever run, late in attract mode, the MCU's input
+// bytes are routed into shared RAM for the game's attract loop.
+void Board::route_attract_inputs(std::uint16_t pc) {
+    if (frame_counter <= 2800 || patches.boot_code_seen) {
+        return;
     }
-    // 8
-    if (patches.boot_code_seen && in(pc, 0xE04F, 0xE054) && ((banks.banks[0][6] >> 13) & 0x1FF) == 0x1FE) {
-        main_write(0x0006, 0);
+    if (!patches.attract_routing && (kAttractA.contains(pc) || kAttractB.contains(pc) || kAttractC.contains(pc))) {
+        patches.attract_routing = true;
     }
-    // 9
-    if (patches.boot_done && in(pc, 0xE05D, 0xE066)) {
-        main_write(0x0002, 0);
+    if (!patches.attract_routing) {
+        memory.shared_ram[kSharedPlayerRaw] = std::uint8_t(input.bytes[InputState::kPlayer] & 0xD7);
+        memory.shared_ram[kSharedSystem] = std::uint8_t(input.bytes[InputState::kSystem] & 0xDF);
+    } else {
+        memory.shared_ram[kSharedAttract] = 0;
+        memory.shared_ram[kSharedPlayerRaw] = input.bytes[InputState::kPlayer];
+        memory.shared_ram[kSharedSystem] = input.bytes[InputState::kSystem];
     }
-    // 10
-    if (!patches.boot_code_seen && patches.attract_routing && in(pc, 0xD5C0, 0xD5CB)) {
+}
+
+// The boot code's bank check fails against the replaced banks: clear its shadow.
+void Board::clear_bank_shadow(std::uint16_t pc) {
+    if (patches.boot_code_seen && kBankCheck.contains(pc) &&
+        BankMapper::bank_bits(banks.banks[0][6]) == 0x1FE) {
+        main_write(kBankShadow, 0);
+    }
+}
+
+// The main loop would wait for a latch no interrupt sets in time.
+void Board::clear_irq_latch(std::uint16_t pc) {
+    if (patches.boot_done && kIrqLatchClear.contains(pc)) {
+        main_write(kIrqLatch, 0);
+    }
+}
+
+// Attract mode stuck waiting: restart it from a clean screen.
+void Board::restart_attract(std::uint16_t pc) {
+    if (!patches.boot_code_seen && patches.attract_routing && kSkipTriggerA.contains(pc)) {
         clear_vram();
-        memory.shared_ram[0x00] = 0;
-        memory.shared_ram[0x0B] = 0;
-        main_write(0x0000, 0xA6);
-        main_cpu.pc = 0xC42C;
+        memory.shared_ram[kSharedStatus] = 0;
+        memory.shared_ram[kSharedAttract] = 0;
+        main_write(kStatus, kStatusBooted);
+        main_cpu.pc = kAttractResume;
     }
+}
+
+void Board::patch_end_of_frame() {
+    std::uint16_t pc = main_cpu.pc;
+    clear_menu_screen_once(pc);
+    const bool jumped = skip_to_menu_screen(pc);
+    if (jumped) {
+        pc = main_cpu.pc;
+    } else {
+        acknowledge_menu_status(pc);
+    }
+    give_menu_status(pc);
+    palette_patch_at_init(pc);
+    note_boot_code(pc);
+    route_attract_inputs(pc);
+    clear_bank_shadow(pc);
+    clear_irq_latch(pc);
+    restart_attract(pc);
 }
 
 } // namespace mw

@@ -31,13 +31,6 @@ constexpr int kInterruptCycles = 9;
 constexpr int kSwi23Cycles = 20; // SWI2, SWI3 and page-3 0x3E, before the prefix
 constexpr int kCwaiCycles = 24;
 
-// Game code addresses of the untouchable hook: a JSR 0xCFB9 at either site is
-// skipped while U points at the guarded object.
-constexpr std::uint16_t kHookSiteA = 0xCED6;
-constexpr std::uint16_t kHookResumeA = 0xCED9;
-constexpr std::uint16_t kHookSiteB = 0xC5F8;
-constexpr std::uint16_t kHookResumeB = 0xC600;
-
 } // namespace
 
 void Cpu6809::set_bus(ReadCallback rd_cb, WriteCallback wr_cb) {
@@ -77,12 +70,7 @@ int Cpu6809::run(int budget) {
 }
 
 int Cpu6809::step_one() {
-    if (untouchable_armed && u == guarded_object && (pc == kHookSiteA || pc == kHookSiteB)) {
-        const std::uint8_t op = rd(pc);
-        const std::uint8_t hi = rd(std::uint16_t(pc + 1));
-        const std::uint8_t lo = rd(std::uint16_t(pc + 2));
-        if (op == 0xBD && hi == 0xCF && lo == 0xB9) pc = pc == kHookSiteA ? kHookResumeA : kHookResumeB;
-    }
+    if (step_hook_armed && step_hook) step_hook(*this);
     const bool pending = nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI));
     const int n = pending && accept_interrupt() ? kInterruptCycles : execute();
     total_cycles += std::uint64_t(n);

@@ -33,8 +33,6 @@ public:
     std::uint8_t dp = 0;             // direct page: high byte of direct addresses
     std::uint8_t cc = 0;             // condition codes, E F H I N Z V C from bit 7
     std::uint64_t total_cycles = 0;  // cycles of every step since construction
-    bool untouchable_armed = false;  // the JSR 0xCFB9 skip below is active
-    std::uint16_t guarded_object = 0; // value of U for which the skip acts
     ReadCallback read;               // bus read: address -> byte
     WriteCallback write;             // bus write: address, byte
     bool irq_line = false;           // IRQ input, level-sensitive
@@ -43,6 +41,12 @@ public:
     bool halted = false;             // no execution while set
     bool reset_held = false;         // reset input held: no execution, reset ignored
     int index_extra = 0;             // extra cycles of the current indexed postbyte
+    // Called with the CPU before every step while armed; it may change the
+    // registers (the board moves PC past a call with it). Costs one test of
+    // the flag per step while disarmed.
+    using StepHook = BusCallback<void(Cpu6809&)>;
+    StepHook step_hook;
+    bool step_hook_armed = false;
 
     // Installs the bus; the callbacks are owned from now on.
     void set_bus(ReadCallback rd, WriteCallback wr);

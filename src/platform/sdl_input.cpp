@@ -92,10 +92,13 @@ void SdlInput::choose_gamepad() {
 }
 
 void SdlInput::poll(InputState& state) {
-    state.bytes[0] = 0xFF;
-    state.bytes[1] = 0xFF;
-    state.bytes[2] = options != nullptr && options->stage_select ? 0xFB : 0xFF;
-    state.bytes[3] = 0xFF;
+    state.bytes[InputState::kPlayer] = 0xFF;
+    state.bytes[InputState::kControl2] = 0xFF;
+    state.bytes[InputState::kDips] = 0xFF;
+    state.bytes[InputState::kSystem] = 0xFF;
+    if (options != nullptr && options->stage_select) {
+        state.press(InputState::kDips, InputState::kDipStageSelect);
+    }
 
     const std::span<const bool> keys = devices->keyboard();
     if (options != nullptr) {
@@ -107,13 +110,13 @@ void SdlInput::poll(InputState& state) {
         }
     }
     if (key_down(keys, kScancode6)) {
-        state.bytes[3] &= std::uint8_t(~0x08);
+        state.press(InputState::kSystem, InputState::kAux6);
     }
     if (key_down(keys, kScancode9)) {
-        state.bytes[3] &= std::uint8_t(~0x40);
+        state.press(InputState::kSystem, InputState::kAux9);
     }
     if (key_down(keys, kScancodeF2)) {
-        state.bytes[2] &= std::uint8_t(~0x01);
+        state.press(InputState::kDips, InputState::kDipTest);
     }
 
     choose_gamepad();

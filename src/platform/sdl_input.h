@@ -31,7 +31,10 @@ struct ActionBit {
 
 // One row per action: up, down, left, right, attack, jump, start, coin.
 constexpr ActionBit kActionBits[kActionCount] = {
-    {0, 0x08}, {0, 0x04}, {0, 0x02}, {0, 0x01}, {0, 0x10}, {0, 0x20}, {0, 0x80}, {3, 0x10},
+    {InputState::kPlayer, InputState::kUp},     {InputState::kPlayer, InputState::kDown},
+    {InputState::kPlayer, InputState::kLeft},   {InputState::kPlayer, InputState::kRight},
+    {InputState::kPlayer, InputState::kAttack}, {InputState::kPlayer, InputState::kJump},
+    {InputState::kPlayer, InputState::kStart1}, {InputState::kSystem, InputState::kCoin1},
 };
 
 // SDL3 scancodes of the keys that cannot be rebound.

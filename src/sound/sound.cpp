@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/audio_backend.h"
-
 namespace mw {
 
 Sound::Sound() : fm(std::make_unique<Ym2151>()), wave(std::make_unique<WaveVoice>()) {}
@@ -21,21 +19,13 @@ void Sound::reset() {
     wave->reset();
     dac = {0x80, 0x80};
     dac_gain = 0;
-    if (audio != nullptr) {
-        audio->set_muted(false);
-    }
-}
-
-int Sound::output_rate() const {
-    return audio != nullptr ? audio->sample_rate() : kDefaultRate;
+    wants_unmute = true;
 }
 
 void Sound::fm_write(int port, std::uint8_t value) {
     render_to(target);
     fm->write(port & 1, value);
-    if (audio != nullptr) {
-        audio->set_muted(false);
-    }
+    wants_unmute = true;
 }
 
 std::uint8_t Sound::fm_read(int /*port*/) {

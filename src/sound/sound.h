@@ -21,8 +21,6 @@
 
 namespace mw {
 
-class IAudioBackend;
-
 class Sound {
 public:
     static constexpr int kDefaultRate = 48000; // output rate when no backend is set
@@ -31,21 +29,22 @@ public:
     std::unique_ptr<WaveVoice> wave;     // the wavetable voice chip and its RAM
     std::array<std::uint8_t, 2> dac{};   // DAC channel 0 (left) and 1 (right); unsigned, 0x80 is silence
     std::uint8_t dac_gain = 0;           // gain register, layout at `dac_left_gain`
-    IAudioBackend* audio = nullptr;      // not owned; asked for the output rate; may be null
+    int rate = kDefaultRate;             // output frames per second, set by whoever plays the blocks
+    bool wants_unmute = false;           // set by FM writes and resets; the player of the blocks clears it
     float* buffer = nullptr;             // current frame's interleaved stereo block; null between frames
     std::uint64_t buffer_length = 0;     // floats in `buffer` (twice the stereo frames)
     std::uint64_t target = 0;            // stereo frame up to which output is wanted (emulated now)
     std::uint64_t rendered = 0;          // stereo frames already rendered into `buffer`
 
-    Sound();  // chips built and reset, DACs and gain 0, no backend
+    Sound();  // chips built and reset, DACs and gain 0, rate 48000
     ~Sound();
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
     // Board reset: frame state cleared, FM engine and wavetable chip reset,
-    // both DACs at 0x80, gain 0; then `set_muted(false)` on the backend.
+    // both DACs at 0x80, gain 0; then `wants_unmute`.
     void reset();
-    void set_audio(IAudioBackend* backend) { audio = backend; }
+    void set_rate(int frames_per_second) { rate = frames_per_second; }
 
     // Register interface.
     void fm_write(int port, std::uint8_t value);          // port bit 0: 0 address, 1 data
@@ -76,8 +75,8 @@ public:
     static float dac_left_gain(std::uint8_t gain) { return 0.25f * float((gain & 1) + 2 * ((gain >> 2) & 1)) + 0.25f; }
     static float dac_right_gain(std::uint8_t gain) { return 0.25f * float((gain >> 3) & 3) + 0.25f; }
 
-    // Output rate: the backend's, or 48000 without one.
-    int output_rate() const;
+    // Output rate: 48000 unless set otherwise.
+    int output_rate() const { return rate; }
 };
 
 } // namespace mw

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/demo_launch.h"
-#include "board/machine.h"
+#include "app/session.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
@@ -54,7 +54,7 @@ TEST(WindowedDemo, WindowShowsTheProbeFrameScaled) {
 
     RunConfig windowed;
     windowed.scale = 3;
-    Machine m(windowed);
+    Session m(windowed);
     auto shooter = std::make_unique<ShootingPresenter>(std::make_unique<SdlPresent>(&m.options));
     ShootingPresenter* shots = shooter.get();
     m.presenter = std::move(shooter);
@@ -67,11 +67,11 @@ TEST(WindowedDemo, WindowShowsTheProbeFrameScaled) {
 
     RunConfig probe;
     probe.headless = true;
-    Machine reference(probe);
+    Session reference(probe);
     reference.load(set);
     reference.reset(false);
     ASSERT_EQ(reference.run(kFrames), kFrames);
-    ASSERT_EQ(reference.frame, m.frame); // nothing pressed: the same emulation
+    ASSERT_EQ(reference.board.frame, m.board.frame); // nothing pressed: the same emulation
 
     ASSERT_TRUE(shots->shot_ok);
     ASSERT_EQ(shots->width, 288 * 3);
@@ -80,7 +80,7 @@ TEST(WindowedDemo, WindowShowsTheProbeFrameScaled) {
     for (int y = 0; y < shots->height; ++y) {
         for (int xx = 0; xx < shots->width; ++xx) {
             const std::uint32_t got = shots->shot[std::size_t(y) * std::size_t(shots->width) + std::size_t(xx)];
-            const std::uint32_t want = reference.frame[std::size_t(y / 3) * 288 + std::size_t(xx / 3)];
+            const std::uint32_t want = reference.board.frame[std::size_t(y / 3) * 288 + std::size_t(xx / 3)];
             mismatches += (got & 0xFFFFFF) != (want & 0xFFFFFF);
         }
     }

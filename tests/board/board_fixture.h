@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "board/machine.h"
+#include "board/board.h"
 #include "mwasm.h"
 
 namespace mw::test {
@@ -68,9 +68,8 @@ inline PreparedSet make_set(const BoardPrograms& p) {
     return set;
 }
 
-inline std::unique_ptr<Machine> make_machine(const BoardPrograms& p, RunConfig cfg = {}) {
-    cfg.headless = true;
-    auto m = std::make_unique<Machine>(std::move(cfg));
+inline std::unique_ptr<Board> make_board(const BoardPrograms& p) {
+    auto m = std::make_unique<Board>();
     m->load(make_set(p));
     m->reset(false);
     return m;

@@ -11,7 +11,7 @@ namespace mw {
 namespace {
 
 using test::BoardPrograms;
-using test::make_machine;
+using test::make_board;
 
 const char* kBootingMain = R"(
   org $F000
@@ -35,13 +35,13 @@ substart: ldd $0300
   fdb substart
 )";
 
-unsigned sub_count(const Machine& m) { return m.memory.work_ram[0x300] * 256u + m.memory.work_ram[0x301]; }
+unsigned sub_count(const Board& m) { return m.memory.work_ram[0x300] * 256u + m.memory.work_ram[0x301]; }
 
-std::size_t vram_nonzero(const Machine& m) {
+std::size_t vram_nonzero(const Board& m) {
     return std::size_t(std::count_if(m.video.vram.begin(), m.video.vram.end(), [](std::uint8_t b) { return b != 0; }));
 }
 
-std::string vram_text(const Machine& m, std::size_t at, std::size_t n) {
+std::string vram_text(const Board& m, std::size_t at, std::size_t n) {
     std::string s;
     for (std::size_t i = 0; i < n; ++i) {
         EXPECT_EQ(m.video.vram[at + 2 * i], 0);
@@ -55,7 +55,7 @@ TEST(BootReplacement, FiresOnceAndLeavesTheBoardAsTheGameExpects) {
     BoardPrograms p;
     p.main = kBootingMain;
     p.sub = kCountingSub;
-    auto m = make_machine(p);
+    auto m = make_board(p);
     m->memory.work_ram[0x1800] = 0x99; // cleared by the replacement
     m->video.vram[0x100] = 0x55;       // cleared too
     m->run_frame();
@@ -115,9 +115,9 @@ TEST(BootReplacement, FiresOnceAndLeavesTheBoardAsTheGameExpects) {
 }
 
 TEST(BootReplacement, NothingActsBeforeTheBootCode) {
-    auto m = make_machine(BoardPrograms{}); // idles at 0xF000
+    auto m = make_board(BoardPrograms{}); // idles at 0xF000
     m->memory.work_ram[0x147E] = 0x40;
-    m->options.invincible = true;
+    m->switches.invincible = true;
     for (int i = 0; i < 3; ++i) {
         m->run_frame();
     }
@@ -147,7 +147,7 @@ busy:   bra busy
   fdb start
 )";
     p.sub = kCountingSub;
-    auto m = make_machine(p);
+    auto m = make_board(p);
     m->run_frame();
     EXPECT_EQ(m->main_cpu.pc, 0xC330);
     EXPECT_FALSE(m->main_cpu.irq_line); // busy at the end: no main IRQ
@@ -158,11 +158,11 @@ busy:   bra busy
 }
 
 struct BootedBoard : ::testing::Test {
-    std::unique_ptr<Machine> m;
+    std::unique_ptr<Board> m;
     void SetUp() override {
         BoardPrograms p;
         p.main = kBootingMain;
-        m = make_machine(p);
+        m = make_board(p);
         m->run_frame();
         ASSERT_TRUE(m->patches.boot_done);
     }
@@ -212,7 +212,7 @@ TEST_F(BootedBoard, ControlByte) {
     };
     for (const Case& c : cases) {
         m->patches.gameplay_seen = false;
-        m->options.stage_select = c.stage_select;
+        m->switches.stage_select = c.stage_select;
         ram(0x002C) = c.play ? 0x0A : 0x00;
         ram(0x147E) = c.in;
         m->main_cpu.pc = 0xF000;
@@ -236,7 +236,7 @@ TEST_F(BootedBoard, HeartsAndInvincible) {
     EXPECT_EQ(ram(health), 4);
     EXPECT_EQ(ram(0x0FA2), 4);
 
-    m->options.invincible = true;
+    m->switches.invincible = true;
     struct Case {
         std::uint8_t max_hearts;
         std::uint8_t held_at;
@@ -252,16 +252,60 @@ TEST_F(BootedBoard, HeartsAndInvincible) {
 }
 
 TEST_F(BootedBoard, UntouchableArming) {
-    m->options.untouchable = true;
+    m->switches.untouchable = true;
     m->patch_frame_start();
-    EXPECT_FALSE(m->main_cpu.untouchable_armed); // outside play
+    EXPECT_FALSE(m->main_cpu.step_hook_armed); // outside play
     enter_play(1);
     m->patch_frame_start();
-    EXPECT_TRUE(m->main_cpu.untouchable_armed);
-    EXPECT_EQ(m->main_cpu.guarded_object, 0x015D);
-    m->options.untouchable = false;
+    EXPECT_TRUE(m->main_cpu.step_hook_armed);
+    EXPECT_EQ(m->patches.guarded_object, 0x015D);
+    m->switches.untouchable = false;
     m->patch_frame_start();
-    EXPECT_FALSE(m->main_cpu.untouchable_armed);
+    EXPECT_FALSE(m->main_cpu.step_hook_armed);
+}
+
+// The hook skips the game's JSR $CFB9 at either call site while U is the
+// player object. After the boot replacement window 6 shows physical
+// 0x7FC000, which is program ROM offset 0x3FC000 (logical 0xC000).
+TEST_F(BootedBoard, UntouchableHookSkipsTheHitCall) {
+    struct Case {
+        const char* name;
+        bool armed;
+        std::uint16_t u;
+        std::uint16_t at;
+        std::uint8_t third; // byte at PC + 2
+        std::uint16_t pc_after;
+        int cycles;
+    };
+    // At the site: JSR $CFB9; three bytes on, a NOP (at 0xCED9 and 0xC600).
+    const Case cases[] = {
+        {"skips from CED6", true, 0x015D, 0xCED6, 0xB9, 0xCEDA, 2},
+        {"skips from C5F8", true, 0x015D, 0xC5F8, 0xB9, 0xC601, 2},
+        {"disarmed", false, 0x015D, 0xCED6, 0xB9, 0xCFB9, 8},
+        {"U one above", true, 0x015E, 0xCED6, 0xB9, 0xCFB9, 8},
+        {"U one below", true, 0x015C, 0xCED6, 0xB9, 0xCFB9, 8},
+        {"other target", true, 0x015D, 0xCED6, 0xBA, 0xCFBA, 8},
+        {"other site", true, 0x015D, 0xCED5, 0xB9, 0xCFB9, 8},
+    };
+    auto rom = [&](std::uint16_t logical) -> std::uint8_t& {
+        return m->memory.program_rom[0x3FC000u + (logical - 0xC000u)];
+    };
+    for (const Case& c : cases) {
+        rom(c.at) = 0xBD;
+        rom(std::uint16_t(c.at + 1)) = 0xCF;
+        rom(std::uint16_t(c.at + 2)) = c.third;
+        rom(0xCED9) = 0x12;
+        rom(0xC600) = 0x12;
+        m->main_cpu.step_hook_armed = c.armed;
+        m->patches.guarded_object = 0x015D;
+        m->main_cpu.u = c.u;
+        m->main_cpu.s = 0x1E00;
+        m->main_cpu.pc = c.at;
+        m->main_cpu.cc = 0x50;
+        EXPECT_EQ(m->main_cpu.step(), c.cycles) << c.name;
+        EXPECT_EQ(m->main_cpu.pc, c.pc_after) << c.name;
+        rom(c.at) = rom(std::uint16_t(c.at + 1)) = rom(std::uint16_t(c.at + 2)) = 0;
+    }
 }
 
 TEST_F(BootedBoard, CoinCreditOnThePressEdgeOnlyAndAtMostNine) {
@@ -313,7 +357,7 @@ TEST_F(BootedBoard, TextRestoreEverySixtiethFrame) {
 }
 
 TEST(EndOfFrame, RowsInOrder) {
-    auto m = make_machine(BoardPrograms{});
+    auto m = make_board(BoardPrograms{});
     auto& ram = m->memory.work_ram;
     // row 2: the once-only jump to 0xDA02, then row 4 instead of row 3
     m->main_cpu.pc = 0xD5C4;
@@ -345,7 +389,7 @@ TEST(EndOfFrame, RowsInOrder) {
 }
 
 TEST(EndOfFrame, AttractRoutingAndRowTen) {
-    auto m = make_machine(BoardPrograms{});
+    auto m = make_board(BoardPrograms{});
     m->input.bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0};
     m->frame_counter = 2801;
     m->main_cpu.pc = 0x1000;

@@ -41,8 +41,7 @@ TEST(Cpu6809Core, ResetLoadsVectorAndRegisters) {
     r.cpu.irq_line = r.cpu.firq_line = r.cpu.nmi_pending = true;
     r.cpu.total_cycles = 77;
     r.cpu.halted = true;
-    r.cpu.untouchable_armed = true;
-    r.cpu.guarded_object = 0x1234;
+    r.cpu.step_hook_armed = true;
     r.ram.logging = true;
     r.cpu.reset();
     EXPECT_EQ(r.cpu.pc, 0xC123);
@@ -56,8 +55,7 @@ TEST(Cpu6809Core, ResetLoadsVectorAndRegisters) {
     EXPECT_FALSE(r.cpu.irq_line || r.cpu.firq_line || r.cpu.nmi_pending);
     EXPECT_EQ(r.cpu.total_cycles, 77u);
     EXPECT_TRUE(r.cpu.halted);
-    EXPECT_TRUE(r.cpu.untouchable_armed);
-    EXPECT_EQ(r.cpu.guarded_object, 0x1234);
+    EXPECT_TRUE(r.cpu.step_hook_armed);
     const std::vector<BusAccess> want = {{'r', 0xFFFE, 0xC1}, {'r', 0xFFFF, 0x23}};
     EXPECT_EQ(r.ram.log, want);
 }
@@ -648,38 +646,34 @@ TEST(Cpu6809Core, NegAndDaaEdges) {
     }
 }
 
-TEST(Cpu6809Core, UntouchableHook) {
-    struct Case {
-        const char* name;
-        bool armed;
-        std::uint16_t u;
-        std::uint16_t at;
-        std::uint8_t third; // byte at PC + 2
-        std::uint16_t pc_after;
-        int cycles;
+TEST(Cpu6809Core, StepHookRunsBeforeEveryStepWhileArmed) {
+    // The hook moves PC from 0x2000 to 0x3000, where a NOP (2 cycles) waits;
+    // at 0x2000 stands LDA #$55 (2 cycles).
+    struct Seen {
+        int calls = 0;
+        std::uint16_t last_pc = 0;
+        void hook(Cpu6809& cpu) {
+            ++calls;
+            last_pc = cpu.pc;
+            if (cpu.pc == 0x2000) cpu.pc = 0x3000;
+        }
     };
-    // At the site: JSR $CFB9; three bytes on, a NOP (at 0xCED9 and 0xC600).
-    const Case cases[] = {
-        {"skips from CED6", true, 0x015D, 0xCED6, 0xB9, 0xCEDA, 2},
-        {"skips from C5F8", true, 0x015D, 0xC5F8, 0xB9, 0xC601, 2},
-        {"disarmed", false, 0x015D, 0xCED6, 0xB9, 0xCFB9, 8},
-        {"U one above", true, 0x015E, 0xCED6, 0xB9, 0xCFB9, 8},
-        {"U one below", true, 0x015C, 0xCED6, 0xB9, 0xCFB9, 8},
-        {"other target", true, 0x015D, 0xCED6, 0xBA, 0xCFBA, 8},
-        {"other site", true, 0x015D, 0xCED5, 0xB9, 0xCFB9, 8},
-    };
-    for (const Case& c : cases) {
+    for (const bool armed : {true, false}) {
         Rig r;
-        r.cpu.untouchable_armed = c.armed;
-        r.cpu.guarded_object = 0x015D;
-        r.cpu.u = c.u;
-        r.cpu.s = 0x8000;
-        r.load(c.at, {0xBD, 0xCF, c.third});
-        r.ram.mem[0xCED9] = 0x12;
-        r.ram.mem[0xC600] = 0x12;
-        r.cpu.pc = c.at;
-        EXPECT_EQ(r.cpu.step(), c.cycles) << c.name;
-        EXPECT_EQ(r.cpu.pc, c.pc_after) << c.name;
+        Seen seen;
+        r.cpu.step_hook = Cpu6809::StepHook::bind<&Seen::hook>(&seen);
+        r.cpu.step_hook_armed = armed;
+        r.load(0x2000, {0x86, 0x55, 0x12});
+        r.load(0x3000, {0x12, 0x12});
+        r.cpu.pc = 0x2000;
+        r.cpu.a = 0;
+        EXPECT_EQ(r.cpu.run(4), 4) << armed;
+        EXPECT_EQ(seen.calls, armed ? 2 : 0);
+        EXPECT_EQ(r.cpu.pc, armed ? 0x3002 : 0x2003);
+        EXPECT_EQ(r.cpu.a, armed ? 0x00 : 0x55);
+        if (armed) {
+            EXPECT_EQ(seen.last_pc, 0x3001); // called again before the second step
+        }
     }
 }
 

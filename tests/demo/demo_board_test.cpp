@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "board/machine.h"
+#include "board/board.h"
 #include "demo_set.h"
 #include "mwasm.h"
 #include "romset/fake_set.h"
@@ -34,28 +34,26 @@ int main_symbol(const char* name) {
     return as.symbol(name);
 }
 
-std::unique_ptr<Machine> demo_machine() {
-    RunConfig cfg;
-    cfg.headless = true;
-    auto m = std::make_unique<Machine>(std::move(cfg));
+std::unique_ptr<Board> demo_machine() {
+    auto m = std::make_unique<Board>();
     m->load(demo_set());
     m->reset(false);
     return m;
 }
 
-void run(Machine& m, int frames) {
+void run(Board& m, int frames) {
     for (int i = 0; i < frames; ++i) {
         m.run_frame();
     }
 }
 
 // A cell of fixed map 4: 16-bit, high byte first, 36 cells a row from 0x7010.
-int fixed_cell(const Machine& m, int row, int col) {
+int fixed_cell(const Board& m, int row, int col) {
     const std::size_t at = 0x7010 + std::size_t(row) * 72 + std::size_t(col) * 2;
     return m.video.vram[at] << 8 | m.video.vram[at + 1];
 }
 
-std::string fixed_text(const Machine& m, int row, int col, int n) {
+std::string fixed_text(const Board& m, int row, int col, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) {
         s += char(fixed_cell(m, row, col + i) & 0xFF);
@@ -64,7 +62,7 @@ std::string fixed_text(const Machine& m, int row, int col, int n) {
 }
 
 // Latched X of sprite entry n: bits 0-7 in byte 13, bit 8 in byte 12.
-int latched_x(const Machine& m, int n) {
+int latched_x(const Board& m, int n) {
     const std::size_t e = std::size_t(n) * 16;
     return (m.video.sprite_ram[e + 12] & 1) << 8 | m.video.sprite_ram[e + 13];
 }

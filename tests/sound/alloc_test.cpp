@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/audio_backend.h"
 #include "shared/types.h"
 #include "sound/sound.h"
 
@@ -25,8 +24,6 @@ void reg(Sound& sound, std::uint8_t address, std::uint8_t value) {
 
 TEST(SoundAllocation, BusyFramesAllocateNothing) {
     Sound sound;
-    auto backend = make_null_audio();
-    sound.set_audio(backend.get());
     sound.reset();
     for (int ch = 0; ch < 8; ++ch) {
         reg(sound, std::uint8_t(0x20 + ch), 0xC4);
@@ -61,7 +58,6 @@ TEST(SoundAllocation, BusyFramesAllocateNothing) {
         }
         sound.dac_gain_write(std::uint8_t(n));
         sound.end_frame();
-        backend->submit(block);
     };
     frame(0); // warm-up outside the count
 

@@ -31,7 +31,8 @@ TEST_F(SoundTest, ConstructionStateBeforeTheFirstReset) {
     EXPECT_EQ(fresh.dac[0], 0);
     EXPECT_EQ(fresh.dac[1], 0);
     EXPECT_EQ(fresh.dac_gain, 0);
-    EXPECT_EQ(fresh.audio, nullptr);
+    EXPECT_EQ(fresh.rate, 48000);
+    EXPECT_FALSE(fresh.wants_unmute);
     EXPECT_EQ(fresh.buffer, nullptr);
     EXPECT_EQ(fresh.buffer_length, 0u);
     EXPECT_EQ(fresh.target, 0u);
@@ -269,8 +270,7 @@ TEST_F(SoundTest, OutputRateComesFromTheBackend) {
         {22050, 20160, 7200, 6896},
     };
     for (const Case& c : cases) {
-        test::RecordingAudio backend(c.rate);
-        sound.set_audio(&backend);
+        sound.set_rate(c.rate);
         sound.reset();
         sound.wave_write(0x000, 0xF0);
         sound.wave_write(voice_addr(1, 0), 0x0F);
@@ -283,10 +283,10 @@ TEST_F(SoundTest, OutputRateComesFromTheBackend) {
         for (int f = 0; f < kFramesPerBlock; ++f) {
             ASSERT_FLOAT_EQ(left(f), 105.0f / 1024.0f) << c.rate << " frame " << f;
         }
-        sound.set_audio(nullptr);
+        sound.set_rate(Sound::kDefaultRate);
     }
 
-    // Without a backend: 48000.
+    // The default rate: 48000.
     sound.reset();
     sound.begin_frame(block);
     sound.end_frame();
@@ -295,8 +295,7 @@ TEST_F(SoundTest, OutputRateComesFromTheBackend) {
 }
 
 TEST_F(SoundTest, RateBelowOneMixesOnlyTheDacs) {
-    test::RecordingAudio backend(0);
-    sound.set_audio(&backend);
+    sound.set_rate(0);
     sound.reset();
     sound.wave_write(0x000, 0xF0);
     sound.wave_write(voice_addr(0, 0), 0x0F);
@@ -310,50 +309,22 @@ TEST_F(SoundTest, RateBelowOneMixesOnlyTheDacs) {
     EXPECT_EQ(sound.wave->step_accum, 0u);
 }
 
-TEST_F(SoundTest, UnmutesTheBackendAfterFmWritesAndResets) {
-    test::RecordingAudio backend(48000);
-    sound.set_audio(&backend);
+TEST_F(SoundTest, AsksForUnmuteAfterFmWritesAndResets) {
     sound.reset();
-    EXPECT_EQ(backend.muted_false_calls, 1);
-    sound.fm_write(0, 0x08);
-    sound.fm_write(1, 0x00);
-    EXPECT_EQ(backend.muted_false_calls, 3);
+    EXPECT_TRUE(sound.wants_unmute);
+    sound.wants_unmute = false;
     sound.wave_write(0x100, 1);
     sound.dac_write(0, 1);
     sound.dac_gain_write(1);
     (void)sound.fm_read(0);
-    EXPECT_EQ(backend.muted_false_calls, 3);
-    EXPECT_EQ(backend.muted_true_calls, 0);
-
-    sound.set_audio(nullptr);
-    sound.fm_write(1, 0); // no backend: nothing to call
-    sound.reset();
-    EXPECT_EQ(backend.muted_false_calls, 3);
+    EXPECT_FALSE(sound.wants_unmute); // only FM writes and resets ask
+    sound.fm_write(0, 0x08);
+    EXPECT_TRUE(sound.wants_unmute);
+    sound.wants_unmute = false;
+    sound.fm_write(1, 0x00);
+    EXPECT_TRUE(sound.wants_unmute);
 }
 
-// The headless backend: remembers what it was opened with and reports that rate.
-TEST_F(SoundTest, NullAudioReportsTheRateItWasOpenedWith) {
-    auto backend = make_null_audio();
-    EXPECT_EQ(backend->sample_rate(), 48000);
-    sound.set_audio(backend.get());
-    EXPECT_EQ(sound.output_rate(), 48000);
-    EXPECT_TRUE(backend->open(44100, 2));
-    EXPECT_EQ(backend->sample_rate(), 44100);
-    EXPECT_EQ(sound.output_rate(), 44100);
-    auto& null = static_cast<NullAudio&>(*backend);
-    EXPECT_EQ(null.channel_count, 2);
-    EXPECT_TRUE(backend->open(22050, 1));
-    EXPECT_EQ(null.channel_count, 1);
-    EXPECT_EQ(backend->sample_rate(), 22050);
-    // everything else does nothing and changes nothing
-    backend->set_muted(true);
-    backend->set_gain(0.5f);
-    backend->set_mono(true);
-    backend->set_paused(true);
-    backend->submit(block);
-    backend->close();
-    EXPECT_EQ(backend->sample_rate(), 22050);
-}
 
 TEST_F(SoundTest, WaveRamIsReachedThroughTheBlock) {
     sound.wave_write(0x7C0, 0x5D); // ten address bits

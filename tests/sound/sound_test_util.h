@@ -1,4 +1,4 @@
-// Helpers shared by the sound tests: a recording audio backend, frame loops
+// Helpers shared by the sound tests: frame loops
 // and a pitch estimate from zero crossings.
 #pragma once
 
@@ -7,29 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio_backend.h"
 #include "shared/types.h"
 #include "sound/sound.h"
 
 namespace mw::test {
-
-// Reports a chosen output rate and counts the calls the mixer makes.
-class RecordingAudio final : public IAudioBackend {
-public:
-    explicit RecordingAudio(int rate) : rate(rate) {}
-    int rate;
-    int muted_false_calls = 0;
-    int muted_true_calls = 0;
-
-    bool open(int, int) override { return true; }
-    void submit(std::span<const float>) override {}
-    int sample_rate() const override { return rate; }
-    void set_muted(bool on) override { ++(on ? muted_true_calls : muted_false_calls); }
-    void set_gain(float) override {}
-    void set_mono(bool) override {}
-    void set_paused(bool) override {}
-    void close() override {}
-};
 
 // Voice register address: 8 bytes per voice from 0x100.
 constexpr std::uint32_t voice_addr(int voice, int offset) {

@@ -451,8 +451,7 @@ TEST(WaveVoice, ToneHasTheExpectedFundamental) {
     for (const int rate : {48000, 44100}) {
         for (const double hz : {110.0, 440.0, 1234.0, 3000.0}) {
             Sound sound;
-            test::RecordingAudio backend(rate);
-            sound.set_audio(&backend);
+            sound.set_rate(rate);
             sound.reset();
             for (std::uint32_t a = 0; a < 8; ++a) {
                 sound.wave_write(0x70 + a, 0xFF); // waveform 7

@@ -9,7 +9,7 @@ namespace mw {
 namespace {
 
 using test::BoardPrograms;
-using test::make_machine;
+using test::make_board;
 
 // Main program: points the sub CPU at its own code, releases the hold line,
 // then counts loop passes in work RAM.
@@ -25,8 +25,8 @@ loop:   inc $0100
   fdb start
 )";
 
-TEST(Machine, HeldProcessorsWaitForTheHoldLine) {
-    auto m = make_machine(BoardPrograms{});
+TEST(Board, HeldProcessorsWaitForTheHoldLine) {
+    auto m = make_board(BoardPrograms{});
     EXPECT_TRUE(m->sub_held && m->sound_held && m->mcu_held);
     const auto sub_pc = m->sub_cpu.pc, sound_pc = m->sound_cpu.pc, mcu_pc = m->mcu.pc;
     for (int i = 0; i < 3; ++i) {
@@ -39,14 +39,14 @@ TEST(Machine, HeldProcessorsWaitForTheHoldLine) {
     EXPECT_EQ(m->frame_counter, 3u);
 }
 
-TEST(Machine, ReleaseResetsTheOtherProcessorsFromTheirVectors) {
+TEST(Board, ReleaseResetsTheOtherProcessorsFromTheirVectors) {
     BoardPrograms p;
     p.main = kReleasingMain;
     // Each marks its own RAM once (a counter could wrap back to 0 by the end of a frame).
     p.sub = "  org $F000\nsubstart: lda #$51\n  sta $0200\nsidle: bra sidle\n  org $FFFE\n  fdb substart\n";
     p.sound = "  org $C000\nsstart: lda #$52\n  sta $8000\nsnidle: bra snidle\n  org $FFFE\n  fdb sstart\n";
     p.mcu = "  org $F000\nmstart: ldaa #$53\n  staa $C800\nmidle: bra midle\n  org $FFFE\n  fdb mstart\n";
-    auto m = make_machine(p);
+    auto m = make_board(p);
     m->run_frame();
     EXPECT_FALSE(m->sub_held || m->sound_held || m->mcu_held);
     EXPECT_EQ(m->banks.hold_register, 1);
@@ -57,7 +57,7 @@ TEST(Machine, ReleaseResetsTheOtherProcessorsFromTheirVectors) {
     EXPECT_EQ(m->banks.banks[1][7], 0x6EE000u);
 }
 
-TEST(Machine, SoundIrqOncePerFrameAtCycle3840) {
+TEST(Board, SoundIrqOncePerFrameAtCycle3840) {
     BoardPrograms p;
     p.main = kReleasingMain;
     // Count loop passes in X; the IRQ handler snapshots X and counts entries.
@@ -77,7 +77,7 @@ irq:    stx $8000
   org $FFFE
   fdb sstart
 )";
-    auto m = make_machine(p);
+    auto m = make_board(p);
     m->run_frame();
     ASSERT_EQ(m->sound_ram[2], 1);
     const unsigned first = m->sound_ram[0] * 256u + m->sound_ram[1];
@@ -94,8 +94,8 @@ irq:    stx $8000
     EXPECT_NEAR(ratio, 3840.0 / 25344.0, 0.004);
 }
 
-TEST(Machine, SoundIrqNotRaisedWhileHeld) {
-    auto m = make_machine(BoardPrograms{});
+TEST(Board, SoundIrqNotRaisedWhileHeld) {
+    auto m = make_board(BoardPrograms{});
     m->run_frame();
     EXPECT_FALSE(m->sound_cpu.irq_line);
     EXPECT_FALSE(m->sub_cpu.irq_line);
@@ -103,8 +103,8 @@ TEST(Machine, SoundIrqNotRaisedWhileHeld) {
     EXPECT_TRUE(m->main_cpu.irq_line); // the main CPU's vertical blank
 }
 
-TEST(Machine, SoundDebtCarriesOverruns) {
-    auto m = make_machine(BoardPrograms{});
+TEST(Board, SoundDebtCarriesOverruns) {
+    auto m = make_board(BoardPrograms{});
     m->sound_held = false;
     m->sound_cpu.set_reset_hold(false);
     m->sound_cpu.reset();
@@ -120,38 +120,8 @@ TEST(Machine, SoundDebtCarriesOverruns) {
     EXPECT_LT(m->sound_cycle_debt, 3);
 }
 
-TEST(Machine, InjectionWindows) {
-    RunConfig cfg;
-    cfg.coin_frame = 10;
-    cfg.input_hold_frames = 4;
-    cfg.start_frame = 2;
-    cfg.right_frame = 5;
-    cfg.right_hold_frames = 3;
-    auto m = make_machine(BoardPrograms{}, cfg);
-    m->input_backend = make_null_input();
-    for (int f = 0; f < 16; ++f) {
-        m->run_frame();
-        const bool coin = (m->input.bytes[3] & 0x10) == 0;
-        const bool start = (m->input.bytes[0] & 0x80) == 0;
-        const bool right = (m->input.bytes[0] & 0x01) == 0;
-        EXPECT_EQ(coin, f >= 10 && f <= 13) << f;
-        EXPECT_EQ(start, f >= 2 && f <= 5) << f;
-        EXPECT_EQ(right, f >= 5 && f <= 7) << f;
-    }
-}
-
-TEST(Machine, NegativeInjectionFrameNeverInjects) {
-    auto m = make_machine(BoardPrograms{});
-    m->input_backend = make_null_input();
-    for (int f = 0; f < 5; ++f) {
-        m->run_frame();
-        EXPECT_EQ(m->input.bytes[0], 0xFF);
-        EXPECT_EQ(m->input.bytes[3], 0xFF);
-    }
-}
-
-TEST(Machine, SoftResetKeepsMcuRamHardResetClearsIt) {
-    auto m = make_machine(BoardPrograms{});
+TEST(Board, SoftResetKeepsMcuRamHardResetClearsIt) {
+    auto m = make_board(BoardPrograms{});
     m->mcu_ram[5] = 0x42;
     m->sound_ram[5] = 0x42;
     m->reset(true);
@@ -161,8 +131,8 @@ TEST(Machine, SoftResetKeepsMcuRamHardResetClearsIt) {
     EXPECT_EQ(m->mcu_ram[5], 0);
 }
 
-TEST(Machine, TwoResetsGiveTheSameRandomSequence) {
-    auto m = make_machine(BoardPrograms{});
+TEST(Board, TwoResetsGiveTheSameRandomSequence) {
+    auto m = make_board(BoardPrograms{});
     std::vector<std::uint8_t> first, second;
     for (int i = 0; i < 8; ++i) first.push_back(m->memory.read(0x2F8040));
     m->reset(false);
@@ -170,23 +140,23 @@ TEST(Machine, TwoResetsGiveTheSameRandomSequence) {
     EXPECT_EQ(first, second);
 }
 
-TEST(Machine, McuImageCutTo4096Bytes) {
+TEST(Board, McuImageCutTo4096Bytes) {
     auto set = test::make_set(BoardPrograms{});
     set.mcu_rom.resize(8192, 0xAB);
-    Machine m(RunConfig{});
+    Board m;
     m.load(set);
     EXPECT_EQ(m.mcu_program.size(), 4096u);
 }
 
-TEST(Machine, LoadRefusesAWrongMainImage) {
+TEST(Board, LoadRefusesAWrongMainImage) {
     auto set = test::make_set(BoardPrograms{});
     set.main_rom.resize(1000);
-    Machine m(RunConfig{});
+    Board m;
     EXPECT_THROW(m.load(set), Error);
 }
 
 TEST(SoundMap, BanksMirrorsAndUnmapped) {
-    auto m = make_machine(BoardPrograms{});
+    auto m = make_board(BoardPrograms{});
     for (std::size_t i = 0; i < m->sound_program.size(); ++i) {
         m->sound_program[i] = std::uint8_t(i >> 14); // 16 KiB bank number
     }
@@ -222,7 +192,7 @@ TEST(SoundMap, BanksMirrorsAndUnmapped) {
 }
 
 TEST(McuMap, DipNibblesInputsAndVoiceBanks) {
-    auto m = make_machine(BoardPrograms{});
+    auto m = make_board(BoardPrograms{});
     m->input.bytes = {0x5E, 0xFF, 0xFB, 0xEF, 0x00};
     EXPECT_EQ(m->mcu_read(0x1000), 0xFB);
     EXPECT_EQ(m->mcu_read(0x1001), 0xFB);
@@ -241,7 +211,7 @@ TEST(McuMap, DipNibblesInputsAndVoiceBanks) {
                           {0x7F, 753664}, {0x00, 0},     {0xEC, 262144}, {0xDD, 425984},
                           {0xBE, 589824}, {0x03, 98304}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Machine::voice_bank_offset_for(c.value), c.offset) << int(c.value);
+        EXPECT_EQ(Board::voice_bank_offset_for(c.value), c.offset) << int(c.value);
     }
     m->mcu_write(0xD800, 0xEC);
     EXPECT_EQ(m->voice_bank_register, 0xEC);
@@ -251,7 +221,7 @@ TEST(McuMap, DipNibblesInputsAndVoiceBanks) {
 }
 
 TEST(McuMap, SharedByteZeroRule) {
-    auto m = make_machine(BoardPrograms{});
+    auto m = make_board(BoardPrograms{});
     m->mcu_write(0xC000, 0x11);
     EXPECT_EQ(m->memory.shared_ram[0], 0x11);
     m->mcu_write(0xC000, 0xA6);
@@ -268,7 +238,7 @@ TEST(McuMap, SharedByteZeroRule) {
 }
 
 TEST(McuMap, RamDacsAndAcknowledge) {
-    auto m = make_machine(BoardPrograms{});
+    auto m = make_board(BoardPrograms{});
     m->mcu_write(0xC812, 0x3C);
     EXPECT_EQ(m->mcu_read(0xC812), 0x3C);
     EXPECT_EQ(m->mcu_ram[0x12], 0x3C);
@@ -297,9 +267,8 @@ mloop:  bra mloop
   org $FFFE
   fdb mstart
 )";
-    auto m = make_machine(p);
+    auto m = make_board(p);
     m->input.bytes[3] = 0xE8; // bits 0-2 read as 1 on the port
-    m->input_backend.reset();
     m->run_frame();
     EXPECT_EQ(m->mcu.on_chip_ram[0x80], 0xEF);
     EXPECT_EQ(m->sound.dac_gain, 0x0B);

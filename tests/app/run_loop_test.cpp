@@ -4,7 +4,8 @@
 
 #include <functional>
 
-#include "board_fixture.h"
+#include "app/session.h"
+#include "board/board_fixture.h"
 #include "romset/fake_set.h"
 
 namespace mw {
@@ -61,10 +62,11 @@ public:
 struct RunLoop : ::testing::Test {
     FakeTime time;
     RecordingPresenter* presenter = nullptr;
-    std::unique_ptr<Machine> machine(bool headless) {
-        RunConfig cfg;
-        auto m = test::make_machine(BoardPrograms{}, cfg);
-        m->config.headless = headless;
+    std::unique_ptr<Session> machine(bool headless, RunConfig cfg = {}) {
+        cfg.headless = headless;
+        auto m = std::make_unique<Session>(std::move(cfg));
+        m->load(test::make_set(BoardPrograms{}));
+        m->reset(false);
         m->clock = time.clock();
         auto p = std::make_unique<RecordingPresenter>();
         presenter = p.get();
@@ -82,7 +84,7 @@ TEST_F(RunLoop, HeadlessRunsThreeFramesOrTheLimitWithoutPacing) {
     EXPECT_TRUE(time.sleeps.empty());
     auto m7 = machine(true);
     EXPECT_EQ(m7->run(7), 7);
-    EXPECT_EQ(m7->frame_counter, 7u);
+    EXPECT_EQ(m7->board.frame_counter, 7u);
     EXPECT_TRUE(time.sleeps.empty());
 }
 
@@ -92,7 +94,7 @@ TEST_F(RunLoop, MenuPassesDoNotCount) {
     EXPECT_EQ(m->run(120), 120);
     EXPECT_EQ(presenter->inits, 1);
     EXPECT_EQ(presenter->presents, 125); // five menu re-presentations
-    EXPECT_EQ(m->frame_counter, 120u);
+    EXPECT_EQ(m->board.frame_counter, 120u);
     EXPECT_EQ(presenter->shutdowns, 1);
 }
 
@@ -129,7 +131,7 @@ TEST_F(RunLoop, SkipChecksumRunsUncappedUntilBootDone) {
     auto m = machine(false);
     m->options.skip_checksum = true;
     presenter->on_pump = [&](int pass) {
-        if (pass == 3) m->patches.boot_done = true;
+        if (pass == 3) m->board.patches.boot_done = true;
     };
     m->run(6);
     // Uncapped for frames 1-3: vsync off once; then paced with vsync back on.
@@ -172,11 +174,41 @@ TEST_F(RunLoop, TraceModeStepsTheMainCpuOnly) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(m->run(0), 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(m->frame_counter, 0u);
+    EXPECT_EQ(m->board.frame_counter, 0u);
     // the idle program is one BRA to itself
     EXPECT_EQ(out.substr(0, 8), "PC=F000 ");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
     EXPECT_EQ(presenter->shutdowns, 0);
+}
+
+TEST_F(RunLoop, InjectionWindows) {
+    RunConfig cfg;
+    cfg.coin_frame = 10;
+    cfg.input_hold_frames = 4;
+    cfg.start_frame = 2;
+    cfg.right_frame = 5;
+    cfg.right_hold_frames = 3;
+    auto m = machine(true, cfg);
+    m->input_backend = make_null_input();
+    for (int f = 0; f < 16; ++f) {
+        m->run_frame();
+        const bool coin = (m->board.input.bytes[3] & 0x10) == 0;
+        const bool start = (m->board.input.bytes[0] & 0x80) == 0;
+        const bool right = (m->board.input.bytes[0] & 0x01) == 0;
+        EXPECT_EQ(coin, f >= 10 && f <= 13) << f;
+        EXPECT_EQ(start, f >= 2 && f <= 5) << f;
+        EXPECT_EQ(right, f >= 5 && f <= 7) << f;
+    }
+}
+
+TEST_F(RunLoop, NegativeInjectionFrameNeverInjects) {
+    auto m = machine(true);
+    m->input_backend = make_null_input();
+    for (int f = 0; f < 5; ++f) {
+        m->run_frame();
+        EXPECT_EQ(m->board.input.bytes[0], 0xFF);
+        EXPECT_EQ(m->board.input.bytes[3], 0xFF);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Per-launch configuration built from the command line and handed to the
-// Machine, which keeps it for the whole run.
+// session, which keeps it for the whole run.
 #pragma once
 
 #include <cstdint>

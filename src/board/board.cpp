@@ -1,40 +1,33 @@
 // Board assembly, bus wiring, reset and the frame schedule.
-#include "board/machine.h"
+#include "board/board.h"
 
-#include <chrono>
+#include <cstdarg>
 #include <cstdio>
-#include <thread>
+
+#include "board/game_addresses.h"
 
 namespace mw {
 
-RunClock system_run_clock() {
-    RunClock c;
-    c.now_ns = [] {
-        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             std::chrono::steady_clock::now().time_since_epoch())
-                                             .count());
-    };
-    // Sleeps in whole milliseconds, rounding up, until the time point has passed.
-    c.sleep_until_ns = [now = c.now_ns](std::int64_t deadline) {
-        for (std::int64_t t = now(); t < deadline; t = now()) {
-            const std::int64_t ms = (deadline - t + 999999) / 1000000;
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        }
-    };
-    return c;
+namespace {
+
+// FNV-1a, 64 bits, continued over several byte ranges.
+std::uint64_t fnv1a(std::uint64_t h, std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t b : bytes) {
+        h = (h ^ b) * 1099511628211ull;
+    }
+    return h;
 }
 
-Machine::Machine(RunConfig cfg) : config(std::move(cfg)) {
+} // namespace
+
+Board::Board() {
     random.reset(5489u);
-    main_cpu.untouchable_armed = false;
+    main_cpu.step_hook_armed = false;
 }
 
-void Machine::set_audio(std::unique_ptr<IAudioBackend> backend) {
-    audio = std::move(backend);
-    sound.set_audio(audio.get());
-}
+bool Board::main_busy_pc(std::uint16_t pc) { return game::kBusyA.contains(pc) || game::kBusyB.contains(pc); }
 
-void Machine::load(const PreparedSet& set) {
+void Board::load(const PreparedSet& set) {
     memory.set_program_rom(set.main_rom);
     memory.video = &video;
     memory.random = &random;
@@ -46,10 +39,24 @@ void Machine::load(const PreparedSet& set) {
         mcu_program.resize(4096);
     }
     voice_data = set.voice_rom;
+    // The images in a fixed order, each preceded by its size, so that moving
+    // bytes between images changes the identity too.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::vector<std::uint8_t>* image : {&set.main_rom, &set.audio_cpu_rom, &set.mcu_rom, &set.voice_rom,
+                                                   &set.tile_gfx, &set.tile_mask, &set.sprite_gfx}) {
+        const std::uint64_t size = image->size();
+        std::uint8_t size_bytes[8];
+        for (int i = 0; i < 8; ++i) {
+            size_bytes[i] = std::uint8_t(size >> (8 * i));
+        }
+        h = fnv1a(h, size_bytes);
+        h = fnv1a(h, *image);
+    }
+    set_identity = h;
     wire_buses();
 }
 
-void Machine::wire_buses() {
+void Board::wire_buses() {
     using Cpu = BankMapper::CpuId;
     banks.hold_line = [this](bool hold) { on_hold_line(hold); };
     banks.irq_ack = [this](Cpu cpu, bool) { (cpu == Cpu::Main ? main_cpu : sub_cpu).irq_line = false; };
@@ -61,24 +68,37 @@ void Machine::wire_buses() {
     sub_cpu.set_bus(ReadCallback::bind<&BankMapper::sub_read>(&banks),
                     WriteCallback::bind<&BankMapper::sub_write>(&banks));
     sound_ram.assign(8192, 0);
-    sound_cpu.set_bus(ReadCallback::bind<&Machine::sound_read>(this),
-                      WriteCallback::bind<&Machine::sound_write>(this));
+    sound_cpu.set_bus(ReadCallback::bind<&Board::sound_read>(this),
+                      WriteCallback::bind<&Board::sound_write>(this));
 
     mcu.set_internal_rom(std::span<const std::uint8_t>(mcu_program.data(), mcu_program.size()));
-    mcu.set_port_inputs(PortReadCallback::make([this] { return std::uint8_t(input.bytes[3] | 0x07); }),
+    mcu.set_port_inputs(PortReadCallback::make([this] { return std::uint8_t(input.bytes[InputState::kSystem] | 0x07); }),
                         PortReadCallback::make([] { return std::uint8_t(0xFF); }));
     mcu.set_port_outputs(PortWriteCallback::make([](std::uint8_t) {}),
                          PortWriteCallback::make([this](std::uint8_t v) { sound.dac_gain_write(v); }));
-    mcu.set_bus(ReadCallback::bind<&Machine::mcu_read>(this), WriteCallback::bind<&Machine::mcu_write>(this));
+    mcu.set_bus(ReadCallback::bind<&Board::mcu_read>(this), WriteCallback::bind<&Board::mcu_write>(this));
+    main_cpu.step_hook = Cpu6809::StepHook::bind<&Board::untouchable_hook>(this);
 }
 
-void Machine::on_hold_line(bool hold) {
+void Board::log_line(const char* format, ...) {
+    if (log == nullptr) {
+        return;
+    }
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log->line(text);
+}
+
+void Board::on_hold_line(bool hold) {
     if (hold == sub_held) {
         return;
     }
     mcu_patch = 0;
-    if (config.probe && (hold || frame_counter < 600)) {
-        std::printf("SUBRES %s f=%llu tri0=%02X main=%04X S=%04X\n", hold ? "HOLD" : "RUN",
+    if (log != nullptr && (hold || frame_counter < 600)) {
+        log_line("SUBRES %s f=%llu tri0=%02X main=%04X S=%04X\n", hold ? "HOLD" : "RUN",
                     static_cast<unsigned long long>(frame_counter), memory.shared_ram[0], main_cpu.pc,
                     main_cpu.s);
     }
@@ -93,7 +113,7 @@ void Machine::on_hold_line(bool hold) {
     }
 }
 
-void Machine::reset(bool soft) {
+void Board::reset(bool soft) {
     memory.reset_rams();
     random.reset(12648430u);
     video.reset();
@@ -106,7 +126,7 @@ void Machine::reset(bool soft) {
     voice_bank_offset = 0;
     frame_counter = 0;
     patches = PatchState{};
-    main_cpu.untouchable_armed = false;
+    main_cpu.step_hook_armed = false;
     sound_ram.assign(8192, 0);
     if (!soft) {
         mcu_ram.fill(0);
@@ -117,7 +137,7 @@ void Machine::reset(bool soft) {
     sub_held = sound_held = mcu_held = true;
 }
 
-void Machine::run_sound_slice(int slice) {
+void Board::run_sound_slice(int slice) {
     const int n = slice - sound_cycle_debt;
     if (n > 0) {
         const int r = sound_cpu.run(n);
@@ -127,27 +147,12 @@ void Machine::run_sound_slice(int slice) {
     }
 }
 
-void Machine::run_frame() {
-    const std::uint64_t f = frame_counter;
+void Board::run_frame(const InputState& frame_input) {
     patches.irq_window_passed = false;
 
     patch_frame_start();
-    sound.begin_frame(std::span<float>(audio_buffer.data(), audio_buffer.size()));
-    if (input_backend) {
-        input_backend->poll(input);
-    }
-    if (config.coin_frame >= 0 && f >= std::uint64_t(config.coin_frame) &&
-        f - std::uint64_t(config.coin_frame) < std::uint64_t(std::int64_t(config.input_hold_frames))) {
-        input.bytes[3] &= std::uint8_t(~0x10);
-    }
-    if (config.start_frame >= 0 && f >= std::uint64_t(config.start_frame) &&
-        f - std::uint64_t(config.start_frame) < std::uint64_t(std::int64_t(config.input_hold_frames))) {
-        input.bytes[0] &= std::uint8_t(~0x80);
-    }
-    if (config.right_frame >= 0 && f >= std::uint64_t(config.right_frame) &&
-        f - std::uint64_t(config.right_frame) < std::uint64_t(std::int64_t(config.right_hold_frames))) {
-        input.bytes[0] &= std::uint8_t(~0x01);
-    }
+    sound.begin_frame(std::span<float>(samples.data(), samples.size()));
+    input = frame_input;
     patch_coin_credit();
 
     int remaining = kCyclesPerFrame;
@@ -180,8 +185,8 @@ void Machine::run_frame() {
     }
 
     patch_end_of_frame();
-    if (config.probe) {
-        probe_frame_lines();
+    if (log != nullptr) {
+        diagnostic_frame_lines();
     }
     video.latch_sprites();
     if (!main_busy_pc(main_cpu.pc)) {
@@ -194,20 +199,13 @@ void Machine::run_frame() {
         mcu.set_irq(true);
     }
     video.render_frame(frame);
-    if (presenter) {
-        presenter->present(std::span<const std::uint32_t>(frame.data(), frame.size()), kScreenWidth,
-                           kScreenHeight);
-    }
     sound.end_frame();
-    if (audio) {
-        audio->submit(std::span<const float>(audio_buffer.data(), audio_buffer.size()));
-    }
     ++frame_counter;
 }
 
 // Sound CPU map: banked and fixed program windows, the FM chip, the wavetable
 // chip, shared RAM and its own RAM. Unmapped reads give 0xFF.
-std::uint8_t Machine::sound_read(std::uint16_t a) {
+std::uint8_t Board::sound_read(std::uint16_t a) {
     if (a < 0x4000) {
         const std::size_t off = std::size_t(a) + std::size_t(sound_rom_bank & 7) * 0x4000;
         return off < sound_program.size() ? sound_program[off] : 0xFF;
@@ -237,7 +235,7 @@ std::uint8_t Machine::sound_read(std::uint16_t a) {
     return off < sound_program.size() ? sound_program[off] : 0xFF;
 }
 
-void Machine::sound_write(std::uint16_t a, std::uint8_t v) {
+void Board::sound_write(std::uint16_t a, std::uint8_t v) {
     if (a < 0x4000) {
         return;
     }
@@ -256,7 +254,7 @@ void Machine::sound_write(std::uint16_t a, std::uint8_t v) {
     }
 }
 
-std::int32_t Machine::voice_bank_offset_for(std::uint8_t v) {
+std::int32_t Board::voice_bank_offset_for(std::uint8_t v) {
     int bank;
     switch (v & 0xFC) {
     case 0xF8: bank = (v ^ 2) & 3; break;
@@ -272,16 +270,16 @@ std::int32_t Machine::voice_bank_offset_for(std::uint8_t v) {
 
 // MCU external map: DIP switches, the control bytes, the banked voice window,
 // shared RAM (with the byte-0 rule), its own RAM, the DACs and acknowledges.
-std::uint8_t Machine::mcu_read(std::uint16_t a) {
+std::uint8_t Board::mcu_read(std::uint16_t a) {
     if (a >= 0x1000 && a <= 0x1003) {
-        const std::uint8_t dip = input.bytes[2];
+        const std::uint8_t dip = input.bytes[InputState::kDips];
         return std::uint8_t((a < 0x1002 ? dip : dip >> 4) | 0xF0);
     }
     if (a == 0x1400) {
-        return input.bytes[0];
+        return input.bytes[InputState::kPlayer];
     }
     if (a == 0x1401) {
-        return input.bytes[1];
+        return input.bytes[InputState::kControl2];
     }
     if (a >= 0x4000 && a < 0xC000) {
         const std::size_t off = std::size_t(a - 0x4000) + std::size_t(voice_bank_offset);
@@ -296,15 +294,17 @@ std::uint8_t Machine::mcu_read(std::uint16_t a) {
     return 0xFF;
 }
 
-void Machine::mcu_write(std::uint16_t a, std::uint8_t v) {
+void Board::mcu_write(std::uint16_t a, std::uint8_t v) {
     if (a == 0xC000) {
-        if (mcu_patch == 0xA6) {
+        // Once the MCU has stored its "ready" value, shared byte 0 is the
+        // main CPU's until the next reset or hold change.
+        if (mcu_patch == game::kStatusBooted) {
             return;
         }
         mcu_patch = v;
         memory.shared_ram[0] = v;
-        if (config.probe && v == 0xA6) {
-            std::printf("mcu_patch: A6 @ mcu=%04X frame=%llu\n", mcu.pc,
+        if (v == game::kStatusBooted) {
+            log_line("mcu_patch: A6 @ mcu=%04X frame=%llu\n", mcu.pc,
                         static_cast<unsigned long long>(frame_counter));
         }
         return;

@@ -1,0 +1,157 @@
+// The emulated arcade board as a value: three 6809s (main, sub, sound), the
+// HD63701 MCU, the bank controller and physical memory map, the random chip,
+// the video and sound hardware and the game patches. It builds itself from a
+// prepared set, wires every bus, and runs one video frame at a time in slices
+// of 16 cycles from the frame's input bytes and the four user switches. It
+// knows nothing of windows, audio devices, clocks or files: the session
+// around it presents `frame`, queues `samples` and paces the frames. Its whole
+// state can be written out and read back (board/state.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "board/bank_mapper.h"
+#include "board/memory_map.h"
+#include "cpu/cpu63701.h"
+#include "cpu/cpu6809.h"
+#include "romset/prepared_set.h"
+#include "shared/types.h"
+#include "sound/sound.h"
+#include "video/video.h"
+
+namespace mw {
+
+// Receives the board's diagnostic lines (each ends with a newline). The probe
+// installs one that prints them; without one the board formats nothing.
+class BoardLog {
+public:
+    virtual ~BoardLog() = default;
+    virtual void line(const char* text) = 0;
+};
+
+// The four user switches that act on the game, read at every frame.
+struct Switches {
+    bool stage_select = false; // control byte bit 5 from the start
+    bool fast_boot = false;    // nothing in the board; the session runs the boot unpaced
+    bool invincible = false;   // health held at the maximum
+    bool untouchable = false;  // the game's hit routine skipped for the player
+};
+
+class Board {
+public:
+    static constexpr int kCyclesPerFrame = 25344;  // 0x6300 main-CPU cycles
+    static constexpr int kSliceCycles = 16;
+    static constexpr int kSoundIrqCycle = 3840;
+
+    // The one-shot flags of the game patches; all false after every reset.
+    struct PatchState {
+        bool boot_code_seen = false;     // main PC seen in the boot code
+        bool boot_done = false;          // the boot replacement has run
+        bool palette_patch_done = false;
+        bool hearts_done = false;
+        bool gameplay_seen = false;      // game mode "play" seen after boot_done
+        bool vram_cleared = false;       // the clear at the menu screen has run
+        bool menu_skip_done = false;     // the jump to the menu screen has run
+        bool attract_routing = false;
+        bool irq_window_passed = false;  // per frame: main PC has been past the IRQ window
+        std::uint16_t guarded_object = 0; // U value the untouchable hook protects
+    };
+
+    MemoryMap memory;
+    BankMapper banks{&memory};
+    RandomChip random;
+    Video video;
+    Sound sound;
+    Cpu6809 main_cpu;
+    Cpu6809 sub_cpu;
+    Cpu6809 sound_cpu;
+    Cpu63701 mcu;
+    std::vector<std::uint8_t> sound_program;   // sound CPU image
+    std::vector<std::uint8_t> mcu_program;     // MCU internal ROM, at most 4096 bytes
+    std::vector<std::uint8_t> voice_data;      // MCU voice window data
+    std::vector<std::uint8_t> sound_ram = std::vector<std::uint8_t>(8192);
+    std::array<std::uint8_t, 2048> mcu_ram{};  // external RAM of the MCU
+    std::uint8_t sound_rom_bank = 0;           // low 3 bits: banked window 0x0000-0x3FFF
+    std::int32_t sound_cycle_debt = 0;         // cycles the sound CPU ran ahead
+    std::uint8_t voice_bank_register = 0;      // last value the MCU wrote at 0xD800
+    std::uint8_t mcu_patch = 0;                // last value the MCU stored in shared byte 0
+    std::int32_t voice_bank_offset = 0;        // byte offset of the MCU voice window
+    bool sub_held = true;
+    bool sound_held = true;
+    bool mcu_held = true;
+    PatchState patches;
+    Switches switches;                         // set by the session before each frame
+    InputState input;                          // the bytes of the frame being run
+    bool previous_coin = false;
+    std::uint64_t frame_counter = 0;           // frames since the last reset
+    std::uint64_t set_identity = 0;            // hash of the loaded images (state files name it)
+    BoardLog* log = nullptr;                   // not owned; diagnostic lines go here when set
+    std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kFramePixels); // last picture
+    std::vector<float> samples = std::vector<float>(kFloatsPerBlock);            // last sample block
+
+    Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    void load(const PreparedSet& set);
+    void reset(bool soft);
+    // Runs one frame from the given input bytes; leaves its picture in
+    // `frame` and its sound in `samples`.
+    void run_frame(const InputState& frame_input);
+    // The same with the input bytes of the frame before.
+    void run_frame() { run_frame(InputState(input)); }
+    void wire_buses();
+
+    // Main-CPU busy ranges, in which the board runs the main CPU alone.
+    static bool main_busy_pc(std::uint16_t pc);
+
+    // Bus maps of the sound CPU and the MCU.
+    std::uint8_t sound_read(std::uint16_t address);
+    void sound_write(std::uint16_t address, std::uint8_t value);
+    std::uint8_t mcu_read(std::uint16_t address);
+    void mcu_write(std::uint16_t address, std::uint8_t value);
+    static std::int32_t voice_bank_offset_for(std::uint8_t value);
+
+    // Game patches (board/patches.cpp).
+    void patch_frame_start();
+    void patch_coin_credit();
+    void patch_input_mirror();
+    void patch_after_main_slice();
+    void patch_end_of_frame();
+    void write_attract_texts();
+    bool game_in_play();
+    void untouchable_hook(Cpu6809& cpu);
+
+    // Diagnostic lines at the end of a frame (board/diagnostics.cpp).
+    void diagnostic_frame_lines();
+    // Formats one diagnostic line into the log, when one is installed.
+    void log_line(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+
+private:
+    void on_hold_line(bool hold);
+    void run_sound_slice(int slice);
+    std::uint8_t main_read(std::uint16_t a) { return banks.read(BankMapper::CpuId::Main, a); }
+    void main_write(std::uint16_t a, std::uint8_t v) { banks.write(BankMapper::CpuId::Main, a, v); }
+    void palette_patch();
+    void clear_vram();
+    // End-of-frame patch steps, in the order they run.
+    void clear_menu_screen_once(std::uint16_t pc);
+    bool skip_to_menu_screen(std::uint16_t pc);
+    void acknowledge_menu_status(std::uint16_t pc);
+    void give_menu_status(std::uint16_t pc);
+    void palette_patch_at_init(std::uint16_t pc);
+    void note_boot_code(std::uint16_t pc);
+    void route_attract_inputs(std::uint16_t pc);
+    void clear_bank_shadow(std::uint16_t pc);
+    void clear_irq_latch(std::uint16_t pc);
+    void restart_attract(std::uint16_t pc);
+};
+
+} // namespace mw
