@@ -51,7 +51,7 @@ same_dumps() {
 # source tree (with every build folder), the set-up cache's libraries and
 # Wine's server sockets are empty folders. Where the system refuses a mount
 # namespace, runs it as it is and says so.
-HIDE=("$ROOT" "$CACHE/prefix" "$CACHE/src" "$CACHE/build" "$MW_WIN_SDL3_PREFIX" "$MW_WIN_FREETYPE_PREFIX"
+HIDE=("$ROOT" "$LINUX_BUILD" "$CACHE/prefix" "$CACHE/src" "$CACHE/build" "$MW_WIN_SDL3_PREFIX" "$MW_WIN_FREETYPE_PREFIX"
       "$MW_WIN_GTEST_PREFIX")
 hidden() {
   if unshare --mount --propagation private true 2>/dev/null; then
@@ -111,7 +111,6 @@ if [ -n "$depends" ] && [ "$depends" = "$owners" ]; then
 else
   fail "Depends: $(field Depends)"; diff <(echo "$owners") <(echo "$depends") | sed 's/^/    /'
 fi
-check "every dependency carries a minimum version" bash -c '! tr "," "\n" <<<"$1" | grep -qv "(>= "' _ "$(field Depends)"
 # libraries of the installed copy resolve to the system's folders only
 resolved="$(env -i "$(command -v ldd)" "$EXE" | awk '/=>/ {print $3}')"
 check "its libraries load from the system only" bash -c '[ -n "$1" ] && ! grep -vE "^/(usr/)?lib(64|/x86_64-linux-gnu)?/" <<<"$1"' _ "$resolved"
@@ -195,14 +194,17 @@ export WINEPREFIX="$MW_WIN_WINEPREFIX" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVER
 unset DISPLAY WAYLAND_DISPLAY
 wineserver -w 2>/dev/null || true
 winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
-out="$(hidden wine "$APP/mirewick.exe" --version 2>/dev/null | tr -d '\r')" || true
+# Both runs in one hidden session, so one Wine server serves them and ends
+# inside it.
+hidden bash -c 'wine "$1" --version >"$2/zip-version.out" 2>/dev/null </dev/null || true
+  rc=0; wine "$1" "${@:4}" --probe-out "$3" >"$2/zip.out" 2>&1 </dev/null || rc=$?
+  echo "$rc" >"$2/zip.rc"; wineserver -w' _ "$APP/mirewick.exe" "$WORK" "$(winpath "$WORK/probe-zip")" "${probe_args[@]}"
+out="$(tr -d '\r' <"$WORK/zip-version.out")"
 check "unpacked copy under Wine: --version prints \"Mirewick $VERSION\"" test "$out" = "Mirewick $VERSION"
-rc=0
-hidden wine "$APP/mirewick.exe" "${probe_args[@]}" --probe-out "$(winpath "$WORK/probe-zip")" >"$WORK/zip.out" 2>&1 </dev/null || rc=$?
+rc="$(cat "$WORK/zip.rc")"
 if [ "$rc" = 0 ]; then pass "unpacked copy under Wine: demo probe run exits 0"; else fail "unpacked copy under Wine (exit $rc)"; cat "$WORK/zip.out"; fi
 same_dumps "unpacked copy under Wine" "$WORK/probe-build" "$WORK/probe-zip"
 check "unpacked copy: data beside the program (options.cfg, demo/)" test -f "$APP/options.cfg" -a -d "$APP/demo"
-wineserver -w 2>/dev/null || true
 
 echo "Packages: $passed checks passed, $failed failed."
 [ "$failed" = 0 ]

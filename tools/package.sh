@@ -38,6 +38,7 @@ fi
 
 mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
+rm -f "$OUT"/mirewick_*_amd64.deb "$OUT"/mirewick-*-windows-x64.zip
 for tree in "$LINUX_BUILD" "$WIN_BUILD"; do
   if ! grep -q '^CPACK_' "$tree/CPackConfig.cmake" 2>/dev/null; then
     echo "package: $tree has no package configuration (see its CMake output)" >&2

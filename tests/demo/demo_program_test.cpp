@@ -278,7 +278,8 @@ TEST(DemoProgram, UsageNamesDemoAndWavAfterTheOriginalLines) {
     EXPECT_EQ(r.exit_code, 0);
     const std::string tail = "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n"
                              "  --demo            Run the project's own demo set (written to DATA/demo)\n"
-                             "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file\n";
+                             "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file\n"
+                             "  --version         Print the program's version and exit\n";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
