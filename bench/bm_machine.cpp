@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/session.h"
-#include "board/busy_set.h"
+#include "bench_sets.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ void BM_MachineFrame(benchmark::State& state) {
     mw::RunConfig cfg;
     cfg.headless = true;
     auto m = std::make_unique<mw::Session>(std::move(cfg));
-    static const mw::PreparedSet set = mw::test::busy_set();
+    const mw::PreparedSet& set = mw::bench::busy_set();
     m->load(set);
     m->reset(false);
     m->set_audio(mw::make_null_audio());

@@ -5,34 +5,15 @@
 // and prepared the way "--demo" does it, once, outside the timing.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
-#include <string>
 
 #include "app/session.h"
-#include "demo_set.h"
-#include "romset/prepared_set.h"
-#include "romset/rom_set.h"
-#include "romset/rom_source.h"
+#include "bench_sets.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-mw::PreparedSet demo_prepared_set() {
-    std::random_device rd;
-    const fs::path dir = fs::temp_directory_path() / ("mw-bench-demo-" + std::to_string(rd()));
-    mw::demo::write_demo_set(dir / "mame");
-    mw::prepare_set(mw::scan_rom_folder(dir / "mame"), dir / "rom", false);
-    mw::PreparedSet set = mw::load_prepared_set(dir / "rom");
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    return set;
-}
-
 void BM_MachineFrameDemo(benchmark::State& state) {
-    static const mw::PreparedSet set = demo_prepared_set();
+    const mw::PreparedSet& set = mw::bench::demo_set();
     mw::RunConfig cfg;
     cfg.headless = true;
     auto m = std::make_unique<mw::Session>(std::move(cfg));

@@ -41,6 +41,14 @@ if(WIN32)
   file(COPY ${_sdl3_dll} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 endif()
 
+# zstd compresses the state files: the system's library here, a static one
+# built by tools/setup-windows.sh for Windows.
+find_path(MW_ZSTD_INCLUDE_DIR zstd.h REQUIRED)
+find_library(MW_ZSTD_LIBRARY NAMES zstd REQUIRED)
+add_library(mw_zstd INTERFACE)
+target_include_directories(mw_zstd SYSTEM INTERFACE ${MW_ZSTD_INCLUDE_DIR})
+target_link_libraries(mw_zstd INTERFACE ${MW_ZSTD_LIBRARY})
+
 # ymfm: only what the YM2151 needs.
 if(NOT EXISTS "${MW_YMFM_DIR}/ymfm_opm.cpp")
   message(FATAL_ERROR "MW_YMFM_DIR must name the ymfm source folder (run tools/setup.sh)")

@@ -2,8 +2,8 @@
 # Installs what the Windows cross build needs on Debian 12, as root: the
 # MinGW-w64 cross compiler, Wine to run the result, and the libraries built
 # for Windows from the same Debian source packages as the Linux build uses
-# (SDL3 from libsdl3, FreeType from freetype, GoogleTest from libgtest-dev's
-# source). Dear ImGui and ymfm are compiled by the project itself. Idempotent
+# (SDL3 from libsdl3, FreeType from freetype, zstd from libzstd, GoogleTest
+# from libgtest-dev's source). Dear ImGui and ymfm are compiled by the project itself. Idempotent
 # and quiet on success; the prefixes are cached under the same folder as the
 # Linux dependencies, keyed by source and compiler versions. Writes
 # deps-win64.env there for tools/configure-windows.sh.
@@ -86,6 +86,8 @@ read -r SDL_SRC SDL_VER <<<"$(fetch_source libsdl3 trixie)"
 [ "$SDL_VER" = "$MW_SDL3_VERSION" ] || fail "libsdl3 source ${SDL_VER:-missing} differs from the Linux build's $MW_SDL3_VERSION"
 read -r FT_SRC FT_VER <<<"$(fetch_source freetype trixie)"
 [ -f "$FT_SRC/CMakeLists.txt" ] || fail "freetype source missing"
+read -r ZSTD_SRC ZSTD_VER <<<"$(fetch_source libzstd trixie)"
+[ -f "$ZSTD_SRC/build/cmake/CMakeLists.txt" ] || fail "zstd source missing"
 GTEST_SRC=/usr/src/googletest
 GTEST_VER="$(dpkg-query -W -f='${Version}' libgtest-dev)"
 
@@ -124,6 +126,11 @@ FT_PREFIX=$(build_cmake freetype "$FT_VER" "$FT_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
 
+# zstd alone, static, for the state files.
+ZSTD_PREFIX=$(build_cmake zstd "$ZSTD_VER" "$ZSTD_SRC/build/cmake" \
+  -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+  -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_LEGACY_SUPPORT=OFF)
+
 GTEST_PREFIX=$(build_cmake googletest "$GTEST_VER" "$GTEST_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF)
 
@@ -134,6 +141,7 @@ MW_WIN_SDL3_SOURCE=$SDL_SRC
 MW_WIN_FREETYPE_SOURCE=$FT_SRC
 MW_WIN_FREETYPE_PREFIX=$FT_PREFIX
 MW_WIN_GTEST_PREFIX=$GTEST_PREFIX
+MW_WIN_ZSTD_PREFIX=$ZSTD_PREFIX
 MW_WIN_WINEPREFIX=$WIN/wineprefix
 MW_IMGUI_DIR=$MW_IMGUI_DIR
 MW_YMFM_DIR=$MW_YMFM_DIR

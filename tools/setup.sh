@@ -13,7 +13,7 @@ fail() { echo "setup: $*" >&2; exit 1; }
 
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libarchive-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libarchive-dev zlib1g-dev libzstd-dev
   fonts-dejavu-core xvfb xauth xdotool unzip
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxkbcommon-dev libpulse-dev libasound2-dev libudev-dev
@@ -118,18 +118,21 @@ read -r FURNACE_SRC FURNACE_VER <<<"$(fetch_source furnace trixie)"
 YMFM_ORIG="$FURNACE_SRC/src/engine/platform/sound/ymfm"
 [ -f "$YMFM_ORIG/ymfm_opm.h" ] || fail "ymfm not found in furnace source"
 
-# furnace's ymfm differs from upstream in the OPM LFO; a patched copy restores
-# upstream's behaviour. The copy is keyed by the package version and the
-# patch's own hash, so a changed patch makes a new copy.
-YMFM_PATCH="$HERE/patches/ymfm-opm-lfo.patch"
-YMFM_KEY="$(sha256sum "$YMFM_PATCH" | cut -c1-12)"
+# furnace's ymfm differs from upstream in the OPM LFO, and its save and
+# restore are not exact; a patched copy mends both (tools/patches/ymfm-*.patch,
+# applied in name order). The copy is keyed by the package version and the
+# patches' own hash, so a changed patch makes a new copy.
+YMFM_PATCHES=("$HERE"/patches/ymfm-*.patch)
+YMFM_KEY="$(cat "${YMFM_PATCHES[@]}" | sha256sum | cut -c1-12)"
 YMFM_SRC="$CACHE/src/ymfm-$FURNACE_VER-$YMFM_KEY"
 if [ ! -f "$YMFM_SRC/.done" ]; then
   log "patching ymfm $FURNACE_VER"
   rm -rf "$YMFM_SRC" && mkdir -p "$YMFM_SRC"
   cp -a "$YMFM_ORIG/." "$YMFM_SRC/"
-  patch -d "$YMFM_SRC" -p1 --forward --batch <"$YMFM_PATCH" >"$YMFM_SRC/patch.log" 2>&1 \
-    || { cat "$YMFM_SRC/patch.log" >&2; fail "ymfm patch does not apply to furnace $FURNACE_VER"; }
+  for p in "${YMFM_PATCHES[@]}"; do
+    patch -d "$YMFM_SRC" -p1 --forward --batch <"$p" >>"$YMFM_SRC/patch.log" 2>&1 \
+      || { cat "$YMFM_SRC/patch.log" >&2; fail "$(basename "$p") does not apply to furnace $FURNACE_VER"; }
+  done
   touch "$YMFM_SRC/.done"
 fi
 

@@ -167,6 +167,20 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             cl.demo = true;
         } else if (takes("--wav")) {
             cl.wav_path = argv[++i];
+        } else if (arg == "--save-state-at") {
+            if (!has_next || i + 2 >= argc || argv[i + 2] == nullptr) {
+                throw Error("--save-state-at needs a frame count and a path");
+            }
+            rc.save_state_at = parse_int32(argv[++i]);
+            rc.save_state_path = argv[++i];
+            if (rc.save_state_at < 0) {
+                throw Error("--save-state-at needs a frame count of 0 or more");
+            }
+        } else if (arg == "--load-state") {
+            if (!has_next) {
+                throw Error("--load-state needs a path");
+            }
+            rc.load_state_path = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             // unknown options are ignored
         } else {
@@ -200,6 +214,8 @@ constexpr const char* kUsageLines[] = {
     "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch",
     "  --demo            Run the project's own demo set (written to DATA/demo)",
     "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file",
+    "  --save-state-at N PATH  Save the board's state to PATH after N frames",
+    "  --load-state PATH Put the board's state back from PATH before the first frame",
     "  --version         Print the program's version and exit",
 };
 

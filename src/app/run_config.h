@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace mw {
@@ -20,6 +21,9 @@ struct RunConfig {
     std::int32_t input_hold_frames = 4; // frames an injected coin or start stays pressed
     std::int32_t right_frame = -1;     // 0-based frame of the "right" injection; negative: never
     std::int32_t right_hold_frames = 60; // frames the injected "right" stays pressed
+    std::int64_t save_state_at = -1;   // frames after which the state is saved; negative: never
+    std::filesystem::path save_state_path; // where that state goes
+    std::filesystem::path load_state_path; // state put back before the first frame; empty: none
 };
 
 } // namespace mw

@@ -9,6 +9,9 @@
 
 #include "app/probe.h"
 #include "board/game_addresses.h"
+#include "board/state_file.h"
+#include "platform/system.h"
+#include "romset/file_io.h"
 #include "shared/error.h"
 
 namespace mw {
@@ -87,6 +90,38 @@ void Session::run_frame() {
     }
 }
 
+void Session::save_state(const std::filesystem::path& path) {
+    write_whole_file(path, encode_state_file(board, MW_VERSION));
+}
+
+void Session::load_state(const std::filesystem::path& path) {
+    const auto refuse = [&](const std::string& why) {
+        return Error("Cannot load state " + path_to_system_text(path) + ": " + why);
+    };
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        throw refuse("no such file");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw refuse("not a file");
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kStateHeaderSize + kMaxStatePayload) {
+        throw refuse(ec ? "cannot read its size" : "too large to be a state file");
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = read_whole_file(path);
+    } catch (const Error&) {
+        throw refuse("cannot read it");
+    }
+    const std::string why = decode_state_file(bytes, board);
+    if (!why.empty()) {
+        throw refuse(why);
+    }
+}
+
 int Session::run(int frame_limit) {
     if (!presenter) {
         presenter = make_null_present();
@@ -122,6 +157,9 @@ int Session::run(int frame_limit) {
 
     bool quit = false;
     int frames_run = 0;
+    if (config.save_state_at == 0) {
+        save_state(config.save_state_path);
+    }
     std::int64_t deadline = clock.now_ns();
     bool paced = true;
     while (!quit) {
@@ -155,6 +193,9 @@ int Session::run(int frame_limit) {
         }
         run_frame();
         ++frames_run;
+        if (config.save_state_at > 0 && frames_run == config.save_state_at) {
+            save_state(config.save_state_path);
+        }
         if (frame_limit > 0 && frames_run >= frame_limit) {
             break;
         }
@@ -164,10 +205,14 @@ int Session::run(int frame_limit) {
             }
             continue;
         }
-        const bool uncapped = game::kBusyB.contains(board.main_cpu.pc) ||
-                              (options.skip_checksum && !board.patches.boot_done) || options.uncap_fps;
+        // Fast boot: the game's power-on tests run unpaced until the boot
+        // replacement has run. They run while the other processors are still
+        // held; a program that releases them first (the demo) is paced at once.
+        const bool fast_boot = options.skip_checksum && !board.patches.boot_done && board.sub_held;
+        const bool uncapped = game::kBusyB.contains(board.main_cpu.pc) || fast_boot || options.uncap_fps;
         if (uncapped) {
-            if (paced) {
+            // A menu pass may have turned vsync back on.
+            if (paced || applied_vsync) {
                 presenter->set_vsync(false);
                 applied_vsync = false;
                 paced = false;

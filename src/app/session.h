@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -64,6 +65,14 @@ public:
     void run_frame();
     // The run loop; returns the frames run.
     int run(int frame_limit);
+
+    // The board's state as a file, written through a temporary file beside
+    // it. Raises Error "Cannot write " + path.
+    void save_state(const std::filesystem::path& path);
+    // Puts a state file back. Raises Error "Cannot load state <path>: <why>"
+    // and leaves the board as it was when the file is missing, damaged, of
+    // another set or of another format.
+    void load_state(const std::filesystem::path& path);
 
 private:
     void hand_over_sound();

@@ -228,6 +228,9 @@ int run_program(int argc, const char* const* argv) {
     const unsigned lo = board.banks.read(BankMapper::CpuId::Main, 0xFFFF);
     std::printf("Reset vector %02X%02X  PC=%04X\n", hi, lo, board.main_cpu.pc);
     std::fflush(stdout);
+    if (!session.config.load_state_path.empty()) {
+        session.load_state(session.config.load_state_path);
+    }
 
     const int frames = session.run(cl.frame_limit);
     std::printf("Ran %d frame(s). main cycles=%llu\n", frames,

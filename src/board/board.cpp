@@ -5,20 +5,9 @@
 #include <cstdio>
 
 #include "board/game_addresses.h"
+#include "board/state_file.h"
 
 namespace mw {
-
-namespace {
-
-// FNV-1a, 64 bits, continued over several byte ranges.
-std::uint64_t fnv1a(std::uint64_t h, std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t b : bytes) {
-        h = (h ^ b) * 1099511628211ull;
-    }
-    return h;
-}
-
-} // namespace
 
 Board::Board() {
     random.reset(5489u);
@@ -49,8 +38,8 @@ void Board::load(const PreparedSet& set) {
         for (int i = 0; i < 8; ++i) {
             size_bytes[i] = std::uint8_t(size >> (8 * i));
         }
-        h = fnv1a(h, size_bytes);
-        h = fnv1a(h, *image);
+        h = fnv1a64(size_bytes, h);
+        h = fnv1a64(*image, h);
     }
     set_identity = h;
     wire_buses();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "board/bank_mapper.h"
@@ -104,6 +105,14 @@ public:
     // The same with the input bytes of the frame before.
     void run_frame() { run_frame(InputState(input)); }
     void wire_buses();
+
+    // The whole state as tagged sections (board/state.cpp): a 4-character
+    // tag, a 32-bit little-endian length, the bytes. Saved between frames.
+    void write_state(std::vector<std::uint8_t>& out) const;
+    // Reads sections written by write_state into a board loaded with the
+    // same set. Checks everything first and changes nothing unless all is
+    // well; returns the reason it refused, or an empty text.
+    std::string read_state(std::span<const std::uint8_t> sections);
 
     // Main-CPU busy ranges, in which the board runs the main CPU alone.
     static bool main_busy_pc(std::uint16_t pc);

@@ -178,7 +178,7 @@ void Board::patch_after_main_slice() {
         patches.boot_done = true;
         log_line("E00A-HLE \xE2\x86\x92 E05D (IRQ on) f=%llu sub=%04X\n",
                  static_cast<unsigned long long>(frame_counter), sub_cpu.pc);
-        return;
+        // The in-game fixes follow in the same slice.
     }
 
     // In-game fixes.

@@ -22,6 +22,34 @@ constexpr std::uint8_t kC = Cpu63701::kFlagC;
 constexpr std::uint8_t kPort1OutputMask = 0x07;
 } // namespace
 
+template <typename Io, typename Self>
+void cpu63701_state(Io& io, Self& c) {
+    io.field(c.pc);
+    io.field(c.a);
+    io.field(c.b);
+    io.field(c.x);
+    io.field(c.sp);
+    io.field(c.cc);
+    io.field(c.total_cycles);
+    io.field(c.on_chip_ram);
+    io.field(c.port1_ddr);
+    io.field(c.port2_ddr);
+    io.field(c.port1_data);
+    io.field(c.port2_data);
+    io.field(c.counter);
+    io.field(c.output_compare);
+    io.field(c.tcsr);
+    io.field(c.ocf_armed);
+    io.field(c.tof_armed);
+    io.field(c.cycle_balance);
+    io.require(io.last >= -256 && io.last <= 256, "the MCU's cycle balance is out of range");
+    io.field(c.irq_line);
+}
+
+void Cpu63701::write_state(StateWriter& out) const { cpu63701_state(out, *this); }
+
+void Cpu63701::read_state(StateReader& in) { cpu63701_state(in, *this); }
+
 void Cpu63701::set_bus(ReadCallback rd_cb, WriteCallback wr_cb) {
     read = std::move(rd_cb);
     write = std::move(wr_cb);

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "cpu/bus.h"
+#include "shared/state_io.h"
 
 namespace mw {
 
@@ -93,6 +94,11 @@ public:
     // (a TCSR read arms the flag clearing, a counter write zeroes it...).
     std::uint8_t read_byte(std::uint16_t addr);
     void write_byte(std::uint16_t addr, std::uint8_t v);
+
+    // Registers, on-chip RAM, ports, timer and lines (not the buses or the ROM).
+    // A cycle balance beyond any instruction's length is refused.
+    void write_state(StateWriter& out) const;
+    void read_state(StateReader& in);
 
     std::uint16_t d() const { return std::uint16_t(a << 8 | b); }
     void set_d(std::uint16_t v) {

@@ -33,6 +33,30 @@ constexpr int kCwaiCycles = 24;
 
 } // namespace
 
+template <typename Io, typename Self>
+void cpu6809_state(Io& io, Self& c) {
+    io.field(c.pc);
+    io.field(c.a);
+    io.field(c.b);
+    io.field(c.x);
+    io.field(c.y);
+    io.field(c.u);
+    io.field(c.s);
+    io.field(c.dp);
+    io.field(c.cc);
+    io.field(c.total_cycles);
+    io.field(c.irq_line);
+    io.field(c.firq_line);
+    io.field(c.nmi_pending);
+    io.field(c.halted);
+    io.field(c.reset_held);
+    io.field(c.index_extra);
+    io.field(c.step_hook_armed);
+}
+
+void Cpu6809::write_state(StateWriter& out) const { cpu6809_state(out, *this); }
+void Cpu6809::read_state(StateReader& in) { cpu6809_state(in, *this); }
+
 void Cpu6809::set_bus(ReadCallback rd_cb, WriteCallback wr_cb) {
     read = std::move(rd_cb);
     write = std::move(wr_cb);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cpu/bus.h"
+#include "shared/state_io.h"
 
 namespace mw {
 
@@ -59,6 +60,10 @@ public:
     int step();
     void set_irq(bool level) { irq_line = level; }
     void set_reset_hold(bool held) { reset_held = held; }
+
+    // Every register, line and flag above (not the bus or the hook).
+    void write_state(StateWriter& out) const;
+    void read_state(StateReader& in);
 
     std::uint16_t d() const { return std::uint16_t(a << 8 | b); }
     void set_d(std::uint16_t v) { a = std::uint8_t(v >> 8); b = std::uint8_t(v); }

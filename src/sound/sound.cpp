@@ -22,6 +22,24 @@ void Sound::reset() {
     wants_unmute = true;
 }
 
+template <typename Io, typename Self>
+void sound_state(Io& io, Self& s) {
+    io.field(s.dac);
+    io.field(s.dac_gain);
+}
+
+void Sound::write_state(StateWriter& out) const {
+    sound_state(out, *this);
+    wave->write_state(out);
+    fm->write_state(out);
+}
+
+void Sound::read_state(StateReader& in) {
+    sound_state(in, *this);
+    wave->read_state(in);
+    fm->read_state(in);
+}
+
 void Sound::fm_write(int port, std::uint8_t value) {
     render_to(target);
     fm->write(port & 1, value);

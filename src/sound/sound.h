@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 
+#include "shared/state_io.h"
 #include "sound/wave_voice.h"
 #include "sound/ym2151.h"
 
@@ -45,6 +46,12 @@ public:
     // both DACs at 0x80, gain 0; then `wants_unmute`.
     void reset();
     void set_rate(int frames_per_second) { rate = frames_per_second; }
+
+    // The DACs, the gain and both chips. Saved between frames only: the frame
+    // state (buffer, target, rendered) is empty then; the rate belongs to
+    // whoever plays the blocks.
+    void write_state(StateWriter& out) const;
+    void read_state(StateReader& in);
 
     // Register interface.
     void fm_write(int port, std::uint8_t value);          // port bit 0: 0 address, 1 data

@@ -14,6 +14,23 @@ constexpr double kHzPerUnit = 192000.0 / 16777216.0; // 0.011444091796875
 
 } // namespace
 
+template <typename Io, typename Self>
+void wave_voice_state(Io& io, Self& w) {
+    io.field(w.ram);
+    io.field(w.phase);
+    io.field(w.noise_accum);
+    io.field(w.lfsr);
+    io.field(w.noise_bit);
+    io.field(w.noise_divider);
+    io.field(w.step_accum);
+    // Below any output rate the chip is rendered at; a larger one would make
+    // the next render step the chip for a very long time.
+    io.require(io.last >= 0 && io.last < (1 << 22), "the wavetable chip's rate accumulator is out of range");
+}
+
+void WaveVoice::write_state(StateWriter& out) const { wave_voice_state(out, *this); }
+void WaveVoice::read_state(StateReader& in) { wave_voice_state(in, *this); }
+
 std::uint8_t WaveVoice::read(std::uint32_t address) const {
     const std::uint32_t p = address & kAddressMask;
     if (p >= kVoiceBase && p < kVoiceEnd && (p & 7) == kPositionOffset) {

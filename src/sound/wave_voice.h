@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "shared/state_io.h"
+
 namespace mw {
 
 class WaveVoice {
@@ -70,6 +72,10 @@ public:
 
     // RAM, phases and noise state zero, every shift register 1.
     void reset();
+
+    // RAM and the hidden per-voice state (not the renderer cache).
+    void write_state(StateWriter& out) const;
+    void read_state(StateReader& in);
 
     // Level factor of a tone voice: tones above 5 kHz fade to 6 % at 5.5 kHz.
     static float fade_factor(std::uint32_t frequency);

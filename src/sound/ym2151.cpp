@@ -72,6 +72,47 @@ void Ym2151::render(std::span<float> frames, int rate) {
     }
 }
 
+void Ym2151::write_state(StateWriter& out) const {
+    out.field(impl->phase);
+    out.field(impl->last_left);
+    out.field(impl->last_right);
+    std::vector<std::uint8_t> engine;
+    ymfm::ymfm_saved_state saver(engine, true);
+    impl->chip.save_restore(saver); // only reads the engine while saving
+    out.field(std::uint32_t(engine.size()));
+    out.bytes(engine);
+}
+
+void Ym2151::read_state(StateReader& in) {
+    std::uint64_t phase = 0;
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    std::uint32_t size = 0;
+    const bool apply = in.apply;
+    in.apply = true; // into locals; the engine changes only below
+    in.field(phase);
+    in.require(phase < (1u << 22), "the FM chip's rate accumulator is out of range");
+    in.field(left);
+    in.field(right);
+    in.field(size);
+    in.apply = apply;
+    // The engine's layout is fixed: the size of a save of this engine.
+    std::vector<std::uint8_t> probe;
+    ymfm::ymfm_saved_state saver(probe, true);
+    impl->chip.save_restore(saver);
+    in.require(size == probe.size(), "the FM chip's state has the wrong size");
+    const std::span<const std::uint8_t> engine = in.view(in.ok() ? size : 0);
+    if (!in.ok() || !apply) {
+        return;
+    }
+    impl->phase = phase;
+    impl->last_left = left;
+    impl->last_right = right;
+    std::vector<std::uint8_t> bytes(engine.begin(), engine.end());
+    ymfm::ymfm_saved_state restorer(bytes, false);
+    impl->chip.save_restore(restorer);
+}
+
 std::uint64_t Ym2151::phase() const { return impl->phase; }
 std::int32_t Ym2151::last_left() const { return impl->last_left; }
 std::int32_t Ym2151::last_right() const { return impl->last_right; }

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
+
+#include "shared/state_io.h"
 
 namespace mw {
 
@@ -39,6 +42,10 @@ public:
     // runs whenever the resampling phase reaches `rate`; each output frame
     // takes the newest engine pair. Nothing happens when rate < 1.
     void render(std::span<float> frames, int rate);
+
+    // The engine's own saved state and the resampler (phase and held pair).
+    void write_state(StateWriter& out) const;
+    void read_state(StateReader& in);
 
     // Resampler state, for inspection.
     std::uint64_t phase() const;        // accumulator in engine-rate units

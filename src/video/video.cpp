@@ -97,6 +97,24 @@ void Video::control_write(int index, std::uint8_t value) {
     tmap_control[std::size_t(index)] = value;
 }
 
+template <typename Io, typename Self>
+void video_state(Io& io, Self& v) {
+    io.bytes(v.vram);
+    io.bytes(v.palette_r);
+    io.bytes(v.palette_g);
+    io.bytes(v.palette_b);
+    io.field(v.palette_regs);
+    io.bytes(v.sprite_ram);
+    io.field(v.tmap_control);
+    io.field(v.have_last_frame);
+    io.words(std::span(v.last_frame));
+    io.field(v.sprite_latch_pending);
+    io.field(v.sprite_latch_requests);
+}
+
+void Video::write_state(StateWriter& out) const { video_state(out, *this); }
+void Video::read_state(StateReader& in) { video_state(in, *this); }
+
 void Video::set_graphics(std::span<const std::uint8_t> tiles, std::span<const std::uint8_t> mask,
                          std::span<const std::uint8_t> sprites) {
     tile_gfx.assign(tiles.begin(), tiles.end());

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "shared/state_io.h"
 #include "shared/types.h"
 #include "video/screen_bits.h"
 
@@ -53,6 +54,11 @@ public:
     void sprite_ram_write(std::uint32_t offset, std::uint8_t value); // 0x7F2 requests a latch
     std::uint8_t control_read(int index) const;                      // index = address & 0x1F
     void control_write(int index, std::uint8_t value);
+
+    // The memories, registers, latch state and the last composed frame (an
+    // idle frame shows it again); not the graphics images.
+    void write_state(StateWriter& out) const;
+    void read_state(StateReader& in);
 
     void set_graphics(std::span<const std::uint8_t> tiles, std::span<const std::uint8_t> mask,
                       std::span<const std::uint8_t> sprites);

@@ -62,10 +62,10 @@ public:
 struct RunLoop : ::testing::Test {
     FakeTime time;
     RecordingPresenter* presenter = nullptr;
-    std::unique_ptr<Session> machine(bool headless, RunConfig cfg = {}) {
+    std::unique_ptr<Session> machine(bool headless, RunConfig cfg = {}, const BoardPrograms& programs = {}) {
         cfg.headless = headless;
         auto m = std::make_unique<Session>(std::move(cfg));
-        m->load(test::make_set(BoardPrograms{}));
+        m->load(test::make_set(programs));
         m->reset(false);
         m->clock = time.clock();
         auto p = std::make_unique<RecordingPresenter>();
@@ -139,6 +139,42 @@ TEST_F(RunLoop, SkipChecksumRunsUncappedUntilBootDone) {
     EXPECT_FALSE(presenter->vsync_calls[0]);
     EXPECT_TRUE(presenter->vsync_calls[1]);
     EXPECT_EQ(time.sleeps.size(), 2u); // frames 4 and 5
+}
+
+// A program that releases the other processors at once (as the demo does)
+// is not the game's power-on test: it is paced from the frame it released them.
+TEST_F(RunLoop, FastBootEndsWhenTheOtherProcessorsRun) {
+    BoardPrograms p;
+    p.main = R"(
+  org $F000
+start:  lda #1
+        sta $F000
+loop:   bra loop
+  org $FFFE
+  fdb start
+)";
+    auto m = machine(false, {}, p);
+    m->options.skip_checksum = true;
+    m->run(6);
+    EXPECT_FALSE(m->board.sub_held);
+    EXPECT_FALSE(m->board.patches.boot_done);
+    EXPECT_TRUE(presenter->vsync_calls.empty()); // never unpaced
+    EXPECT_EQ(time.sleeps.size(), 5u);           // every frame but the last
+}
+
+// A menu opened while unpaced turns vsync on for its passes; closing it goes
+// back to the unpaced state, vsync off.
+TEST_F(RunLoop, MenuDuringFastBootRestoresVsyncOffWhenClosed) {
+    auto m = machine(false);
+    m->options.skip_checksum = true;
+    presenter->menu = [](int pass) { return pass == 2; };
+    m->run(5);
+    ASSERT_EQ(presenter->vsync_calls.size(), 3u);
+    EXPECT_FALSE(presenter->vsync_calls[0]); // unpaced from the first frame
+    EXPECT_TRUE(presenter->vsync_calls[1]);  // the menu pass
+    EXPECT_FALSE(presenter->vsync_calls[2]); // unpaced again
+    EXPECT_FALSE(m->applied_vsync);
+    EXPECT_TRUE(time.sleeps.size() == 1u);   // only the menu pass slept
 }
 
 TEST_F(RunLoop, VsyncChangeAppliedOnceAtTheNextFrame) {

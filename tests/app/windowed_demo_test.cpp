@@ -30,7 +30,10 @@ public:
     bool pump_events(bool& quit) override { return inner->pump_events(quit); }
     bool menu_open() override { return inner->menu_open(); }
     bool take_restart_request() override { return inner->take_restart_request(); }
-    void set_vsync(bool on) override { inner->set_vsync(on); }
+    void set_vsync(bool on) override {
+        inner->set_vsync(on);
+        vsync_off_calls += on ? 0 : 1;
+    }
     void set_fullscreen(bool on) override { inner->set_fullscreen(on); }
     void shutdown() override {
         shot_ok = inner->read_output(shot, width, height);
@@ -42,6 +45,7 @@ public:
     int width = 0, height = 0;
     bool shot_ok = false;
     int presents = 0;
+    int vsync_off_calls = 0; // the loop turns vsync off when it runs unpaced
 };
 
 TEST(WindowedDemo, WindowShowsTheProbeFrameScaled) {
@@ -62,8 +66,18 @@ TEST(WindowedDemo, WindowShowsTheProbeFrameScaled) {
     m.set_audio(make_sdl_audio());
     m.load(set);
     m.reset(false);
+    // The demo releases its other processors at once, so although fast boot
+    // is on it is paced from the start: never unpaced, and no sooner done
+    // than its frames' worth of 16.5 ms periods (a late frame only makes it
+    // longer).
+    ASSERT_TRUE(m.options.skip_checksum);
+    const RunClock real = system_run_clock();
+    const std::int64_t start = real.now_ns();
     ASSERT_EQ(m.run(kFrames), kFrames);
+    const std::int64_t elapsed = real.now_ns() - start;
     EXPECT_EQ(shots->presents, kFrames);
+    EXPECT_EQ(shots->vsync_off_calls, 0);
+    EXPECT_GE(elapsed, std::int64_t(kFrames - 3) * Session::kFramePeriodNs);
 
     RunConfig probe;
     probe.headless = true;

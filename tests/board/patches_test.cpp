@@ -157,6 +157,20 @@ busy:   bra busy
     EXPECT_EQ(sub_count(*m), count); // the sub CPU did not run
 }
 
+// The in-game fixes run in the very slice of the boot replacement: the
+// control byte it leaves at 0 has bit 1 set when the call returns.
+TEST(BootReplacement, InGameFixesFollowInTheSameSlice) {
+    BoardPrograms p;
+    p.main = kBootingMain;
+    auto m = make_board(p);
+    m->main_cpu.pc = 0xE00A;
+    m->patch_after_main_slice();
+    ASSERT_TRUE(m->patches.boot_done);
+    EXPECT_EQ(m->memory.work_ram[0x147E], 0x02);
+    // and the interrupt window is open: PC 0xE05D, I clear, F set
+    EXPECT_EQ(m->main_cpu.cc & 0x50, 0x40);
+}
+
 struct BootedBoard : ::testing::Test {
     std::unique_ptr<Board> m;
     void SetUp() override {

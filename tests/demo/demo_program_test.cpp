@@ -276,12 +276,11 @@ TEST(DemoProgram, UsageNamesDemoAndWavAfterTheOriginalLines) {
     TempFolder t;
     const Result r = run(t.path(), {"--help"});
     EXPECT_EQ(r.exit_code, 0);
-    const std::string tail = "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n"
-                             "  --demo            Run the project's own demo set (written to DATA/demo)\n"
-                             "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file\n"
-                             "  --version         Print the program's version and exit\n";
-    ASSERT_GE(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    // right after the last of the original lines (later options follow them)
+    const std::string block = "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n"
+                              "  --demo            Run the project's own demo set (written to DATA/demo)\n"
+                              "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file\n";
+    EXPECT_NE(r.out.find(block), std::string::npos) << r.out;
 }
 
 } // namespace

@@ -1,0 +1,151 @@
+// Encoding and decoding of state files (layout in state_file.h).
+#include "board/state_file.h"
+
+#include <cstring>
+
+#include <zstd.h>
+
+namespace mw {
+
+namespace {
+
+constexpr std::uint8_t kMagic[8] = {'M', 'W', 'S', 'T', 'A', 'T', 'E', 0x1A};
+constexpr std::uint32_t kFlagZstd = 1;
+constexpr std::size_t kVersionSize = 16;
+constexpr std::size_t kChecksumAt = 56;
+
+void put(std::uint8_t* at, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        at[i] = std::uint8_t(v >> (8 * i));
+    }
+}
+
+std::uint64_t get(const std::uint8_t* at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        v |= std::uint64_t(at[i]) << (8 * i);
+    }
+    return v;
+}
+
+// Over the header before the checksum and every stored byte, so that any
+// change to the file shows before anything is decompressed.
+std::uint64_t checksum(std::span<const std::uint8_t> file) {
+    return fnv1a64(file.subspan(kStateHeaderSize), fnv1a64(file.first(kChecksumAt)));
+}
+
+} // namespace
+
+std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes, std::uint64_t h) {
+    for (const std::uint8_t b : bytes) {
+        h = (h ^ b) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view program_version, int level) {
+    std::vector<std::uint8_t> payload;
+    payload.reserve(1u << 19);
+    board.write_state(payload);
+
+    std::vector<std::uint8_t> file(kStateHeaderSize);
+    std::uint32_t flags = 0;
+    if (level > 0) {
+        file.resize(kStateHeaderSize + ZSTD_compressBound(payload.size()));
+        const std::size_t n = ZSTD_compress(file.data() + kStateHeaderSize, file.size() - kStateHeaderSize,
+                                            payload.data(), payload.size(), level);
+        if (ZSTD_isError(n)) {
+            level = 0; // cannot happen with a bound-sized buffer; store instead
+        } else {
+            file.resize(kStateHeaderSize + n);
+            flags |= kFlagZstd;
+        }
+    }
+    if (level <= 0) {
+        file.resize(kStateHeaderSize);
+        file.insert(file.end(), payload.begin(), payload.end());
+    }
+
+    std::uint8_t* h = file.data();
+    std::memcpy(h, kMagic, sizeof kMagic);
+    put(h + 8, kStateFormat, 4);
+    put(h + 12, flags, 4);
+    const std::size_t vlen = program_version.size() < kVersionSize ? program_version.size() : kVersionSize;
+    std::memcpy(h + 16, program_version.data(), vlen);
+    put(h + 32, board.set_identity, 8);
+    put(h + 40, board.frame_counter, 8);
+    put(h + 48, payload.size(), 4);
+    put(h + 52, file.size() - kStateHeaderSize, 4);
+    put(h + kChecksumAt, checksum(file), 8);
+    return file;
+}
+
+bool read_state_header(std::span<const std::uint8_t> file, StateHeader& header) {
+    if (file.size() < kStateHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
+        return false;
+    }
+    const std::uint8_t* h = file.data();
+    header.format = std::uint32_t(get(h + 8, 4));
+    header.flags = std::uint32_t(get(h + 12, 4));
+    const char* v = reinterpret_cast<const char*>(h + 16);
+    header.program_version.assign(v, strnlen(v, kVersionSize));
+    header.set_identity = get(h + 32, 8);
+    header.frame = get(h + 40, 8);
+    header.payload_size = std::uint32_t(get(h + 48, 4));
+    header.stored_size = std::uint32_t(get(h + 52, 4));
+    header.checksum = get(h + kChecksumAt, 8);
+    return true;
+}
+
+std::string decode_state_file(std::span<const std::uint8_t> file, Board& board) {
+    StateHeader header;
+    if (!read_state_header(file, header)) {
+        return "not a Mirewick state file";
+    }
+    if (header.format > kStateFormat) {
+        return "written by a newer version of Mirewick (state format " + std::to_string(header.format) + ")";
+    }
+    if (header.format != kStateFormat) {
+        return "unsupported state format " + std::to_string(header.format);
+    }
+    if ((header.flags & ~kFlagZstd) != 0) {
+        return "damaged (unknown flags)";
+    }
+    if (header.stored_size != file.size() - kStateHeaderSize) {
+        return file.size() - kStateHeaderSize < header.stored_size ? "damaged (cut short)" : "damaged (extra bytes at the end)";
+    }
+    if (header.payload_size > kMaxStatePayload) {
+        return "damaged (it claims " + std::to_string(header.payload_size) + " bytes of state)";
+    }
+    if (checksum(file) != header.checksum) {
+        return "damaged (checksum mismatch)";
+    }
+    const std::span<const std::uint8_t> stored = file.subspan(kStateHeaderSize);
+    std::vector<std::uint8_t> payload;
+    if (header.flags & kFlagZstd) {
+        const unsigned long long content = ZSTD_getFrameContentSize(stored.data(), stored.size());
+        if (content != header.payload_size) {
+            return "damaged (the compressed data does not match the header)";
+        }
+        payload.resize(header.payload_size);
+        const std::size_t n = ZSTD_decompress(payload.data(), payload.size(), stored.data(), stored.size());
+        if (ZSTD_isError(n) || n != payload.size()) {
+            return "damaged (the compressed data cannot be read)";
+        }
+    } else {
+        if (header.payload_size != stored.size()) {
+            return "damaged (its sizes disagree)";
+        }
+        payload.assign(stored.begin(), stored.end());
+    }
+    if (header.set_identity != board.set_identity) {
+        return "made with another ROM set";
+    }
+    const std::string refused = board.read_state(payload);
+    if (!refused.empty()) {
+        return "damaged (" + refused + ")";
+    }
+    return {};
+}
+
+} // namespace mw
