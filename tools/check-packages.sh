@@ -33,26 +33,15 @@ pass() { passed=$((passed + 1)); echo "  ok    $*"; }
 fail() { failed=$((failed + 1)); echo "  FAIL  $*"; }
 check() { local what="$1"; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 
-# same_dumps NAME REFERENCE_DIR DIR: the probe dumps byte for byte,
-# status.json up to line ends (CRLF on Windows).
-same_dumps() {
-  local name="$1" ref="$2" got="$3" f ok=1
-  for f in last_frame.ppm last_spriteram.bin last_objects.bin last_vram.bin last_palette_r.bin \
-           last_palette_g.bin last_palette_b.bin last_tmap_control.bin; do
-    if [ ! -s "$ref/$f" ] || ! cmp -s "$ref/$f" "$got/$f"; then ok=0; echo "    $f differs or is missing"; fi
-  done
-  if [ ! -s "$ref/status.json" ] || ! cmp -s <(tr -d '\r' <"$ref/status.json") <(tr -d '\r' <"$got/status.json"); then
-    ok=0; echo "    status.json differs or is missing"
-  fi
-  if [ "$ok" = 1 ]; then pass "$name: probe dumps identical to the build's"; else fail "$name: probe dumps"; fi
-}
+# shellcheck source=tools/same-dumps.sh
+source "$ROOT/tools/same-dumps.sh"
 
 # hidden COMMAND...: runs COMMAND in a private mount namespace where the
 # source tree (with every build folder), the set-up cache's libraries and
 # Wine's server sockets are empty folders. Where the system refuses a mount
 # namespace, runs it as it is and says so.
-HIDE=("$ROOT" "$LINUX_BUILD" "$CACHE/prefix" "$CACHE/src" "$CACHE/build" "$MW_WIN_SDL3_PREFIX" "$MW_WIN_FREETYPE_PREFIX"
-      "$MW_WIN_GTEST_PREFIX")
+HIDE=("$ROOT" "$LINUX_BUILD" "$CACHE/prefix" "$CACHE/src" "$CACHE/build" "${MW_WIN_SDL3_PREFIX:-}"
+      "${MW_WIN_FREETYPE_PREFIX:-}" "${MW_WIN_ZSTD_PREFIX:-}" "${MW_WIN_GTEST_PREFIX:-}")
 hidden() {
   if unshare --mount --propagation private true 2>/dev/null; then
     unshare --mount --propagation private bash -c '
@@ -159,7 +148,7 @@ check "installed copy: --version prints \"Mirewick $VERSION\"" test "$out" = "Mi
 rc=0
 as_user mirewick "${probe_args[@]}" --probe-out "$WORK/probe-deb" >"$WORK/deb.out" 2>&1 || rc=$?
 if [ "$rc" = 0 ]; then pass "installed copy: demo probe run exits 0"; else fail "installed copy: demo probe run (exit $rc)"; cat "$WORK/deb.out"; fi
-same_dumps "installed copy" "$WORK/probe-build" "$WORK/probe-deb"
+same_dumps "installed copy" "$WORK/probe-build" "$WORK/probe-deb" "the build's"
 data="$USER_HOME/.local/share/mirewick"
 check "installed copy: data in ~/.local/share/mirewick (options.cfg, demo/), none beside the program" \
   bash -c '[ -f "$1/options.cfg" ] && [ -d "$1/demo" ] && [ "$(ls "$2")" = mirewick ]' _ "$data" "$ROOTFS/usr/bin"
@@ -170,7 +159,7 @@ top="mirewick-${VERSION}-windows-x64"
 check "file name $top.zip" test "$(basename "$ZIP")" = "$top.zip"
 entries="$(unzip -Z1 "$ZIP" | sort)"
 ok=1
-for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt; do
+for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt licenses/zstd.txt; do
   grep -qxF "$top/$f" <<<"$entries" || { ok=0; echo "    $top/$f missing"; }
 done
 if grep -vE "^$top/(mirewick\.exe|SDL3\.dll|README\.txt|licenses/|licenses/[A-Za-z0-9.+_-]+\.txt)$" <<<"$entries"; then
@@ -203,7 +192,7 @@ out="$(tr -d '\r' <"$WORK/zip-version.out")"
 check "unpacked copy under Wine: --version prints \"Mirewick $VERSION\"" test "$out" = "Mirewick $VERSION"
 rc="$(cat "$WORK/zip.rc")"
 if [ "$rc" = 0 ]; then pass "unpacked copy under Wine: demo probe run exits 0"; else fail "unpacked copy under Wine (exit $rc)"; cat "$WORK/zip.out"; fi
-same_dumps "unpacked copy under Wine" "$WORK/probe-build" "$WORK/probe-zip"
+same_dumps "unpacked copy under Wine" "$WORK/probe-build" "$WORK/probe-zip" "the build's"
 check "unpacked copy: data beside the program (options.cfg, demo/)" test -f "$APP/options.cfg" -a -d "$APP/demo"
 
 echo "Packages: $passed checks passed, $failed failed."
