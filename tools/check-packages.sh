@@ -176,8 +176,12 @@ check "README.txt: CRLF text naming the version, gloamrot.zip and the keys" \
   bash -c 'r="$(cat "$1")"; [ "$(grep -c $'"'"'\r$'"'"' "$1")" = "$(wc -l <"$1")" ] && grep -q "Mirewick $2" "$1" && grep -q gloamrot.zip "$1" && grep -q "Arrows" "$1"' _ "$APP/README.txt" "$VERSION"
 pe="$(x86_64-w64-mingw32-objdump -p "$APP/mirewick.exe")"
 imports="$(awk '/DLL Name:/ {print $3}' <<<"$pe" | sort -u | tr '\n' ' ')"
-check "GUI-subsystem program importing only system DLLs and SDL3.dll ($imports)" \
-  bash -c 'grep -q "Subsystem.*(Windows GUI)" <<<"$1" && ! grep -qiE "libstdc|libgcc|winpthread|freetype|zlib" <<<"$2" && grep -q SDL3.dll <<<"$2"' _ "$pe" "$imports"
+if grep -q 'Subsystem.*(Windows GUI)' <<<"$pe" && ! grep -qiE 'libstdc|libgcc|winpthread|freetype|zstd|zlib' <<<"$imports" \
+   && grep -q SDL3.dll <<<"$imports"; then
+  pass "GUI-subsystem program importing only system DLLs and SDL3.dll ($imports)"
+else
+  fail "program imports or subsystem: $imports"
+fi
 
 export WINEPREFIX="$MW_WIN_WINEPREFIX" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=" MIREWICK_NO_MESSAGE_BOX=1
 unset DISPLAY WAYLAND_DISPLAY

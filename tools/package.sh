@@ -40,7 +40,7 @@ mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 rm -f "$OUT"/mirewick_*_amd64.deb "$OUT"/mirewick-*-windows-x64.zip
 for tree in "$LINUX_BUILD" "$WIN_BUILD"; do
-  if ! grep -q '^CPACK_' "$tree/CPackConfig.cmake" 2>/dev/null; then
+  if ! grep -q '^set(CPACK_GENERATOR' "$tree/CPackConfig.cmake" 2>/dev/null; then
     echo "package: $tree has no package configuration (see its CMake output)" >&2
     exit 1
   fi
