@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if !defined(_WIN32)
+// Installed programs exist on Linux only; on Windows the program is portable.
 TEST(DataFolder, InstalledProgramsKeepTheUsersDataInItsHome) {
     struct Case {
         const char* folder; // where the program file lies ("" = the system cannot say)
@@ -53,6 +55,8 @@ TEST(DataFolder, InstalledProgramsKeepTheUsersDataInItsHome) {
     }
 }
 
+#endif
+
 TEST(DataFolder, TheCommandLineAndTheVariableComeFirst) {
     struct Case {
         const char* option;
@@ -75,8 +79,9 @@ TEST(DataFolder, TheCommandLineAndTheVariableComeFirst) {
 }
 
 TEST(DataFolder, OtherwiseTheProgramsOwnFolder) {
-    EXPECT_EQ(choose_data_folder("", nullptr, "/games/mw/mirewick", ""), fs::path("/games/mw"));
-    EXPECT_EQ(choose_data_folder("", "", "/games/mw/mirewick", ""), fs::path("/games/mw"));
+    const fs::path folder = fs::current_path().root_path() / "games" / "mw";
+    EXPECT_EQ(choose_data_folder("", nullptr, folder / "mirewick", ""), folder);
+    EXPECT_EQ(choose_data_folder("", "", folder / "mirewick", ""), folder);
     // a bare program name: the current folder
     EXPECT_EQ(choose_data_folder("", nullptr, "mirewick", ""), fs::current_path());
 }
