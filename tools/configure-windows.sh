@@ -2,6 +2,8 @@
 # Configures a Windows cross-build folder (preset "windows") against the
 # libraries tools/setup-windows.sh prepared.
 # usage: tools/configure-windows.sh BUILD_DIR [extra cmake arguments...]
+# The extra arguments must name an mwasm that runs here, built by a Linux
+# build: -DMW_HOST_MWASM=build/tools/asm/mwasm (paths from the source folder).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:?usage: configure-windows.sh BUILD_DIR [cmake args]}"; shift

@@ -6,7 +6,8 @@
 # a failed archive extraction when neither tar.exe nor PowerShell exists,
 # and its probe dumps are byte-identical to the Linux build's.
 # usage: tools/test-windows.sh LINUX_BUILD_DIR [WINDOWS_BUILD_DIR]
-# LINUX_BUILD_DIR must hold a built mirewick and mw-fake-set.
+# LINUX_BUILD_DIR must hold a built mirewick, mw-fake-set and mwasm (the cross
+# build assembles the demo's programs with that mwasm).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -15,8 +16,11 @@ WIN_BUILD="${2:-build-win}"
 JOBS="$(nproc)"
 started=$(date +%s)
 
+HOST_MWASM="$LINUX_BUILD/tools/asm/mwasm"
+[ -x "$HOST_MWASM" ] || { echo "test-windows: $HOST_MWASM missing (build the Linux folder first)" >&2; exit 1; }
+
 bash tools/setup-windows.sh
-bash tools/configure-windows.sh "$WIN_BUILD"
+bash tools/configure-windows.sh "$WIN_BUILD" -DMW_HOST_MWASM="$HOST_MWASM"
 cmake --build "$WIN_BUILD" -j "$JOBS"
 WIN_BUILD="$(cd "$WIN_BUILD" && pwd)"
 built=$(date +%s)

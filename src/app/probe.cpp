@@ -54,8 +54,10 @@ ProbeValues gather(Board& m) {
     return v;
 }
 
-void write_file(const fs::path& path, const void* data, std::size_t size, bool text = false) {
-    std::ofstream out(path, text ? std::ios::out | std::ios::trunc : std::ios::binary | std::ios::trunc);
+// Every dump, the JSON summary included, is written in binary mode so that
+// the files are the same bytes on every platform.
+void write_file(const fs::path& path, const void* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         return; // an unopenable dump is skipped
     }
@@ -156,7 +158,7 @@ void write_probe_dumps(Session& session, int frames) {
         write_bytes(dir / "last_tmap_control.bin", ctrl);
     }
     const std::string json = probe_status_json(session, frames);
-    write_file(dir / "status.json", json.data(), json.size(), true); // text mode, platform line ends
+    write_file(dir / "status.json", json.data(), json.size());
 
     const ProbeValues v = gather(m);
     std::printf("probe: frames=%d subres=%u triram0=%02X main=%04X sub=%04X audio=%04X mcu=%04X vram_nz=%zu pf3_01ff=%zu\n",

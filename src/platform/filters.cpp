@@ -273,6 +273,11 @@ void upload_texture(SDL_Texture* texture, std::span<const std::uint32_t> pixels,
         pixels.size() < std::size_t(width) * std::size_t(height)) {
         return;
     }
+    float texture_w = 0.0f, texture_h = 0.0f;
+    if (!SDL_GetTextureSize(texture, &texture_w, &texture_h) || float(width) > texture_w ||
+        float(height) > texture_h) {
+        return;  // the rows would not fit the locked texture
+    }
     void* locked = nullptr;
     int pitch = 0;
     if (!SDL_LockTexture(texture, nullptr, &locked, &pitch)) {

@@ -83,7 +83,8 @@ RectF scanline_band(const RectF& dst, int row);
 
 // Copies `height` rows of `width` pixels from a tightly packed source into a
 // streaming texture. Nothing happens when the texture is null, the source is
-// too short or the lock fails.
+// too short, the picture is wider or taller than the texture or the lock
+// fails.
 void upload_texture(SDL_Texture* texture, std::span<const std::uint32_t> pixels, int width, int height);
 
 // The filter stage of the presenter. Scratch buffers keep their capacity and

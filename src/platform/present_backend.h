@@ -5,10 +5,27 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace mw {
+
+// What the player asked for with the fixed player keys since the last call,
+// and what is held now. The keys are ignored while a menu is open or a
+// binding is being captured.
+struct PlayerRequests {
+    bool save_state = false;        // F5
+    bool load_state = false;        // F7
+    int slot_step = 0;              // F6: +1, Shift+F6: -1, summed over the presses
+    bool toggle_pause = false;      // F9
+    bool advance_frame = false;     // F10
+    bool screenshot_game = false;   // F8: the game picture, 288 x 224
+    bool screenshot_window = false; // Shift+F8: the window as shown
+    bool rewind_held = false;       // Backspace, held
+    bool fast_forward_held = false; // ` (scancode 53), held
+};
 
 class IPresentBackend {
 public:
@@ -28,6 +45,17 @@ public:
     virtual void set_fullscreen(bool on) = 0;
     // Releases everything init created.
     virtual void shutdown() = 0;
+
+    // The player keys' requests since the last call (none by default).
+    virtual PlayerRequests take_player_requests() { return {}; }
+    // A short line (UTF-8) drawn over the game for about two seconds.
+    virtual void show_message(const std::string& /*text*/) {}
+    // Writes the window as it is shown (filter and scale) as a PNG file;
+    // false with a reason when it cannot.
+    virtual bool save_window_picture(const std::filesystem::path& /*path*/, std::string& error) {
+        error = "no window";
+        return false;
+    }
 };
 
 class NullPresent final : public IPresentBackend {

@@ -151,8 +151,8 @@ void SdlAudio::close() {
     }
     SDL_DestroyAudioStream(stream);
     stream = nullptr;
-    std::printf("Audio underruns: %d (%d blocks, %d latency clears)\n", underruns, submits, guard_clears);
-    std::fflush(stdout);
+    // A diagnostic, not one of the lines launchers read on standard output.
+    std::fprintf(stderr, "Audio underruns: %d (%d blocks, %d latency clears)\n", underruns, submits, guard_clears);
 }
 
 std::unique_ptr<IAudioBackend> make_sdl_audio() { return std::make_unique<SdlAudio>(); }

@@ -199,7 +199,9 @@ void SdlPresent::apply_window_state() {
 }
 
 void SdlPresent::present(std::span<const std::uint32_t> pixels, int width, int height) {
-    if (game_texture == nullptr || renderer == nullptr || width <= 0 || height <= 0) {
+    // A frame larger than the game texture is not uploaded (nor drawn).
+    if (game_texture == nullptr || renderer == nullptr || width <= 0 || height <= 0 || width > kFrameWidth ||
+        height > kFrameHeight) {
         return;
     }
     int index = 0;

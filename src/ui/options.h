@@ -33,6 +33,10 @@ struct Options {
     // SDL3 gamepad buttons per action: -1 unbound, 0..25 a button, 100 left
     // trigger, 101 right trigger. D-pad, west, south, start, back.
     std::array<std::int32_t, kActionCount> pads{11, 12, 13, 14, 2, 0, 6, 4};
+    std::int32_t run_ahead = 0;        // frames shown ahead of the real timeline, 0..2
+    bool rewind = true;                // record frames so that Backspace can rewind
+    std::int32_t fast_forward_max = 8; // fast-forward speed limit, 2..16 times
+    std::int32_t state_slot = 0;       // current save slot, 0..9
     bool dirty = false;         // differs from the file; never stored
 };
 

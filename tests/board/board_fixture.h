@@ -47,6 +47,33 @@ struct BoardPrograms {
     std::string mcu = "  org $F000\nmstart: bra mstart\n  org $FFFE\n  fdb mstart\n";
 };
 
+// Main programs several suites share. The first releases the hold line after
+// pointing the sub CPU's window 7 at its code, then counts loop passes at
+// 0x0100; the second jumps into the boot code at 0xE00A, where the boot
+// replacement takes over, and waits at 0xE05D once it has.
+inline constexpr const char* kReleasingMain = R"(
+  org $F000
+start:  lda #$77
+        sta $FC00
+        lda #1
+        sta $F000
+loop:   inc $0100
+        bra loop
+  org $FFFE
+  fdb start
+)";
+
+inline constexpr const char* kBootingMain = R"(
+  org $F000
+start:  jmp $E00A
+  org $E00A
+boot:   bra boot
+  org $E05D
+after:  bra after
+  org $FFFE
+  fdb start
+)";
+
 inline PreparedSet make_set(const BoardPrograms& p) {
     PreparedSet set;
     set.name = "test";

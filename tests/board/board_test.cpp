@@ -10,20 +10,7 @@ namespace {
 
 using test::BoardPrograms;
 using test::make_board;
-
-// Main program: points the sub CPU at its own code, releases the hold line,
-// then counts loop passes in work RAM.
-const char* kReleasingMain = R"(
-  org $F000
-start:  lda #$77
-        sta $FC00
-        lda #1
-        sta $F000
-loop:   inc $0100
-        bra loop
-  org $FFFE
-  fdb start
-)";
+using test::kReleasingMain;
 
 TEST(Board, HeldProcessorsWaitForTheHoldLine) {
     auto m = make_board(BoardPrograms{});

@@ -12,17 +12,7 @@ namespace {
 
 using test::BoardPrograms;
 using test::make_board;
-
-const char* kBootingMain = R"(
-  org $F000
-start:  jmp $E00A
-  org $E00A
-boot:   bra boot
-  org $E05D
-after:  bra after
-  org $FFFE
-  fdb start
-)";
+using test::kBootingMain;
 
 // Counts loop passes in a 16-bit word at 0x0300.
 const char* kCountingSub = R"(

@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "demo_set.h"
+#include "demo_sources.h"
 #include "mwasm.h"
 #include "romset/fake_set.h"
 #include "romset/prepared_set.h"

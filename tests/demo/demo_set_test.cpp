@@ -3,12 +3,15 @@
 // integer sine, and the PNG writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 
 #include "demo_art.h"
 #include "demo_set.h"
+#include "demo_sources.h"
 #include "mwasm.h"
 #include "png.h"
 #include "romset/fake_set.h"
@@ -135,6 +138,41 @@ TEST(DemoSet, EveryProcessorFindsItsProgramWhereTheBoardLooks) {
     // MCU: internal ROM from 0xF000.
     EXPECT_EQ(word(set.mcu_rom, 0xFFE), mcu.symbol("reset"));
     EXPECT_EQ(word(set.mcu_rom, 0xFF8), mcu.symbol("irq"));
+}
+
+// The programs the library carries, assembled by mwasm at build time, against
+// the assembler run here on the same texts: every chunk (address and bytes) and
+// every symbol, so the two can never drift apart.
+TEST(DemoSet, ProgramsAssembledAtBuildTimeEqualTheAssemblersOutput) {
+    struct Case {
+        const char* name;
+        const AssembledProgram& built;
+        std::string_view text;
+        asmr::Isa isa;
+    };
+    const demo::DemoPrograms& built = demo::demo_programs();
+    const demo::DemoSources& src = demo::demo_sources();
+    const Case cases[] = {
+        {"main", built.main, src.main, asmr::Isa::M6809},
+        {"sub", built.sub, src.sub, asmr::Isa::M6809},
+        {"sound", built.sound, src.sound, asmr::Isa::M6809},
+        {"mcu", built.mcu, src.mcu, asmr::Isa::HD6301},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const asmr::Assembly as = assemble_ok(c.text, c.isa);
+        ASSERT_FALSE(as.chunks.empty());
+        ASSERT_EQ(c.built.chunks.size(), as.chunks.size());
+        for (std::size_t i = 0; i < as.chunks.size(); ++i) {
+            EXPECT_EQ(c.built.chunks[i].address, as.chunks[i].address) << "chunk " << i;
+            EXPECT_TRUE(std::ranges::equal(c.built.chunks[i].bytes, as.chunks[i].bytes)) << "chunk " << i;
+        }
+        std::map<std::string, std::int32_t> symbols;
+        for (const AssembledSymbol& sym : c.built.symbols) {
+            EXPECT_TRUE(symbols.emplace(std::string(sym.name), sym.value).second) << "twice: " << sym.name;
+        }
+        EXPECT_EQ(symbols, as.symbols);
+    }
 }
 
 // No byte of the main program lies where the board's game patches watch the

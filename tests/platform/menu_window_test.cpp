@@ -379,14 +379,49 @@ TEST_F(MenuPadTest, NavigateAndBindAPadButton) {
     press(SDL_GAMEPAD_BUTTON_SOUTH);  // starts the capture; the release does not end it
     ASSERT_TRUE(m.is_capturing());
     ASSERT_TRUE(m.capturing_pad());
-    press(SDL_GAMEPAD_BUTTON_NORTH);
+    // South completes the capture without also activating the row, which
+    // would start a new capture at once.
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_FALSE(m.is_capturing());
-    EXPECT_EQ(m.edited().pads[0], 3);
-    EXPECT_EQ(m.variable_text("p0"), "Y");
-    EXPECT_EQ(focused_id(), "bind0");  // the completing press did not also navigate
+    EXPECT_EQ(m.edited().pads[0], 0);
+    EXPECT_EQ(m.variable_text("p0"), "A");
+    EXPECT_EQ(focused_id(), "bind0");
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(m.is_capturing());
+    // A D-pad button completes it without also moving the focus.
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    EXPECT_FALSE(m.is_capturing());
+    EXPECT_EQ(m.edited().pads[0], 12);
+    EXPECT_EQ(m.variable_text("p0"), "D-pad down");
+    EXPECT_EQ(focused_id(), "bind0");
     press(SDL_GAMEPAD_BUTTON_EAST);  // closes without applying
     EXPECT_FALSE(presenter->menu_open());
     EXPECT_EQ(options.pads[0], 11);
+}
+
+TEST_F(MenuPadTest, EastCancelsAKeyCaptureAndLeavesTheMenuOpen) {
+    press(SDL_GAMEPAD_BUTTON_LEFT_STICK);
+    ASSERT_TRUE(presenter->menu_open());
+    PlayMenu& m = menu->controller();
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
+    ASSERT_EQ(m.edited().tab, 2);
+    ASSERT_EQ(m.map_kind(), 0);  // keyboard bindings shown
+    ASSERT_EQ(focused_id(), "map_row");
+    press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
+    ASSERT_EQ(focused_id(), "bind0");
+    const int key_before = m.edited().keys[0];
+    press(SDL_GAMEPAD_BUTTON_SOUTH);
+    ASSERT_TRUE(m.is_capturing());
+    ASSERT_FALSE(m.capturing_pad());
+    press(SDL_GAMEPAD_BUTTON_EAST);
+    EXPECT_FALSE(m.is_capturing());
+    EXPECT_EQ(m.edited().keys[0], key_before);
+    settle(100);  // nor does its press close the menu once the capture has ended
+    EXPECT_TRUE(presenter->menu_open());
+    EXPECT_EQ(focused_id(), "bind0");
+    press(SDL_GAMEPAD_BUTTON_EAST);  // without a capture, east closes the menu
+    EXPECT_FALSE(presenter->menu_open());
 }
 
 } // namespace

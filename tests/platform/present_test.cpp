@@ -395,6 +395,49 @@ TEST_F(PresentTest, BadSizesDrawNothing) {
     EXPECT_EQ(out, before);
 }
 
+TEST_F(FilterShot, FramesLargerThanTheTextureAreNotUploaded) {
+    const Pixels frame = test_frame();
+    int w = 0, h = 0;
+    options.image_filter = kFilterSharp;
+    const Pixels before = show(frame, w, h);
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{kScreenWidth + 1, kScreenHeight}, {kScreenWidth, kScreenHeight + 1}, {320, 240}};
+    for (const Size& s : sizes) {
+        const Pixels big(std::size_t(s.width) * std::size_t(s.height), rgb(255, 0, 255));
+        for (int index = 0; index < 8; ++index) {
+            options.image_filter = index;
+            presenter->present(big, s.width, s.height);
+            Pixels out;
+            ASSERT_TRUE(presenter->read_output(out, w, h));
+            EXPECT_EQ(out, before) << s.width << "x" << s.height << " filter " << index;
+        }
+    }
+    // The game texture still holds the last good frame.
+    options.image_filter = kFilterSharp;
+    const std::span<const std::uint32_t> short_view(frame.data(), frame.size() - 1);
+    presenter->present(short_view, kScreenWidth, kScreenHeight);  // draws without uploading
+    Pixels out;
+    ASSERT_TRUE(presenter->read_output(out, w, h));
+    EXPECT_EQ(out, before);
+}
+
+TEST_F(PresentTest, UploadRefusesAPictureLargerThanTheTexture) {
+    const Pixels frame = test_frame();
+    int w = 0, h = 0;
+    const Pixels before = show(frame, w, h);
+    const Pixels wide(std::size_t(kScreenWidth + 8) * kScreenHeight, rgb(255, 0, 255));
+    upload_texture(presenter->game_texture, wide, kScreenWidth + 8, kScreenHeight);
+    const Pixels tall(std::size_t(kScreenWidth) * (kScreenHeight + 8), rgb(255, 0, 255));
+    upload_texture(presenter->game_texture, tall, kScreenWidth, kScreenHeight + 8);
+    const std::span<const std::uint32_t> short_view(frame.data(), frame.size() - 1);
+    presenter->present(short_view, kScreenWidth, kScreenHeight);  // draws the texture as it is
+    Pixels out;
+    ASSERT_TRUE(presenter->read_output(out, w, h));
+    EXPECT_EQ(out, before);
+}
+
 // ---- fit ---------------------------------------------------------------------
 
 TEST(FitPicture, IntegerFitAndStretch) {

@@ -1,14 +1,18 @@
 // mwasm: command-line front end of the assembler. Writes a flat binary image
 // from the lowest assembled address (or --base) to the highest, with gaps
-// filled with 0xFF, and optionally a listing.
+// filled with 0xFF, and optionally a listing. With --cpp NAME out.h it writes
+// instead a C++ header defining NAME as the assembled chunks and symbols
+// (assembled.h); the build assembles the demo's programs that way.
 #include "mwasm.h"
 
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,8 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: mwasm [--isa 6809|6301] [-o out.bin] [-l listing.txt] [--base ADDR] file.asm\n");
+                 "usage: mwasm [--isa 6809|6301] [-o out.bin] [-l listing.txt] [--base ADDR] file.asm\n"
+                 "       mwasm [--isa 6809|6301] [-l listing.txt] --cpp NAME out.h file.asm\n");
 }
 
 bool parse_number(const std::string& s, long& out) {
@@ -40,7 +45,7 @@ bool parse_number(const std::string& s, long& out) {
 int main(int argc, char** argv) {
     using mw::asmr::Isa;
     Isa isa = Isa::M6809;
-    std::string input, output, listing_path;
+    std::string input, output, listing_path, cpp_name, cpp_path;
     long base = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -61,6 +66,9 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "-o") {
             output = value();
+        } else if (arg == "--cpp") {
+            cpp_name = value();
+            cpp_path = value();
         } else if (arg == "-l") {
             listing_path = value();
         } else if (arg == "--base") {
@@ -81,7 +89,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (input.empty()) {
+    if (input.empty() || (!cpp_path.empty() && (!output.empty() || base >= 0))) {
         usage();
         return 2;
     }
@@ -105,6 +113,25 @@ int main(int argc, char** argv) {
     }
     for (const std::string& e : result.errors) std::fprintf(stderr, "%s: %s\n", input.c_str(), e.c_str());
     if (!result.ok) return 1;
+
+    if (!cpp_path.empty()) {
+        std::string header;
+        try {
+            header = mw::asmr::cpp_header(result, cpp_name, std::filesystem::path(input).filename().string());
+        } catch (const std::invalid_argument& e) {
+            std::fprintf(stderr, "mwasm: %s\n", e.what());
+            return 2;
+        }
+        std::ofstream out(cpp_path, std::ios::binary);
+        out << header;
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "mwasm: cannot write %s\n", cpp_path.c_str());
+            std::remove(cpp_path.c_str()); // no half header for the build to take as done
+            return 1;
+        }
+        return 0;
+    }
 
     if (output.empty()) {
         output = input;

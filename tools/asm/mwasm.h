@@ -1,5 +1,6 @@
 // Two-pass assembler for the 6809 and the HD6301/63701 instruction sets, used
-// by the tests, the demo set and the command-line tool `mwasm`.
+// by the tests and the command-line tool `mwasm` (which assembles the demo
+// set's programs at build time).
 //
 // Source syntax, one statement per line:
 //   [label[:]] [mnemonic [operand]] [; comment]     `*` or `;` first: comment line
@@ -49,5 +50,13 @@ struct Assembly {
 };
 
 Assembly assemble(std::string_view source, Isa isa);
+
+// The text of a C++ header that defines `name` (an identifier, optionally
+// qualified: "ns::sub::name") as an AssembledProgram (assembled.h) holding the
+// assembly's chunks and symbols, with the arrays it uses named `name`_bytes,
+// `name`_chunks and `name`_symbols; `source_name` goes into its first
+// comment. Throws std::invalid_argument when `name` is not a C++ name or the
+// assembly has errors.
+std::string cpp_header(const Assembly& as, std::string_view name, std::string_view source_name);
 
 } // namespace mw::asmr

@@ -1,6 +1,6 @@
-// Builds the demo set: assembles the four programs, draws the art, and lays
-// both out in the chips of the MAME set exactly where the board will look
-// for them after preparation.
+// Builds the demo set: takes the four programs (assembled at build time),
+// draws the art, and lays both out in the chips of the MAME set exactly
+// where the board will look for them after preparation.
 //
 // Where things go (the prepared "mainrom.bin" is the 4 MiB program image the
 // main and sub CPUs see from physical 0x400000, eight 512 KiB slots each
@@ -18,11 +18,10 @@
 #include <map>
 
 #include "demo_art.h"
-#include "demo_main_asm.h"
-#include "demo_mcu_asm.h"
-#include "demo_sound_asm.h"
-#include "demo_sub_asm.h"
-#include "mwasm.h"
+#include "demo_main_assembled.h"
+#include "demo_mcu_assembled.h"
+#include "demo_sound_assembled.h"
+#include "demo_sub_assembled.h"
 #include "romset/file_io.h"
 #include "romset/rom_set.h"
 #include "shared/error.h"
@@ -36,29 +35,13 @@ constexpr std::uint32_t kWindowSize = 0x2000;   // one bank window
 constexpr std::uint32_t kVoiceChipSize = 0x20000;
 constexpr std::uint32_t kVoiceBankSize = 0x8000; // the MCU's voice window
 
-template <std::size_t N>
-std::string_view embedded(const unsigned char (&text)[N]) {
-    return std::string_view(reinterpret_cast<const char*>(text), N - 1); // without the final 0
-}
-
-asmr::Assembly assemble_program(const char* name, std::string_view source, asmr::Isa isa) {
-    asmr::Assembly as = asmr::assemble(source, isa);
-    if (!as.ok) {
-        std::string message = std::string("demo: ") + name + " does not assemble:";
-        for (const std::string& e : as.errors) {
-            message += "\n" + e;
+int symbol(const AssembledProgram& program, const char* program_name, std::string_view name) {
+    for (const AssembledSymbol& s : program.symbols) {
+        if (s.name == name) {
+            return s.value;
         }
-        throw Error(message);
     }
-    return as;
-}
-
-int symbol(const asmr::Assembly& as, const char* program, const char* name) {
-    const auto it = as.symbols.find(name);
-    if (it == as.symbols.end()) {
-        throw Error(std::string("demo: ") + program + " lacks the symbol " + name);
-    }
-    return it->second;
+    throw Error(std::string("demo: ") + program_name + " lacks the symbol " + std::string(name));
 }
 
 // Which bank of 32 KiB the MCU's voice window shows for a voice bank register
@@ -114,8 +97,8 @@ public:
 
     // An assembled program seen through an 8 KiB window at `logical_base`
     // that shows physical `physical_base`.
-    void put_window(const asmr::Assembly& as, std::uint16_t logical_base, std::uint32_t physical_base) {
-        for (const asmr::Chunk& c : as.chunks) {
+    void put_window(const AssembledProgram& program, std::uint16_t logical_base, std::uint32_t physical_base) {
+        for (const AssembledChunk& c : program.chunks) {
             for (std::size_t i = 0; i < c.bytes.size(); ++i) {
                 const std::uint32_t a = std::uint32_t(c.address) + std::uint32_t(i);
                 if (a < logical_base || a >= std::uint32_t(logical_base) + kWindowSize) {
@@ -127,9 +110,9 @@ public:
     }
 
     // An assembled program into one chip, `org_base` at offset 0.
-    void put_chip(const asmr::Assembly& as, const std::string& name, std::uint32_t org_base) {
+    void put_chip(const AssembledProgram& program, const std::string& name, std::uint32_t org_base) {
         std::vector<std::uint8_t>& bytes = chip(name);
-        for (const asmr::Chunk& c : as.chunks) {
+        for (const AssembledChunk& c : program.chunks) {
             for (std::size_t i = 0; i < c.bytes.size(); ++i) {
                 const std::uint32_t a = std::uint32_t(c.address) + std::uint32_t(i);
                 if (a < org_base || a - org_base >= bytes.size()) {
@@ -187,18 +170,17 @@ private:
 
 } // namespace
 
-const DemoSources& demo_sources() {
-    static const DemoSources sources{embedded(k_demo_main), embedded(k_demo_sub), embedded(k_demo_sound),
-                                     embedded(k_demo_mcu)};
-    return sources;
+const DemoPrograms& demo_programs() {
+    static constexpr DemoPrograms programs{k_demo_main, k_demo_sub, k_demo_sound, k_demo_mcu};
+    return programs;
 }
 
 std::vector<DemoFile> build_demo_set() {
-    const DemoSources& src = demo_sources();
-    const asmr::Assembly main = assemble_program("main CPU program", src.main, asmr::Isa::M6809);
-    const asmr::Assembly sub = assemble_program("sub CPU program", src.sub, asmr::Isa::M6809);
-    const asmr::Assembly sound = assemble_program("sound CPU program", src.sound, asmr::Isa::M6809);
-    const asmr::Assembly mcu = assemble_program("MCU program", src.mcu, asmr::Isa::HD6301);
+    const DemoPrograms& programs = demo_programs();
+    const AssembledProgram& main = programs.main;
+    const AssembledProgram& sub = programs.sub;
+    const AssembledProgram& sound = programs.sound;
+    const AssembledProgram& mcu = programs.mcu;
     auto main_sym = [&](const char* n) { return symbol(main, "main CPU program", n); };
     auto sub_sym = [&](const char* n) { return symbol(sub, "sub CPU program", n); };
     auto mcu_sym = [&](const char* n) { return symbol(mcu, "MCU program", n); };

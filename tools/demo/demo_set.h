@@ -3,25 +3,27 @@
 // ROM set in the MAME layout - the 30 file names and exact sizes of the
 // supported set - so that validation, preparation and loading treat it like
 // the real one. Used by "--demo", by the end-to-end tests and by the
-// benchmarks. The program sources are built into the library.
+// benchmarks. The programs are built into the library already assembled.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "assembled.h"
 
 namespace mw::demo {
 
-// The assembly sources as built into the library.
-struct DemoSources {
-    std::string_view main;  // main CPU, 6809, window 7 from $E200
-    std::string_view sub;   // sub CPU, 6809, its own window 7
-    std::string_view sound; // sound CPU, 6809, fixed window $C000-$FFFF
-    std::string_view mcu;   // MCU, HD63701, internal ROM $F000-$FFFF
+// The four programs, assembled when the library was built (the texts are
+// demo_main.asm, demo_sub.asm, demo_sound.asm and demo_mcu.asm).
+struct DemoPrograms {
+    AssembledProgram main;  // main CPU, 6809, window 7 from $E200
+    AssembledProgram sub;   // sub CPU, 6809, its own window 7
+    AssembledProgram sound; // sound CPU, 6809, fixed window $C000-$FFFF
+    AssembledProgram mcu;   // MCU, HD63701, internal ROM $F000-$FFFF
 };
-const DemoSources& demo_sources();
+const DemoPrograms& demo_programs();
 
 struct DemoFile {
     std::string name;                // MAME file name, lower case
@@ -32,8 +34,8 @@ struct DemoFile {
 // the set-specific ones). Bytes no program, picture or sound uses are filled
 // the same way every time: 0xFF in program chips, 0x80 (silence) in voice
 // chips, 0 in tile images and masks, 0xFF (transparent) in sprite chips.
-// Raises Error when a program does not assemble or a symbol the builder
-// needs is missing.
+// Raises Error when a symbol the builder needs is missing or a program byte
+// lies outside its chip.
 std::vector<DemoFile> build_demo_set();
 
 // Writes build_demo_set() into `folder`, creating it when missing. Raises

@@ -1,5 +1,6 @@
 # Turns a text file into a C++ header holding it as a zero-terminated array,
-# so the programs built into mw_demo never depend on the source tree.
+# so the tests that assemble the demo's programs never depend on the source
+# tree (mw_demo_sources).
 #   cmake -DIN=file.asm -DOUT=header.h -DNAME=k_symbol -P embed_asm.cmake
 file(READ "${IN}" _hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
