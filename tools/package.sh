@@ -32,7 +32,7 @@ if [ -z "$LINUX_BUILD" ]; then
   rm -rf "$LINUX_BUILD" "$WIN_BUILD"
   bash tools/configure.sh "$LINUX_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_TESTS=OFF -DMW_BUILD_BENCH=OFF
   cmake --build "$LINUX_BUILD" -j "$JOBS"
-  bash tools/configure-windows.sh "$WIN_BUILD" -DMW_BUILD_TESTS=OFF
+  bash tools/configure-windows.sh "$WIN_BUILD" -DMW_BUILD_TESTS=OFF -DMW_HOST_MWASM="$ROOT/$LINUX_BUILD/tools/asm/mwasm"
   cmake --build "$WIN_BUILD" -j "$JOBS"
 fi
 
