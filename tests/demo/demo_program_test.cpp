@@ -277,13 +277,6 @@ TEST(DemoProgram, UsageNamesDemoAndWavAfterTheOriginalLines) {
     TempFolder t;
     const Result r = run(t.path(), {"--help"});
     EXPECT_EQ(r.exit_code, 0);
-<<<<<<< HEAD
-    // right after the last of the original lines (later options follow them)
-    const std::string block = "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n"
-                              "  --demo            Run the project's own demo set (written to DATA/demo)\n"
-                              "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file\n";
-    EXPECT_NE(r.out.find(block), std::string::npos) << r.out;
-=======
     const std::string tail = "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n"
                              "  --demo            Run the project's own demo set (written to DATA/demo)\n"
                              "  --wav PATH        Record the run's sound to a 48000 Hz stereo WAV file\n";
@@ -293,7 +286,6 @@ TEST(DemoProgram, UsageNamesDemoAndWavAfterTheOriginalLines) {
     const std::string states = "  --save-state-at N PATH  Save the board's state to PATH after N frames\n"
                                "  --load-state PATH Put the board's state back from PATH before the first frame\n";
     EXPECT_EQ(r.out.find(states), at + tail.size()) << r.out;
->>>>>>> main
 }
 
 } // namespace
