@@ -49,6 +49,10 @@ add_library(mw_zstd INTERFACE)
 target_include_directories(mw_zstd SYSTEM INTERFACE ${MW_ZSTD_INCLUDE_DIR})
 target_link_libraries(mw_zstd INTERFACE ${MW_ZSTD_LIBRARY})
 
+# libpng (with zlib) writes the screenshots: the system's libraries here,
+# static ones built by tools/setup-windows.sh for Windows.
+find_package(PNG REQUIRED)
+
 # ymfm: only what the YM2151 needs.
 if(NOT EXISTS "${MW_YMFM_DIR}/ymfm_opm.cpp")
   message(FATAL_ERROR "MW_YMFM_DIR must name the ymfm source folder (run tools/setup.sh)")

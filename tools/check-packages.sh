@@ -159,7 +159,8 @@ top="mirewick-${VERSION}-windows-x64"
 check "file name $top.zip" test "$(basename "$ZIP")" = "$top.zip"
 entries="$(unzip -Z1 "$ZIP" | sort)"
 ok=1
-for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt licenses/zstd.txt; do
+for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt licenses/zstd.txt \
+         licenses/zlib.txt licenses/libpng.txt; do
   grep -qxF "$top/$f" <<<"$entries" || { ok=0; echo "    $top/$f missing"; }
 done
 if grep -vE "^$top/(mirewick\.exe|SDL3\.dll|README\.txt|licenses/|licenses/[A-Za-z0-9.+_-]+\.txt)$" <<<"$entries"; then

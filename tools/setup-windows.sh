@@ -2,8 +2,8 @@
 # Installs what the Windows cross build needs on Debian 12, as root: the
 # MinGW-w64 cross compiler, Wine to run the result, and the libraries built
 # for Windows from the same Debian source packages as the Linux build uses
-# (SDL3 from libsdl3, FreeType from freetype, zstd from libzstd, GoogleTest
-# from libgtest-dev's source). Dear ImGui and ymfm are compiled by the project itself. Idempotent
+# (SDL3 from libsdl3, FreeType from freetype, zstd from libzstd, zlib from
+# zlib, libpng from libpng1.6, GoogleTest from libgtest-dev's source). Dear ImGui and ymfm are compiled by the project itself. Idempotent
 # and quiet on success; the prefixes are cached under the same folder as the
 # Linux dependencies, keyed by source and compiler versions. Writes
 # deps-win64.env there for tools/configure-windows.sh.
@@ -66,7 +66,8 @@ fetch_source() {
     local got=""
     for v in $(apt-cache "${APTOPTS[@]}" showsrc "$pkg" 2>/dev/null \
                | awk -v want="$pkg" '/^Package:/ {p=$2} /^Version:/ && p==want {print $2}' | sort -u -r -V); do
-      [ "${v%%-*}" = "$upstream" ] || continue
+      local plain="${v#*:}"  # the file names carry no epoch
+      [ "${plain%%-*}" = "$upstream" ] || continue
       rm -f "$dir"/*.dsc
       if ( cd "$dir" && apt-get "${APTOPTS[@]}" source --download-only "$pkg=$v" >/dev/null 2>>"$dir/fetch.log" ); then got=$v; break; fi
     done
@@ -88,6 +89,11 @@ read -r FT_SRC FT_VER <<<"$(fetch_source freetype trixie)"
 [ -f "$FT_SRC/CMakeLists.txt" ] || fail "freetype source missing"
 read -r ZSTD_SRC ZSTD_VER <<<"$(fetch_source libzstd trixie)"
 [ -f "$ZSTD_SRC/build/cmake/CMakeLists.txt" ] || fail "zstd source missing"
+read -r ZLIB_SRC ZLIB_VER <<<"$(fetch_source zlib trixie)"
+[ -f "$ZLIB_SRC/zlib.h" ] || fail "zlib source missing"
+ZLIB_VER="${ZLIB_VER#*:}"  # without its epoch: the version names a folder
+read -r PNG_SRC PNG_VER <<<"$(fetch_source libpng1.6 trixie)"
+[ -f "$PNG_SRC/CMakeLists.txt" ] || fail "libpng source missing"
 GTEST_SRC=/usr/src/googletest
 GTEST_VER="$(dpkg-query -W -f='${Version}' libgtest-dev)"
 
@@ -131,6 +137,33 @@ ZSTD_PREFIX=$(build_cmake zstd "$ZSTD_VER" "$ZSTD_SRC/build/cmake" \
   -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
   -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_LEGACY_SUPPORT=OFF)
 
+# zlib alone, static: its library sources compiled and archived as libz.a
+# (Debian's source lacks zlib's own MinGW makefile, and its CMake build
+# always makes a DLL as well).
+ZLIB_PREFIX="$WIN/zlib-$ZLIB_VER"
+if [ ! -f "$ZLIB_PREFIX/.done" ]; then
+  log "building zlib $ZLIB_VER for Windows"
+  zbuild="$CACHE/build/win64-zlib-$ZLIB_VER" zlog="$WIN/zlib-build.log"
+  rm -rf "$zbuild" "$ZLIB_PREFIX"
+  mkdir -p "$zbuild" "$ZLIB_PREFIX/include" "$ZLIB_PREFIX/lib"
+  ( cd "$zbuild" \
+    && for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
+                trees uncompr zutil; do
+         x86_64-w64-mingw32-gcc-posix -O2 -DNDEBUG -c "$ZLIB_SRC/$c.c" -o "$c.o" || exit 1
+       done \
+    && x86_64-w64-mingw32-ar rcs libz.a ./*.o ) >"$zlog" 2>&1 || { tail -n 40 "$zlog" >&2; fail "zlib build failed"; }
+  cp "$ZLIB_SRC/zlib.h" "$ZLIB_SRC/zconf.h" "$ZLIB_PREFIX/include/"
+  cp "$zbuild/libz.a" "$ZLIB_PREFIX/lib/"
+  rm -rf "$zbuild"
+  touch "$ZLIB_PREFIX/.done"
+fi
+
+# libpng, static, on that zlib, for the screenshots.
+PNG_PREFIX=$(build_cmake libpng "$PNG_VER" "$PNG_SRC" \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_TOOLS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF \
+  -DZLIB_INCLUDE_DIR="$ZLIB_PREFIX/include" -DZLIB_LIBRARY="$ZLIB_PREFIX/lib/libz.a" \
+  -DMW_WIN_PREFIXES="$ZLIB_PREFIX")
+
 GTEST_PREFIX=$(build_cmake googletest "$GTEST_VER" "$GTEST_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF)
 
@@ -140,9 +173,13 @@ MW_WIN_SDL3_PREFIX=$SDL_PREFIX
 MW_WIN_SDL3_SOURCE=$SDL_SRC
 MW_WIN_FREETYPE_SOURCE=$FT_SRC
 MW_WIN_ZSTD_SOURCE=$ZSTD_SRC
+MW_WIN_ZLIB_SOURCE=$ZLIB_SRC
+MW_WIN_PNG_SOURCE=$PNG_SRC
 MW_WIN_FREETYPE_PREFIX=$FT_PREFIX
 MW_WIN_GTEST_PREFIX=$GTEST_PREFIX
 MW_WIN_ZSTD_PREFIX=$ZSTD_PREFIX
+MW_WIN_ZLIB_PREFIX=$ZLIB_PREFIX
+MW_WIN_PNG_PREFIX=$PNG_PREFIX
 MW_WIN_WINEPREFIX=$WIN/wineprefix
 MW_IMGUI_DIR=$MW_IMGUI_DIR
 MW_YMFM_DIR=$MW_YMFM_DIR

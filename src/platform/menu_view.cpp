@@ -135,6 +135,43 @@ std::vector<std::string> menu_font_candidates() {
 #endif
 }
 
+ImFont* add_menu_face(float size, std::string* path, float* line_per_em_out) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (const std::string& candidate : menu_font_candidates()) {
+        std::vector<char> bytes;
+        if (!read_file(candidate, bytes)) {
+            continue;
+        }
+        ImFontConfig config;
+        config.FontDataOwnedByAtlas = false;  // the atlas keeps its own copy
+        ImFont* font = io.Fonts->AddFontFromMemoryTTF(bytes.data(), int(bytes.size()), size, &config);
+        if (font == nullptr) {
+            continue;
+        }
+        if (path != nullptr) {
+            *path = candidate;
+        }
+        if (line_per_em_out != nullptr) {
+            *line_per_em_out = line_per_em(bytes);
+        }
+        return font;
+    }
+    return nullptr;
+}
+
+void destroy_renderer_gui(ImGuiContext* gui) {
+    if (gui == nullptr) {
+        return;
+    }
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(gui);
+    if (ImGui::GetIO().BackendRendererUserData != nullptr) {
+        ImGui_ImplSDLRenderer3_Shutdown();
+    }
+    ImGui::DestroyContext(gui);
+    ImGui::SetCurrentContext(previous == gui ? nullptr : previous);
+}
+
 // ---------------------------------------------------------------- the menu
 
 SdlPlayMenu::SdlPlayMenu() : menu_(labels_, pads_) {}
@@ -181,39 +218,15 @@ bool SdlPlayMenu::init(SDL_Window* window, SDL_Renderer* renderer) {
 }
 
 bool SdlPlayMenu::load_font() {
-    ImGuiIO& io = ImGui::GetIO();
-    for (const std::string& path : menu_font_candidates()) {
-        std::vector<char> bytes;
-        if (!read_file(path, bytes)) {
-            continue;
-        }
-        ImFontConfig config;
-        config.FontDataOwnedByAtlas = false;  // the atlas keeps its own copy
-        ImFont* font = io.Fonts->AddFontFromMemoryTTF(bytes.data(), int(bytes.size()), 18.0f, &config);
-        if (font == nullptr) {
-            continue;
-        }
-        font_ = font;
-        em_scale_ = line_per_em(bytes);
-        font_path_ = path;
-        return true;
-    }
-    return false;
+    font_ = add_menu_face(18.0f, &font_path_, &em_scale_);
+    return font_ != nullptr;
 }
 
 void SdlPlayMenu::shutdown_menu() {
     menu_.unload();
-    if (gui_ != nullptr) {
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(gui_);
-        if (ImGui::GetIO().BackendRendererUserData != nullptr) {
-            ImGui_ImplSDLRenderer3_Shutdown();
-        }
-        ImGui::DestroyContext(gui_);
-        ImGui::SetCurrentContext(previous == gui_ ? nullptr : previous);
-        gui_ = nullptr;
-        font_ = nullptr;
-    }
+    destroy_renderer_gui(gui_);
+    gui_ = nullptr;
+    font_ = nullptr;
     if (canvas_ != nullptr) {
         SDL_DestroyTexture(canvas_);
         canvas_ = nullptr;

@@ -2,14 +2,20 @@
 // event pump and gamepad menu navigation.
 #include "platform/sdl_present.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include <SDL3/SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdlrenderer3.h>
 
 #include "platform/debug_window.h"
 #include "platform/icon.h"
 #include "platform/menu_view.h"
+#include "platform/png_writer.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -41,6 +47,17 @@ constexpr SDL_Keycode kKeyLeft = 0x40000050;
 constexpr SDL_Keycode kKeyDown = 0x40000051;
 constexpr SDL_Keycode kKeyUp = 0x40000052;
 constexpr SDL_Keycode kKeyKeypadEnter = 0x40000058;
+
+// The player keys, by SDL3 scancode: by position, so that the key left of 1
+// fast-forwards on every layout.
+constexpr int kScanBackspace = 42;  // rewind, held
+constexpr int kScanGrave = 53;      // fast-forward, held
+constexpr int kScanF5 = 62;         // save state
+constexpr int kScanF6 = 63;         // next slot, Shift: previous
+constexpr int kScanF7 = 64;         // load state
+constexpr int kScanF8 = 65;         // screenshot of the game, Shift: of the window
+constexpr int kScanF9 = 66;         // pause
+constexpr int kScanF10 = 67;        // one frame while paused
 
 // SDL3 gamepad buttons used for navigation, in the order of `prev_nav`.
 constexpr std::array<int, 8> kNavButtons = {11, 12, 13, 14, 0, 1, 9, 10};
@@ -118,6 +135,101 @@ RectF fit_picture(int out_w, int out_h, bool stretch) {
     return RectF{float(out_w - m * kFrameWidth) * 0.5f, float(out_h - m * kFrameHeight) * 0.5f, w, h};
 }
 
+// ---------------------------------------------------------------- messages
+
+MessageOverlay::~MessageOverlay() { shutdown(); }
+
+bool MessageOverlay::init(SDL_Renderer* renderer) {
+    shutdown();
+    renderer_ = renderer;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    gui_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(gui_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    const bool drawing = ImGui_ImplSDLRenderer3_Init(renderer);
+    if (drawing) {
+        // The menu's face; each frame draws it at the size it asks for.
+        font_ = add_menu_face(20.0f);
+        if (font_ == nullptr) {
+            font_ = io.Fonts->AddFontDefault();
+        }
+    }
+    ImGui::SetCurrentContext(previous);
+    if (!drawing) {
+        std::fputs("On-screen messages unavailable\n", stderr);
+        shutdown();
+        return false;
+    }
+    return true;
+}
+
+void MessageOverlay::show(const std::string& text, std::uint64_t now_ns) {
+    text_ = text;
+    shown_at_ns_ = now_ns;
+}
+
+bool MessageOverlay::active(std::uint64_t now_ns) const {
+    return !text_.empty() && now_ns >= shown_at_ns_ && now_ns - shown_at_ns_ < kShownNs;
+}
+
+float MessageOverlay::text_size(int out_h) {
+    // A twentieth of the height: 11 lines of the picture at any scale, never
+    // below a size that still reads.
+    return std::max(14.0f, std::round(float(out_h) / 20.0f));
+}
+
+void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
+    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || !active(now_ns)) {
+        return;
+    }
+    int out_w = 0, out_h = 0;
+    if (!SDL_GetCurrentRenderOutputSize(renderer_, &out_w, &out_h) || out_w < 1 || out_h < 1) {
+        return;
+    }
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(gui_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(float(out_w), float(out_h));
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    io.DeltaTime = last_frame_ns_ != 0 && now_ns > last_frame_ns_
+                       ? std::max(1e-4f, float(double(now_ns - last_frame_ns_) * 1e-9))
+                       : 1.0f / 60.0f;
+    last_frame_ns_ = now_ns;
+    ImGui_ImplSDLRenderer3_NewFrame();
+    ImGui::NewFrame();
+
+    // Bottom left of the visible part of the picture, on a dark box.
+    const float size = text_size(out_h);
+    const float pad = std::round(size * 0.4f);
+    const float left = std::max(0.0f, picture.x) + pad;
+    const float bottom = std::min(float(out_h), picture.y + picture.h) - pad;
+    const char* begin = text_.data();
+    const char* end = begin + text_.size();
+    const ImVec2 extent = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+    // Half a pad above and below the line, a whole one left and right.
+    const ImVec2 box0(left, bottom - extent.y - pad);
+    const ImVec2 box1(left + extent.x + 2.0f * pad, bottom);
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    dl->AddRectFilled(box0, box1, IM_COL32(0, 0, 0, 190), pad * 0.5f);
+    dl->AddText(font_, size, ImVec2(std::round(box0.x + pad), std::round(box0.y + pad * 0.5f)),
+                IM_COL32(255, 255, 255, 255), begin, end);
+    ImGui::Render();
+    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
+    ImGui::SetCurrentContext(previous);
+}
+
+void MessageOverlay::shutdown() {
+    destroy_renderer_gui(gui_);
+    gui_ = nullptr;
+    font_ = nullptr;
+    renderer_ = nullptr;
+    last_frame_ns_ = 0;
+}
+
+// ---------------------------------------------------------------- presenter
+
 SdlPresent::SdlPresent(Options* live_options, std::unique_ptr<IPlayMenu> play_menu,
                        std::unique_ptr<IDebugWindow> debug_window)
     : options(live_options), menu(std::move(play_menu)), debug(std::move(debug_window)) {}
@@ -172,6 +284,8 @@ bool SdlPresent::init(const char* title, int scale) {
     if (game_texture == nullptr) {
         return false;
     }
+
+    overlay_ready = overlay.init(renderer);
 
     if (menu) {
         menu_ready = menu->init(window, renderer);
@@ -230,9 +344,13 @@ void SdlPresent::present(std::span<const std::uint32_t> pixels, int width, int h
     last_destination = fit_picture(out_w, out_h, options != nullptr && options->stretch);
 
     filters.draw(renderer, src, mask_texture, index, last_destination);
+    last_source = src;
 
     if (menu_ready && menu->is_open()) {
         menu->render_menu();
+    }
+    if (overlay_ready) {
+        overlay.draw(last_destination, SDL_GetTicksNS());
     }
     if (menu_ready && options != nullptr) {
         menu->flush_applied(*options);
@@ -249,6 +367,11 @@ void SdlPresent::present(std::span<const std::uint32_t> pixels, int width, int h
 void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
     const bool menu_is_open = menu_ready && menu->is_open();
     auto capturing = [&] { return menu_ready && menu->is_capturing(); };
+    // Player keys count only while no menu is open and no binding waits for
+    // a key; decided before the event can open or close anything.
+    if (!menu_open() && !capturing()) {
+        player_key(event);
+    }
 
     if (menu_is_open && !capturing()) {
         menu->handle_event(event);
@@ -330,6 +453,93 @@ void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
         options->fullscreen = !options->fullscreen;
         options->dirty = true;
     }
+}
+
+void SdlPresent::player_key(const SDL_Event& event) {
+    if (event.type != SDL_EVENT_KEY_DOWN) {
+        return;
+    }
+    const int code = int(event.key.scancode);
+    const bool repeat = event.key.repeat;
+    const bool shift = (event.key.mod & (SDL_KMOD_LSHIFT | SDL_KMOD_RSHIFT)) != 0;
+    PlayerRequests& r = player_requests;
+    switch (code) {
+    case kScanF5:
+        r.save_state = r.save_state || !repeat;
+        break;
+    case kScanF7:
+        r.load_state = r.load_state || !repeat;
+        break;
+    case kScanF6:  // held, it keeps stepping like the menu's arrows
+        r.slot_step += shift ? -1 : +1;
+        break;
+    case kScanF9:
+        // Presses toggle; two within one frame cancel out.
+        if (!repeat) {
+            r.toggle_pause = !r.toggle_pause;
+        }
+        break;
+    case kScanF10:  // held, it steps frame after frame
+        r.advance_frame = true;
+        break;
+    case kScanF8:
+        if (!repeat) {
+            (shift ? r.screenshot_window : r.screenshot_game) = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+PlayerRequests SdlPresent::take_player_requests() {
+    PlayerRequests r = player_requests;
+    player_requests = PlayerRequests{};
+    const bool free = !menu_open() && !(menu_ready && menu->is_capturing());
+    int count = 0;
+    const bool* keys = SDL_GetKeyboardState(&count);
+    auto held = [&](int code) { return free && keys != nullptr && code < count && keys[code]; };
+    r.rewind_held = held(kScanBackspace);
+    r.fast_forward_held = held(kScanGrave);
+    if (!free) {
+        r = PlayerRequests{};  // a menu opened after the presses: they are dropped
+    }
+    return r;
+}
+
+void SdlPresent::show_message(const std::string& text) {
+    if (overlay_ready) {
+        overlay.show(text, SDL_GetTicksNS());
+    }
+}
+
+bool SdlPresent::read_window_picture(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    if (renderer == nullptr || last_source.texture == nullptr) {
+        return false;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    int out_w = 0, out_h = 0;
+    SDL_GetCurrentRenderOutputSize(renderer, &out_w, &out_h);
+    const RectF destination = fit_picture(out_w, out_h, options != nullptr && options->stretch);
+    SDL_SetTextureScaleMode(last_source.texture, last_source.linear ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST);
+    SDL_SetTextureBlendMode(last_source.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(last_source.texture, 255);
+    filters.draw(renderer, last_source, mask_texture, last_filter, destination);
+    return read_output(pixels, width, height);
+}
+
+bool SdlPresent::save_window_picture(const std::filesystem::path& path, std::string& error) {
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!read_window_picture(pixels, width, height)) {
+        error = renderer == nullptr ? "no window" : std::string("cannot read the window: ") + SDL_GetError();
+        return false;
+    }
+    for (std::uint32_t& p : pixels) {
+        p |= 0xFF000000u;  // the window is opaque whatever its buffer keeps in alpha
+    }
+    return write_png(path, pixels, width, height, error);
 }
 
 bool SdlPresent::pump_events(bool& quit) {
@@ -527,6 +737,9 @@ void SdlPresent::shutdown() {
         debug_ready = false;
     }
     debug_open = false;
+    overlay.shutdown();
+    overlay_ready = false;
+    last_source = FilterStage::Source{};
     if (nav_pad_owned && nav_pad != nullptr) {
         SDL_CloseGamepad(nav_pad);
     }

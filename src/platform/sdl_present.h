@@ -2,7 +2,7 @@
 // 288 x 224 frame, scales it into the window (integer fit or stretch)
 // through the selected image filter, draws any menu over it and presents.
 // It is also the one place that reads window and keyboard events (Escape,
-// F11, the menu and debug keys) and, once per frame, a gamepad for menu
+// F11, the menu and debug keys, the player keys F5 to F10, Backspace and `) and, once per frame, a gamepad for menu
 // navigation. It reads the live `Options` record every frame, so menu edits
 // show at once.
 //
@@ -14,8 +14,10 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/filters.h"
@@ -27,6 +29,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Gamepad;
 union SDL_Event;
+struct ImGuiContext;
+struct ImFont;
 
 namespace mw {
 
@@ -56,6 +60,42 @@ public:
     virtual bool take_quit_request() = 0;
     virtual bool take_restart_request() = 0;
     virtual void shutdown_menu() = 0;
+};
+
+// The on-screen message: one short line over the picture for a while, drawn
+// with a Dear ImGui context of its own (no input ever reaches it) in a size
+// that follows the window, on a dark backing so it reads over any picture
+// and filter.
+class MessageOverlay {
+public:
+    static constexpr std::uint64_t kShownNs = 2'000'000'000;  // how long a message stays
+
+    MessageOverlay() = default;
+    ~MessageOverlay();
+    MessageOverlay(const MessageOverlay&) = delete;
+    MessageOverlay& operator=(const MessageOverlay&) = delete;
+
+    // Sets up the context on the renderer; false leaves the overlay unused.
+    bool init(SDL_Renderer* renderer);
+    // Replaces the message; `now_ns` is the SDL tick count in nanoseconds.
+    void show(const std::string& text, std::uint64_t now_ns);
+    // Whether a message is due at `now_ns`.
+    bool active(std::uint64_t now_ns) const;
+    // The text size in pixels for an output `out_h` pixels high.
+    static float text_size(int out_h);
+    // Draws the message into the current target over `picture`, when due.
+    void draw(const RectF& picture, std::uint64_t now_ns);
+    void shutdown();
+
+    const std::string& text() const { return text_; }
+
+private:
+    SDL_Renderer* renderer_ = nullptr;  // not owned
+    ImGuiContext* gui_ = nullptr;       // owned
+    ImFont* font_ = nullptr;            // owned by the context's atlas
+    std::string text_;
+    std::uint64_t shown_at_ns_ = 0;
+    std::uint64_t last_frame_ns_ = 0;
 };
 
 // The debug window with its immediate-mode GUI context.
@@ -104,6 +144,10 @@ public:
     bool menu_ready = false;               // a play menu exists and its init succeeded
     int last_filter = 0;                   // filter index used by the last present
     RectF last_destination;                // where the last present drew the picture
+    FilterStage::Source last_source;       // what the last present drew, for the window picture
+    PlayerRequests player_requests;        // the player keys' presses since the last take
+    MessageOverlay overlay;
+    bool overlay_ready = false;
 
     explicit SdlPresent(Options* live_options, std::unique_ptr<IPlayMenu> play_menu = nullptr,
                         std::unique_ptr<IDebugWindow> debug_window = nullptr);
@@ -119,6 +163,9 @@ public:
     void set_vsync(bool on) override;
     void set_fullscreen(bool on) override;
     void shutdown() override;
+    PlayerRequests take_player_requests() override;
+    void show_message(const std::string& text) override;
+    bool save_window_picture(const std::filesystem::path& path, std::string& error) override;
 
     // Handles one event as the pump does (routing, Escape, F1, F12, menu
     // keys, F11).
@@ -126,11 +173,16 @@ public:
     // Reads back what the renderer shows, as 0xAARRGGBB rows; false when
     // there is nothing to read.
     bool read_output(std::vector<std::uint32_t>& pixels, int& width, int& height);
+    // Draws the last presented picture again, as shown but without menus or
+    // message, into the back buffer and reads it back; false when there is
+    // nothing to draw.
+    bool read_window_picture(std::vector<std::uint32_t>& pixels, int& width, int& height);
 
 private:
     bool play_menu_available() const;
     void apply_window_state();
     void gamepad_navigation();
+    void player_key(const SDL_Event& event);
 };
 
 // The presenter with the play menu and the debug window plugged in.

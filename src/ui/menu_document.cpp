@@ -91,6 +91,7 @@ std::vector<MenuElement> build() {
     b.button(video, "fit", "fit_label");
     b.value_row(video, "filter_row", "filter_down", "filter_label", "filter_up");
     b.button(video, "vsync", "vsync_label");
+    b.value_row(video, "runahead_row", "runahead_down", "runahead_label", "runahead_up");
 
     const int audio = b.add(panel, Spec().shown(equal("tab", 1)));
     b.value_row(audio, "vol_row", "vol_down", "vol_label", "vol_up");
@@ -113,6 +114,7 @@ std::vector<MenuElement> build() {
     b.button(system, "uncap", "uncap_label");
     b.button(system, "reset", "reset_label");
     b.button(system, "quit", "quit_label");
+    b.button(system, "rewind", "rewind_label");
 
     b.add(panel, Spec()
                      .id("apply")

@@ -58,8 +58,8 @@ int find_menu_element(std::string_view id);
 // Whether the element carries the class in its written class list.
 bool has_written_class(const MenuElement& element, std::string_view name);
 
-// Ids of the six value rows whose arrows `adjust` clicks, and of the rows
-// that hold a binding.
-inline constexpr std::string_view kValueRows[] = {"scale_row", "vol_row", "pad_row", "filter_row", "map_row", "lang_row"};
+// Ids of the value rows whose arrows `adjust` clicks.
+inline constexpr std::string_view kValueRows[] = {"scale_row", "vol_row",  "pad_row",     "filter_row",
+                                                  "map_row",   "lang_row", "runahead_row"};
 
 } // namespace mw

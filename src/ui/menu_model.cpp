@@ -9,7 +9,8 @@ namespace mw {
 bool same_settings(const MenuModel& a, const MenuModel& b) {
     return a.fullscreen == b.fullscreen && a.stretch == b.stretch && a.vsync == b.vsync && a.uncap_fps == b.uncap_fps &&
            a.mono_audio == b.mono_audio && a.scale == b.scale && a.volume == b.volume && a.gamepad == b.gamepad &&
-           a.image_filter == b.image_filter && a.language == b.language && a.keys == b.keys && a.pads == b.pads;
+           a.image_filter == b.image_filter && a.language == b.language && a.keys == b.keys && a.pads == b.pads &&
+           a.run_ahead == b.run_ahead && a.rewind == b.rewind;
 }
 
 void load_settings(const Options& options, MenuModel& model) {
@@ -25,6 +26,8 @@ void load_settings(const Options& options, MenuModel& model) {
     model.language = std::clamp(options.language, 0, 1);
     model.keys = options.keys;
     model.pads = options.pads;
+    model.run_ahead = std::clamp(options.run_ahead, 0, 2);
+    model.rewind = options.rewind;
 }
 
 void store_settings(const MenuModel& model, Options& options) {
@@ -40,6 +43,8 @@ void store_settings(const MenuModel& model, Options& options) {
     options.language = model.language;
     options.keys = model.keys;
     options.pads = model.pads;
+    options.run_ahead = model.run_ahead;
+    options.rewind = model.rewind;
     options.dirty = true;
 }
 

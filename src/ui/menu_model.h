@@ -26,6 +26,8 @@ struct MenuModel {
     std::int32_t language = 0;       // 0 English, 1 Spanish
     std::array<std::int32_t, kActionCount> keys = Options{}.keys;  // SDL3 scancodes, 0 unbound
     std::array<std::int32_t, kActionCount> pads = Options{}.pads;  // -1 unbound, 0..25, 100, 101
+    std::int32_t run_ahead = 0;      // 0..2 frames
+    bool rewind = true;
 
     // Display texts, named as the document's data variables.
     std::string title, lead, tab_video, tab_audio, tab_controls, tab_system;
@@ -33,6 +35,7 @@ struct MenuModel {
     std::string bind_up, bind_down, bind_left, bind_right, bind_attack, bind_jump, bind_start, bind_coin;
     std::string full_label, scale_label, fit_label, filter_label, vsync_label, uncap_label;
     std::string vol_label, mono_label, lang_label, pad_label, hint_label;
+    std::string runahead_label, rewind_label;
     std::array<std::string, kActionCount> k;  // label of each action's key
     std::array<std::string, kActionCount> p;  // label of each action's pad control
 };
@@ -43,7 +46,7 @@ bool same_settings(const MenuModel& a, const MenuModel& b);
 
 // Loads the menu-editable settings from the live record, kept to the ranges
 // the menu can show (scale 1..6, volume 0..100, gamepad not negative, filter
-// 0..7, language 0..1). Tab and texts are left alone.
+// 0..7, language 0..1, run-ahead 0..2). Tab and texts are left alone.
 void load_settings(const Options& options, MenuModel& model);
 
 // Writes the menu-editable settings into the live record and marks it dirty.

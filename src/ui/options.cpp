@@ -1,5 +1,5 @@
 // "options.cfg": reading with limits and old spellings, writing in the fixed
-// 32-line form.
+// 36-line form.
 #include "ui/options.h"
 
 #include <fstream>
@@ -82,6 +82,7 @@ constexpr BoolKey kBoolKeys[] = {
     {"uncap_fps", &Options::uncap_fps},       {"debug_menu", &Options::debug_menu},
     {"mono_audio", &Options::mono_audio},     {"fullscreen", &Options::fullscreen},
     {"stretch", &Options::stretch},           {"vsync", &Options::vsync},
+    {"rewind", &Options::rewind},
 };
 
 std::string_view trim(std::string_view s) {
@@ -125,6 +126,12 @@ void parse_option_line(std::string_view key, std::string_view value, Options& o,
         if (parse_bool(value) && !image_filter_seen) {
             o.image_filter = 1;
         }
+    } else if (key == "run_ahead") {
+        set_int(o.run_ahead, value, 0, 2);
+    } else if (key == "fast_forward_max") {
+        set_int(o.fast_forward_max, value, 2, 16);
+    } else if (key == "state_slot") {
+        set_int(o.state_slot, value, 0, 9);
     } else if (const int k = binding_index(key, "key"); k >= 0) {
         set_int(o.keys[static_cast<std::size_t>(k)], value, 0, 511);
     } else if (const int p = binding_index(key, "pad"); p >= 0) {
@@ -189,6 +196,10 @@ bool save_options(const fs::path& path, const Options& o) {
             out << "key" << i << "=" << o.keys[static_cast<std::size_t>(i)] << "\n";
             out << "pad" << i << "=" << o.pads[static_cast<std::size_t>(i)] << "\n";
         }
+        out << "run_ahead=" << o.run_ahead << "\n";
+        out << "rewind=" << b(o.rewind) << "\n";
+        out << "fast_forward_max=" << o.fast_forward_max << "\n";
+        out << "state_slot=" << o.state_slot << "\n";
         out.close();
         ok = !out.fail();
     }

@@ -44,7 +44,7 @@ struct Options {
 // defaults, which are then written to the path (a first run creates it).
 Options load_options(const std::filesystem::path& path);
 
-// Writes the whole 32-line file through a temporary file beside the target
+// Writes the whole 36-line file through a temporary file beside the target
 // that is renamed over it, so the old file stays whole when anything fails.
 // Returns true when every write and the rename succeeded.
 bool save_options(const std::filesystem::path& path, const Options& options);

@@ -11,9 +11,13 @@ namespace mw {
 namespace {
 
 // Keys a capture never takes: they keep their own meaning while the menu
-// waits for a key (Escape, F1, F11, F12 as SDL3 scancodes).
+// waits for a key (Escape, F1, F11, F12 as SDL3 scancodes), and the player
+// keys F5 to F10 and ` (fast-forward). Backspace clears the binding.
 constexpr int kScancodeEscape = 41;
+constexpr int kScancodeGrave = 53;
 constexpr int kScancodeF1 = 58;
+constexpr int kScancodeF5 = 62;
+constexpr int kScancodeF10 = 67;
 constexpr int kScancodeF11 = 68;
 constexpr int kScancodeF12 = 69;
 // Pad controls a capture never takes: guide, and the left-stick click that
@@ -80,6 +84,8 @@ constexpr TextVariable kTextVariables[] = {
     {"lang_label", &MenuModel::lang_label},
     {"pad_label", &MenuModel::pad_label},
     {"hint_label", &MenuModel::hint_label},
+    {"runahead_label", &MenuModel::runahead_label},
+    {"rewind_label", &MenuModel::rewind_label},
 };
 
 // "bind3" -> 3; -1 for any other id.
@@ -230,6 +236,12 @@ bool PlayMenu::fire(std::string_view event) {
     } else if (event == "map_down" || event == "map_up") {
         capture_slot_ = -1;
         map_kind_ = 1 - map_kind_;
+    } else if (event == "runahead_down") {
+        m.run_ahead = std::clamp(m.run_ahead - 1, 0, 2);
+    } else if (event == "runahead_up") {
+        m.run_ahead = std::clamp(m.run_ahead + 1, 0, 2);
+    } else if (event == "rewind") {
+        m.rewind = !m.rewind;
     } else if (event == "binds_reset") {
         m.keys = Options{}.keys;
         m.pads = Options{}.pads;
@@ -289,6 +301,11 @@ void PlayMenu::refresh_labels() {
     m.vol_label = std::string(t.volume_prefix) + std::to_string(m.volume) + "%";
     m.mono_label = m.mono_audio ? t.mono_on : t.mono_off;
     m.lang_label = std::string(t.language_prefix) + t.language_name;
+    m.run_ahead = std::clamp(m.run_ahead, 0, 2);
+    m.runahead_label = std::string(t.run_ahead_prefix) +
+                       (m.run_ahead == 0 ? std::string(t.run_ahead_off)
+                                         : std::to_string(m.run_ahead) + " " + (m.run_ahead == 1 ? t.frame_one : t.frame_many));
+    m.rewind_label = m.rewind ? t.rewind_on : t.rewind_off;
 
     map_kind_ = map_kind_ == 1 ? 1 : 0;
     map_label_ = map_kind_ == 1 ? t.input_gamepad : t.input_keyboard;
@@ -377,7 +394,8 @@ void PlayMenu::capture_key(int scancode, bool clear) {
         return;  // a pad slot waits for a pad control
     }
     if (scancode == kScancodeEscape || scancode == kScancodeF1 || scancode == kScancodeF11 ||
-        scancode == kScancodeF12) {
+        scancode == kScancodeF12 || scancode == kScancodeGrave ||
+        (scancode >= kScancodeF5 && scancode <= kScancodeF10)) {
         return;
     }
     message_.clear();

@@ -63,6 +63,13 @@ constexpr UiText kEnglish{
     .fast_boot_label = "Fast boot",
     .invincible_label = "Invincible",
     .untouchable_label = "Untouchable",
+    // Run-ahead and rewind rows.
+    .run_ahead_prefix = "Run-ahead: ",
+    .run_ahead_off = "Off",
+    .frame_one = "frame",
+    .frame_many = "frames",
+    .rewind_on = "Rewind: On",
+    .rewind_off = "Rewind: Off",
 };
 
 // Written without accents or tildes: the menu font carries ASCII only.
@@ -124,6 +131,13 @@ constexpr UiText kSpanish{
     .fast_boot_label = "Arranque rapido",
     .invincible_label = "Invencible",
     .untouchable_label = "Intocable",
+    // Run-ahead and rewind rows.
+    .run_ahead_prefix = "Anticipacion: ",
+    .run_ahead_off = "No",
+    .frame_one = "cuadro",
+    .frame_many = "cuadros",
+    .rewind_on = "Rebobinado: Si",
+    .rewind_off = "Rebobinado: No",
 };
 
 } // namespace

@@ -65,6 +65,13 @@ struct UiText {
     const char* fast_boot_label;  // Options::skip_checksum
     const char* invincible_label;
     const char* untouchable_label;
+    // Run-ahead and rewind rows.
+    const char* run_ahead_prefix;  // followed by run_ahead_off, or the number and a frame word
+    const char* run_ahead_off;     // run-ahead 0
+    const char* frame_one;         // after "1 "
+    const char* frame_many;        // after "2 "
+    const char* rewind_on;
+    const char* rewind_off;
 };
 
 // The Spanish table for language 1, the English one for every other value.

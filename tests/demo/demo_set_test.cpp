@@ -1,6 +1,6 @@
 // The demo set as files: the MAME layout, validation and preparation like a
 // real set, identical regeneration, where the programs land, the chime, the
-// integer sine, and the PNG writer.
+// integer sine, and the PNG conversion.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,8 @@
 #include "demo_set.h"
 #include "demo_sources.h"
 #include "mwasm.h"
-#include "png.h"
+#include "platform/png_read.h"
+#include "frame_png.h"
 #include "romset/fake_set.h"
 #include "romset/file_io.h"
 #include "romset/prepared_set.h"
@@ -220,101 +221,70 @@ TEST(DemoArt, IntegerSineFollowsTheSine) {
 }
 
 // ---------------------------------------------------------------------------
-// PNG writer, checked with the format's published check values and a bitwise
-// CRC written here.
+// PNG conversion, checked by decoding with libpng.
 
-std::uint32_t bitwise_crc(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) {
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-        }
-    }
-    return ~c;
-}
-
-std::uint32_t be32(const std::vector<std::uint8_t>& v, std::size_t at) {
-    return std::uint32_t(v[at]) << 24 | std::uint32_t(v[at + 1]) << 16 | std::uint32_t(v[at + 2]) << 8 | v[at + 3];
-}
-
-TEST(DemoPng, ChecksumsMatchTheirCheckValues) {
-    const std::string digits = "123456789";
-    const std::string wiki = "Wikipedia";
-    auto bytes = [](const std::string& s) {
-        return std::vector<std::uint8_t>(s.begin(), s.end());
-    };
-    EXPECT_EQ(demo::crc32(bytes(digits)), 0xCBF43926u);
-    EXPECT_EQ(demo::adler32(bytes(wiki)), 0x11E60398u);
-    EXPECT_EQ(demo::adler32({}), 1u);
-}
-
-// Parses the file back: chunk CRCs, IHDR, and the stored deflate blocks,
-// which must give the scanlines (filter byte 0, then the pixels).
-TEST(DemoPng, StoredBlocksCarryTheScanlines) {
+// A probe frame converted by the tool decodes through libpng to the very
+// pixels of the pixmap, at the probe's size and at a small odd one.
+TEST(DemoPng, ConvertedFramesDecodeToThePixmapsPixels) {
     for (const auto& [w, h] : {std::pair{3, 2}, std::pair{288, 224}}) {
-        demo::RgbImage image;
-        image.width = w;
-        image.height = h;
-        for (int i = 0; i < w * h * 3; ++i) {
-            image.rgb.push_back(std::uint8_t(i * 7 + i / 5));
+        TempFolder t;
+        std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        std::vector<std::uint8_t> ppm(header.begin(), header.end());
+        std::vector<std::uint32_t> expected;
+        for (int i = 0; i < w * h; ++i) {
+            const std::uint8_t r = std::uint8_t(i * 7 + i / 5), g = std::uint8_t(i * 13 + 1), b = std::uint8_t(255 - i);
+            ppm.insert(ppm.end(), {r, g, b});
+            expected.push_back(0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b);
         }
-        const std::vector<std::uint8_t> png = demo::encode_png(image);
-        const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-        ASSERT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
-
-        std::vector<std::string> types;
-        std::vector<std::uint8_t> idat;
-        for (std::size_t at = 8; at < png.size();) {
-            const std::uint32_t length = be32(png, at);
-            const std::string type(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8));
-            types.push_back(type);
-            EXPECT_EQ(be32(png, at + 8 + length), bitwise_crc(&png[at + 4], length + 4)) << type;
-            if (type == "IHDR") {
-                ASSERT_EQ(length, 13u);
-                EXPECT_EQ(be32(png, at + 8), std::uint32_t(w));
-                EXPECT_EQ(be32(png, at + 12), std::uint32_t(h));
-                EXPECT_EQ(png[at + 16], 8);  // bit depth
-                EXPECT_EQ(png[at + 17], 2);  // RGB
-                EXPECT_EQ(png[at + 20], 0);  // not interlaced
-            }
-            if (type == "IDAT") {
-                idat.insert(idat.end(), png.begin() + std::ptrdiff_t(at + 8),
-                            png.begin() + std::ptrdiff_t(at + 8 + length));
-            }
-            at += 12 + length;
-        }
-        EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-
-        ASSERT_GE(idat.size(), 6u);
-        EXPECT_EQ((idat[0] << 8 | idat[1]) % 31, 0);
-        EXPECT_EQ(idat[0] & 0x0F, 8); // deflate
-        std::vector<std::uint8_t> raw;
-        std::size_t at = 2;
-        bool last = false;
-        while (!last) {
-            last = (idat[at] & 1) != 0;
-            EXPECT_EQ(idat[at] & 6, 0); // stored
-            const int len = idat[at + 1] | idat[at + 2] << 8;
-            const int nlen = idat[at + 3] | idat[at + 4] << 8;
-            EXPECT_EQ(len ^ 0xFFFF, nlen);
-            raw.insert(raw.end(), idat.begin() + std::ptrdiff_t(at + 5), idat.begin() + std::ptrdiff_t(at + 5 + len));
-            at += 5 + std::size_t(len);
-        }
-        std::vector<std::uint8_t> expected;
-        for (int y = 0; y < h; ++y) {
-            expected.push_back(0);
-            expected.insert(expected.end(), image.rgb.begin() + y * w * 3, image.rgb.begin() + (y + 1) * w * 3);
-        }
-        EXPECT_TRUE(raw == expected);
-        std::uint32_t a = 1, b = 0;
-        for (std::uint8_t v : expected) {
-            a = (a + v) % 65521;
-            b = (b + a) % 65521;
-        }
-        EXPECT_EQ(be32(idat, at), b << 16 | a);
-        EXPECT_EQ(at + 4, idat.size());
+        write_whole_file(t / "frame.ppm", ppm);
+        demo::ppm_to_png(t / "frame.ppm", t / "frame.png");
+        test::PngPicture picture;
+        std::string error;
+        ASSERT_TRUE(test::read_png_file(t / "frame.png", picture, error)) << error;
+        EXPECT_EQ(picture.width, w);
+        EXPECT_EQ(picture.height, h);
+        EXPECT_FALSE(picture.has_alpha);
+        EXPECT_TRUE(picture.argb == expected);
+        EXPECT_FALSE(fs::exists(t / "frame.png.tmp"));
     }
+}
+
+// The committed pictures decode to the same pixels as the tool's PNG of
+// them: a change of writer leaves every picture as it was.
+TEST(DemoPng, AWrittenPictureRoundTripsTheCommittedOnes) {
+    const fs::path docs = fs::path(MW_TEST_DATA).parent_path().parent_path().parent_path() / "docs";
+    int checked = 0;
+    for (const fs::path folder : {docs / "demo", docs / "filters", docs / "menu"}) {
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".png" || checked >= 4) {
+                continue;
+            }
+            test::PngPicture original;
+            std::string error;
+            ASSERT_TRUE(test::read_png_file(entry.path(), original, error)) << entry.path() << error;
+            // As the probe would have written it: a pixmap of the opaque picture.
+            TempFolder t;
+            const std::string header =
+                "P6\n" + std::to_string(original.width) + " " + std::to_string(original.height) + "\n255\n";
+            std::vector<std::uint8_t> ppm(header.begin(), header.end());
+            for (std::uint32_t p : original.argb) {
+                ppm.insert(ppm.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+            }
+            write_whole_file(t / "again.ppm", ppm);
+            demo::ppm_to_png(t / "again.ppm", t / "again.png");
+            test::PngPicture again;
+            ASSERT_TRUE(test::read_png_file(t / "again.png", again, error)) << error;
+            EXPECT_EQ(again.width, original.width);
+            EXPECT_EQ(again.height, original.height);
+            EXPECT_FALSE(original.has_alpha) << entry.path();
+            EXPECT_TRUE(again.argb == original.argb) << entry.path();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no committed pictures under " << docs;
 }
 
 TEST(DemoPng, ReadsBinaryPixmapsAndRefusesOthers) {

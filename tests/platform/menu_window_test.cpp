@@ -3,10 +3,13 @@
 // menu, the filter row previews its value, Escape closes without applying,
 // Apply reaches "options.cfg" on the next pass, "Quit" ends the run, F1
 // opens the debug window only when allowed, and ticking "Invincible"
-// rewrites the file. A pass here is what the run loop does each frame:
+// rewrites the file. The player keys (F5 to F10, Backspace and ` held)
+// become requests only while no menu is open; a message shows over the
+// picture; the window picture holds the picture as shown. A pass here is what the run loop does each frame:
 // pump the events, save the options when dirty, present a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "platform/debug_window.h"
 #include "platform/menu_view.h"
 #include "platform/sdl_present.h"
+#include "png_read.h"
 #include "shared/types.h"
 #include "ui/options.h"
 #include "xvfb.h"
@@ -317,6 +321,279 @@ TEST_F(MenuWindowTest, CapturingAKeyThroughTheWindow) {
     keys("Escape");  // closes the menu, dropping the edits
     EXPECT_FALSE(presenter->menu_open());
     EXPECT_EQ(options.keys[4], 29);
+}
+
+// ---- the player keys, messages and window pictures ------------------------------
+
+// A picture with a different colour in every 8 x 8 block, so any misplaced
+// or misscaled pixel shows.
+Pixels block_frame() {
+    Pixels f(kFramePixels);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const std::uint32_t bx = std::uint32_t(x / 8), by = std::uint32_t(y / 8);
+            f[std::size_t(y * kScreenWidth + x)] = 0xFF000000u | (bx * 7 % 256) << 16 | (by * 9 % 256) << 8 | 0x40u;
+        }
+    }
+    return f;
+}
+
+// Whether the renderer's output has this size (the window system may take
+// a few passes to resize the window).
+bool output_is(SdlPresent& presenter, int width, int height) {
+    int w = 0, h = 0;
+    SDL_GetCurrentRenderOutputSize(presenter.renderer, &w, &h);
+    return w == width && h == height;
+}
+
+bool bright(std::uint32_t p) { return ((p >> 16) & 0xFF) > 0xD0 && ((p >> 8) & 0xFF) > 0xD0 && (p & 0xFF) > 0xD0; }
+
+TEST_F(MenuWindowTest, PlayerKeysBecomeRequests) {
+    EXPECT_EQ(presenter->take_player_requests().slot_step, 0);
+    keys("F5 F7 F6 F6 F6 shift+F6 F9 F10 F8 shift+F8");
+    const PlayerRequests r = presenter->take_player_requests();
+    EXPECT_TRUE(r.save_state);
+    EXPECT_TRUE(r.load_state);
+    EXPECT_EQ(r.slot_step, 2);
+    EXPECT_TRUE(r.toggle_pause);
+    EXPECT_TRUE(r.advance_frame);
+    EXPECT_TRUE(r.screenshot_game);
+    EXPECT_TRUE(r.screenshot_window);
+    EXPECT_FALSE(r.rewind_held);
+    EXPECT_FALSE(r.fast_forward_held);
+    // Taken once: the next take is empty.
+    const PlayerRequests again = presenter->take_player_requests();
+    EXPECT_FALSE(again.save_state || again.load_state || again.toggle_pause || again.advance_frame ||
+                 again.screenshot_game || again.screenshot_window);
+    EXPECT_EQ(again.slot_step, 0);
+    // One at a time, each sets only its own request; two F9 cancel out.
+    keys("shift+F8");
+    const PlayerRequests window_only = presenter->take_player_requests();
+    EXPECT_TRUE(window_only.screenshot_window);
+    EXPECT_FALSE(window_only.screenshot_game);
+    keys("F9 F9");
+    EXPECT_FALSE(presenter->take_player_requests().toggle_pause);
+    // None of them opens a menu or changes a setting.
+    EXPECT_FALSE(presenter->menu_open());
+    EXPECT_FALSE(options.fullscreen);
+    EXPECT_FALSE(options.dirty);
+}
+
+TEST_F(MenuWindowTest, HeldKeysShowWhileDown) {
+    struct Case {
+        const char* key;
+        bool PlayerRequests::*held;
+    };
+    for (const Case& c : {Case{"BackSpace", &PlayerRequests::rewind_held},
+                          Case{"grave", &PlayerRequests::fast_forward_held}}) {
+        const std::string focus = "xdotool windowfocus --sync " + std::to_string(window_id());
+        ASSERT_EQ(std::system((focus + " keydown " + c.key + " >/dev/null 2>&1").c_str()), 0);
+        EXPECT_TRUE(until([&] { return presenter->take_player_requests().*c.held; })) << c.key;
+        const PlayerRequests down = presenter->take_player_requests();
+        EXPECT_NE(down.rewind_held, down.fast_forward_held) << c.key;  // only its own
+        const int before = releases;
+        ASSERT_EQ(std::system((focus + " keyup " + c.key + " >/dev/null 2>&1").c_str()), 0);
+        ASSERT_TRUE(until([&] { return releases > before; })) << c.key;
+        EXPECT_FALSE(presenter->take_player_requests().*c.held) << c.key;
+    }
+    EXPECT_FALSE(presenter->menu_open());
+}
+
+TEST_F(MenuWindowTest, PlayerKeysAreIgnoredWhileAMenuIsOpen) {
+    keys("Escape");
+    ASSERT_TRUE(presenter->menu_open());
+    keys("F5 F7 F6 F9 F10 F8 shift+F8");
+    const std::string focus = "xdotool windowfocus --sync " + std::to_string(window_id());
+    ASSERT_EQ(std::system((focus + " keydown grave >/dev/null 2>&1").c_str()), 0);
+    settle(100);
+    PlayerRequests r = presenter->take_player_requests();
+    EXPECT_FALSE(r.save_state || r.load_state || r.toggle_pause || r.advance_frame || r.screenshot_game ||
+                 r.screenshot_window || r.fast_forward_held || r.rewind_held);
+    EXPECT_EQ(r.slot_step, 0);
+    ASSERT_EQ(std::system((focus + " keyup grave >/dev/null 2>&1").c_str()), 0);
+    settle(50);
+    EXPECT_TRUE(presenter->menu_open());
+
+    // While a binding waits for a key, the player keys neither bind nor count.
+    keys("Tab Tab Down Down");
+    ASSERT_EQ(focused_id(), "bind1");
+    keys("Return");
+    ASSERT_TRUE(menu->is_capturing());
+    keys("F5 F9 grave");
+    EXPECT_TRUE(menu->is_capturing());
+    EXPECT_EQ(menu->controller().edited().keys[1], 81);
+    r = presenter->take_player_requests();
+    EXPECT_FALSE(r.save_state || r.toggle_pause);
+    keys("Escape Escape");
+    EXPECT_FALSE(presenter->menu_open());
+    EXPECT_FALSE(presenter->take_player_requests().save_state);
+
+    // The debug window counts as a menu too.
+    options.debug_menu = true;
+    keys("F1");
+    ASSERT_TRUE(until([&] { return presenter->debug_open; }));
+    keys("F5");
+    EXPECT_FALSE(presenter->take_player_requests().save_state);
+    keys("F1 F5");
+    EXPECT_FALSE(presenter->debug_open);
+    EXPECT_TRUE(presenter->take_player_requests().save_state);
+}
+
+TEST_F(MenuWindowTest, F11AndF12KeepTheirJobsBesideThePlayerKeys) {
+    keys("F5 F11");
+    EXPECT_TRUE(options.fullscreen);
+    EXPECT_TRUE(presenter->take_player_requests().save_state);
+    keys("F11 F9 F12");
+    EXPECT_FALSE(options.fullscreen);
+    EXPECT_TRUE(presenter->menu_open());
+    // A request still untaken when a menu opens is dropped with it.
+    EXPECT_FALSE(presenter->take_player_requests().toggle_pause);
+}
+
+// The message box: its backing darkens the picture at the bottom left and
+// its text is bright, at every scale and filter; an expired message draws
+// nothing.
+TEST_F(MenuWindowTest, AMessageShowsOverThePicture) {
+    struct Case {
+        int scale;
+        int filter;
+        bool stretch;
+    };
+    frame = Pixels(kFramePixels, 0xFF808080u);
+    for (const Case& c : {Case{1, 0, false}, Case{3, 0, false}, Case{2, 3, false}, Case{3, 4, false},
+                          Case{4, 7, false}, Case{3, 2, true}}) {
+        options.scale = c.scale;
+        options.image_filter = c.filter;
+        options.stretch = c.stretch;
+        ASSERT_TRUE(until([&] { return output_is(*presenter, 288 * c.scale, 224 * c.scale); })) << c.scale;
+        presenter->show_message("State 3 saved");
+        ASSERT_TRUE(presenter->overlay.active(SDL_GetTicksNS()));
+        pass();
+        std::vector<std::uint32_t> out;
+        int w = 0, h = 0;
+        ASSERT_TRUE(presenter->read_output(out, w, h));
+        const RectF pic = presenter->last_destination;
+        // The bottom-left quarter of the picture: where the message goes.
+        int text = 0, top = h, bottom = -1;
+        int dark = 0;
+        for (int y = int(pic.y + pic.h * 0.75f); y < int(pic.y + pic.h) && y < h; ++y) {
+            for (int x = std::max(0, int(pic.x)); x < int(pic.x + pic.w * 0.5f) && x < w; ++x) {
+                const std::uint32_t p = out[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+                if (bright(p)) {
+                    ++text;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                } else if (((p >> 8) & 0xFF) < 0x30) {
+                    ++dark;
+                }
+            }
+        }
+        const std::string what = "scale " + std::to_string(c.scale) + " filter " + std::to_string(c.filter);
+        EXPECT_GT(text, 20) << what;
+        EXPECT_GT(dark, text) << what;
+        // The letters grow with the window: at least two thirds of the size asked for.
+        EXPECT_GE(bottom - top + 1, int(MessageOverlay::text_size(h) * 2 / 3)) << what;
+        // Nowhere else: the top half of the picture is untouched by it.
+        int elsewhere = 0;
+        for (int y = std::max(0, int(pic.y)); y < int(pic.y + pic.h * 0.5f) && y < h; ++y) {
+            for (int x = std::max(0, int(pic.x)); x < int(pic.x + pic.w) && x < w; ++x) {
+                elsewhere += bright(out[std::size_t(y) * std::size_t(w) + std::size_t(x)]) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(elsewhere, 0) << what;
+
+        // The same message shown long enough ago is gone.
+        presenter->overlay.show("State 3 saved", SDL_GetTicksNS() - MessageOverlay::kShownNs - 1);
+        pass();
+        ASSERT_TRUE(presenter->read_output(out, w, h));
+        int left = 0;
+        for (std::uint32_t p : out) {
+            left += bright(p) ? 1 : 0;
+        }
+        EXPECT_EQ(left, 0) << what;
+    }
+}
+
+TEST(MessageOverlay, LastsTwoSecondsAndGrowsWithTheWindow) {
+    MessageOverlay overlay;
+    const std::uint64_t t0 = 5'000'000'000;
+    EXPECT_FALSE(overlay.active(t0));
+    overlay.show("Slot 4", t0);
+    EXPECT_EQ(overlay.text(), "Slot 4");
+    EXPECT_TRUE(overlay.active(t0));
+    EXPECT_TRUE(overlay.active(t0 + 1'999'999'999));
+    EXPECT_FALSE(overlay.active(t0 + 2'000'000'000));
+    EXPECT_FALSE(overlay.active(t0 - 1));  // a clock that went back shows nothing
+    overlay.show("Paused", t0 + 1'500'000'000);  // a new message starts its own two seconds
+    EXPECT_TRUE(overlay.active(t0 + 3'000'000'000));
+    EXPECT_EQ(overlay.text(), "Paused");
+    overlay.show("", t0 + 3'000'000'000);
+    EXPECT_FALSE(overlay.active(t0 + 3'000'000'000));
+    EXPECT_EQ(MessageOverlay::text_size(224), 14.0f);
+    EXPECT_EQ(MessageOverlay::text_size(672), 34.0f);
+    EXPECT_EQ(MessageOverlay::text_size(1344), 67.0f);
+}
+
+// The window picture: the picture as shown, scaled and filtered, without the
+// message over it, and the same pixels the window shows.
+TEST_F(MenuWindowTest, TheWindowPictureIsTheScaledPicture) {
+    frame = block_frame();
+    options.scale = 3;
+    options.image_filter = 0;  // Sharp: every window pixel is a frame pixel
+    ASSERT_TRUE(until([&] { return output_is(*presenter, 864, 672); }));
+    presenter->show_message("Slot 4");
+    pass();
+    const fs::path png = folder / "window.png";
+    std::string error;
+    ASSERT_TRUE(presenter->save_window_picture(png, error)) << error;
+    test::PngPicture shot;
+    ASSERT_TRUE(test::read_png_file(png, shot, error)) << error;
+    ASSERT_EQ(shot.width, 864);
+    ASSERT_EQ(shot.height, 672);
+    EXPECT_FALSE(shot.has_alpha);
+    int wrong = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint32_t want = frame[std::size_t((y / 3) * kScreenWidth + x / 3)];
+            wrong += shot.argb[std::size_t(y * shot.width + x)] != want ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // A filter with passes: the file holds what the window shows.
+    options.image_filter = 3;  // CRT mask
+    options.scale = 2;
+    ASSERT_TRUE(until([&] { return output_is(*presenter, 576, 448); }));
+    ASSERT_TRUE(presenter->save_window_picture(png, error)) << error;
+    std::vector<std::uint32_t> shown;
+    int w = 0, h = 0;
+    ASSERT_TRUE(presenter->read_window_picture(shown, w, h));
+    ASSERT_TRUE(test::read_png_file(png, shot, error)) << error;
+    ASSERT_EQ(shot.width, 576);
+    ASSERT_EQ(shot.height, 448);
+    ASSERT_EQ(shot.argb.size(), shown.size());
+    for (std::uint32_t& p : shown) {
+        p |= 0xFF000000u;
+    }
+    EXPECT_TRUE(shot.argb == shown);
+    EXPECT_FALSE(fs::exists(folder / "window.png.tmp"));
+
+    // A folder that is not there: false with a reason, nothing written.
+    EXPECT_FALSE(presenter->save_window_picture(folder / "missing" / "w.png", error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(WindowPicture, NothingToSaveWithoutAWindow) {
+    Options options;
+    SdlPresent presenter(&options);
+    std::string error;
+    EXPECT_FALSE(presenter.save_window_picture("never.png", error));
+    EXPECT_EQ(error, "no window");
+    EXPECT_FALSE(fs::exists("never.png"));
+    NullPresent null;
+    error.clear();
+    EXPECT_FALSE(null.save_window_picture("never.png", error));
+    EXPECT_FALSE(error.empty());
 }
 
 // ---- a virtual gamepad ---------------------------------------------------------

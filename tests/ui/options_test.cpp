@@ -31,6 +31,10 @@ std::vector<std::pair<std::string, int>> fields(const Options& o) {
         f.emplace_back("key" + std::to_string(i), o.keys[static_cast<std::size_t>(i)]);
         f.emplace_back("pad" + std::to_string(i), o.pads[static_cast<std::size_t>(i)]);
     }
+    f.emplace_back("run_ahead", o.run_ahead);
+    f.emplace_back("rewind", o.rewind);
+    f.emplace_back("fast_forward_max", o.fast_forward_max);
+    f.emplace_back("state_slot", o.state_slot);
     return f;
 }
 
@@ -55,7 +59,8 @@ const std::string kDefaultFile =
     "mono_audio=0\nfullscreen=0\nstretch=0\nimage_filter=0\nlanguage=0\nvsync=1\nscale=3\nvolume=100\n"
     "gamepad=0\n"
     "key0=82\npad0=11\nkey1=81\npad1=12\nkey2=80\npad2=13\nkey3=79\npad3=14\n"
-    "key4=29\npad4=2\nkey5=27\npad5=0\nkey6=30\npad6=6\nkey7=34\npad7=4\n";
+    "key4=29\npad4=2\nkey5=27\npad5=0\nkey6=30\npad6=6\nkey7=34\npad7=4\n"
+    "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\n";
 
 } // namespace
 
@@ -69,7 +74,9 @@ TEST(Options, DefaultsMatchTheDefaultFile) {
                              {"key0", 82},        {"pad0", 11},         {"key1", 81},      {"pad1", 12},
                              {"key2", 80},        {"pad2", 13},         {"key3", 79},      {"pad3", 14},
                              {"key4", 29},        {"pad4", 2},          {"key5", 27},      {"pad5", 0},
-                             {"key6", 30},        {"pad6", 6},          {"key7", 34},      {"pad7", 4}}));
+                             {"key6", 30},        {"pad6", 6},          {"key7", 34},      {"pad7", 4},
+                             {"run_ahead", 0},    {"rewind", 1},        {"fast_forward_max", 8},
+                             {"state_slot", 0}}));
 }
 
 TEST(Options, FileLinesToValues) {
@@ -143,6 +150,21 @@ TEST(Options, FileLinesToValues) {
         {"linear_filter=true\nimage_filter=3", "image_filter", 3},
         {"image_filter=5\nlinear_filter=0", "image_filter", 5},
         {"unknown_key=3\n\n=5\n", nullptr, 0},
+        {"run_ahead=2", "run_ahead", 2},
+        {"run_ahead=3", "run_ahead", 2},
+        {"run_ahead=-1", "run_ahead", 0},
+        {"run_ahead=one", "run_ahead", 0},
+        {"rewind=0", "rewind", 0},
+        {"rewind=off", "rewind", 0},
+        {"rewind=yes", "rewind", 1},
+        {"fast_forward_max=1", "fast_forward_max", 2},
+        {"fast_forward_max=16", "fast_forward_max", 16},
+        {"fast_forward_max=17", "fast_forward_max", 16},
+        {"fast_forward_max=4", "fast_forward_max", 4},
+        {"state_slot=9", "state_slot", 9},
+        {"state_slot=10", "state_slot", 9},
+        {"state_slot=-2", "state_slot", 0},
+        {"state_slot=5x", "state_slot", 5},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -169,7 +191,7 @@ TEST(Options, FirstLoadWritesTheDefaultFile) {
     EXPECT_EQ(fields(o), fields(Options{}));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_EQ(text, kDefaultFile);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 36);
     EXPECT_FALSE(fs::exists(tmp / "options.cfg.tmp"));
 }
 
@@ -192,6 +214,10 @@ TEST(Options, RoundTripOfEveryField) {
     o.language = 1;
     o.keys = {4, 5, 6, 7, 0, 511, 100, 200};
     o.pads = {-1, 0, 25, 100, 101, 3, -1, 9};
+    o.run_ahead = 2;
+    o.rewind = false;
+    o.fast_forward_max = 16;
+    o.state_slot = 9;
     o.dirty = true;
 
     TempFolder tmp;
@@ -202,7 +228,30 @@ TEST(Options, RoundTripOfEveryField) {
     EXPECT_EQ(fields(loaded), fields(o));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_NE(text.find("\npad0=-1\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 36);
+}
+
+// A file written before run-ahead, rewind, fast-forward and the slot were
+// settings: every line it has is read, the four new ones keep their defaults,
+// and the next save appends them after the old lines.
+TEST(Options, AnOlderFileLoadsWithTheNewDefaults) {
+    const std::string old_file =
+        "# Mirewick options. Edited by the Escape menu and the F1 menu.\n"
+        "stage_select=0\nskip_checksum=1\ninvincible=0\nuntouchable=0\nuncap_fps=0\ndebug_menu=0\n"
+        "mono_audio=0\nfullscreen=0\nstretch=0\nimage_filter=0\nlanguage=0\nvsync=1\nscale=3\nvolume=40\n"
+        "gamepad=0\n"
+        "key0=82\npad0=11\nkey1=81\npad1=12\nkey2=80\npad2=13\nkey3=79\npad3=14\n"
+        "key4=29\npad4=2\nkey5=27\npad5=0\nkey6=30\npad6=6\nkey7=34\npad7=4\n";
+    TempFolder tmp;
+    write_text(tmp / "options.cfg", old_file);
+    const Options o = load_options(tmp / "options.cfg");
+    EXPECT_EQ(o.volume, 40);
+    EXPECT_EQ(o.run_ahead, 0);
+    EXPECT_TRUE(o.rewind);
+    EXPECT_EQ(o.fast_forward_max, 8);
+    EXPECT_EQ(o.state_slot, 0);
+    ASSERT_TRUE(save_options(tmp / "options.cfg", o));
+    EXPECT_EQ(read_text(tmp / "options.cfg"), old_file + "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\n");
 }
 
 TEST(Options, LanguageIsWrittenAsZeroOrOne) {

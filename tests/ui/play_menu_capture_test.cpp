@@ -13,6 +13,10 @@ constexpr int kBackspace = 42;
 constexpr int kF1 = 58;
 constexpr int kF11 = 68;
 constexpr int kF12 = 69;
+// The player keys: ` and F5 to F10.
+constexpr int kGrave = 53;
+constexpr int kF5 = 62;
+constexpr int kF10 = 67;
 
 TEST_F(PlayMenuTest, StartingACaptureShowsTheSlotWaitingAndThePrompt) {
     for (int language : {0, 1}) {
@@ -98,7 +102,7 @@ TEST_F(PlayMenuTest, ALongControlNameIsCutTo159Characters) {
 TEST_F(PlayMenuTest, MenuKeysDoNotBindAndTheCaptureKeepsWaiting) {
     open();
     ASSERT_TRUE(menu.fire("b4k"));
-    for (int key : {kEscape, kF1, kF11, kF12}) {
+    for (int key : {kEscape, kF1, kF11, kF12, kGrave, kF5, 63, 64, 65, 66, kF10}) {
         menu.capture_key(key, false);
         EXPECT_TRUE(menu.is_capturing()) << key;
         EXPECT_EQ(menu.edited().keys[4], 29) << key;

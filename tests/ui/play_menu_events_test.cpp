@@ -56,7 +56,29 @@ const EventCase kEventCases[] = {
      "Volume: 0%", "Volumen: 0%"},
     {"vol_up", [](Options& o) { o.volume = 97; }, [](const MenuModel& m) { return m.volume == 100; }, "vol_label",
      "Volume: 100%", "Volumen: 100%"},
+    {"runahead_up", [](Options&) {}, [](const MenuModel& m) { return m.run_ahead == 1; }, "runahead_label",
+     "Run-ahead: 1 frame", "Anticipacion: 1 cuadro"},
+    {"runahead_up", [](Options& o) { o.run_ahead = 1; }, [](const MenuModel& m) { return m.run_ahead == 2; },
+     "runahead_label", "Run-ahead: 2 frames", "Anticipacion: 2 cuadros"},
+    {"runahead_up", [](Options& o) { o.run_ahead = 2; }, [](const MenuModel& m) { return m.run_ahead == 2; },
+     "runahead_label", "Run-ahead: 2 frames", "Anticipacion: 2 cuadros"},
+    {"runahead_down", [](Options& o) { o.run_ahead = 1; }, [](const MenuModel& m) { return m.run_ahead == 0; },
+     "runahead_label", "Run-ahead: Off", "Anticipacion: No"},
+    {"runahead_down", [](Options&) {}, [](const MenuModel& m) { return m.run_ahead == 0; }, "runahead_label",
+     "Run-ahead: Off", "Anticipacion: No"},
+    {"rewind", [](Options&) {}, [](const MenuModel& m) { return !m.rewind; }, "rewind_label", "Rewind: Off",
+     "Rebobinado: No"},
+    {"rewind", [](Options& o) { o.rewind = false; }, [](const MenuModel& m) { return m.rewind; }, "rewind_label",
+     "Rewind: On", "Rebobinado: Si"},
 };
+
+// A value out of range in the record shows clamped.
+TEST_F(PlayMenuTest, RunAheadOutOfRangeOpensClamped) {
+    options.run_ahead = 7;
+    open();
+    EXPECT_EQ(menu.edited().run_ahead, 2);
+    EXPECT_EQ(menu.variable_text("runahead_label"), "Run-ahead: 2 frames");
+}
 
 TEST_F(PlayMenuTest, EachEventChangesItsValueAndLabelInBothLanguages) {
     for (const EventCase& c : kEventCases) {
@@ -152,7 +174,7 @@ TEST_F(PlayMenuTest, PendingGoesToOneAndBackToZero) {
     const std::pair<const char*, const char*> there_and_back[] = {
         {"full", "full"},          {"fit", "fit"},     {"filter_up", "filter_down"}, {"vsync", "vsync"},
         {"uncap", "uncap"},        {"mono", "mono"},   {"vol_down", "vol_up"},       {"lang_up", "lang_down"},
-        {"map_up", "map_down"}};
+        {"runahead_up", "runahead_down"}, {"rewind", "rewind"}, {"map_up", "map_down"}};
     for (const auto& [change, undo] : there_and_back) {
         ASSERT_TRUE(menu.fire(change));
         const bool is_setting = std::string(change) != "map_up";  // which bindings are shown is not a setting
@@ -186,7 +208,8 @@ TEST_F(PlayMenuTest, ApplyCopiesTheSettingsAndMarksTheRecordDirty) {
     options.debug_menu = true;
     options.skip_checksum = false;
     open();
-    fire_all({"full", "fit", "filter_up", "vsync", "uncap", "mono", "scale_up", "vol_down", "lang_up"});
+    fire_all({"full", "fit", "filter_up", "vsync", "uncap", "mono", "scale_up", "vol_down", "lang_up", "runahead_up",
+              "runahead_up", "rewind"});
     ASSERT_TRUE(menu.fire("b4k"));
     menu.capture_key(44, false);  // Space for attack
     ASSERT_TRUE(menu.fire("b4p"));
@@ -204,6 +227,8 @@ TEST_F(PlayMenuTest, ApplyCopiesTheSettingsAndMarksTheRecordDirty) {
     EXPECT_EQ(options.language, 1);
     EXPECT_EQ(options.keys[4], 44);
     EXPECT_EQ(options.pads[4], 101);
+    EXPECT_EQ(options.run_ahead, 2);
+    EXPECT_FALSE(options.rewind);
     EXPECT_TRUE(options.dirty);
     // Cheats, fast boot and the debug switch are not the play menu's.
     EXPECT_TRUE(options.invincible);

@@ -33,7 +33,8 @@ TEST(MenuDocument, IdsAreUniqueAndTheControllerFindsItsRows) {
     for (const char* id : {"panel", "tab0", "tab3", "full", "scale_row", "scale_down", "scale_up", "fit", "filter_row",
                            "filter_down", "filter_up", "vsync", "vol_row", "vol_down", "vol_up", "mono", "map_row",
                            "map_down", "map_up", "pad_row", "pad_down", "pad_up", "bind0", "bind7", "binds_reset",
-                           "lang_row", "lang_down", "lang_up", "uncap", "reset", "quit", "apply"}) {
+                           "lang_row", "lang_down", "lang_up", "uncap", "reset", "quit", "apply", "runahead_row",
+                           "runahead_down", "runahead_up", "rewind"}) {
         EXPECT_GE(find_menu_element(id), 0) << id;
     }
     EXPECT_EQ(find_menu_element("bind8"), -1);
@@ -53,7 +54,7 @@ TEST_F(PlayMenuTest, EachTabShowsItsRowsInOrder) {
         Ids rows;
     };
     const Case cases[] = {
-        {"tab0", 0, with(kTabs, {"full", "scale_row", "fit", "filter_row", "vsync"})},
+        {"tab0", 0, with(kTabs, {"full", "scale_row", "fit", "filter_row", "vsync", "runahead_row"})},
         {"tab1", 0, with(kTabs, {"vol_row", "mono"})},
         {"tab2", 0,
          with(kTabs, {"map_row", "bind0", "bind1", "bind2", "bind3", "bind4", "bind5", "bind6", "bind7",
@@ -61,7 +62,7 @@ TEST_F(PlayMenuTest, EachTabShowsItsRowsInOrder) {
         {"tab2", 1,
          with(kTabs, {"map_row", "pad_row", "bind0", "bind1", "bind2", "bind3", "bind4", "bind5", "bind6", "bind7",
                       "binds_reset"})},
-        {"tab3", 0, with(kTabs, {"lang_row", "uncap", "reset", "quit"})},
+        {"tab3", 0, with(kTabs, {"lang_row", "uncap", "reset", "quit", "rewind"})},
     };
     open();
     for (const Case& c : cases) {
@@ -127,7 +128,7 @@ TEST_F(PlayMenuTest, FocusWrapsAroundInBothDirections) {
         bool pending;
         const char* last;
     };
-    for (const Case& c : {Case{false, "vsync"}, Case{true, "apply"}}) {
+    for (const Case& c : {Case{false, "runahead_row"}, Case{true, "apply"}}) {
         PlayMenu m{labels, pads};
         Options o;
         m.load();
@@ -238,6 +239,16 @@ TEST_F(PlayMenuTest, AdjustClicksTheArrowsOfTheFocusedValueRow) {
     menu.adjust(+1);  // not a value row
     EXPECT_FALSE(menu.edited().stretch);
     EXPECT_EQ(menu.edited().image_filter, 7);
+    menu.move_focus(+1);
+    menu.move_focus(+1);
+    menu.move_focus(+1);
+    ASSERT_EQ(focused_id(), "runahead_row");
+    menu.adjust(+1);
+    menu.adjust(+1);
+    menu.adjust(+1);
+    EXPECT_EQ(menu.edited().run_ahead, 2);
+    menu.adjust(-1);
+    EXPECT_EQ(menu.edited().run_ahead, 1);
     menu.switch_tab(+1);
     menu.prepare_frame();
     menu.adjust(-1);

@@ -46,7 +46,8 @@ TEST_F(MenuLayoutTest, VideoTabRowsStackWithTheirGaps) {
     // h1 24..60 (+6), tab bar 66..106 (+18), rows of 44 (buttons) and 46
     // (value rows) with 8 between, Apply 12 below the last row.
     const Row rows[] = {{"full", 124, 44},  {"scale_row", 176, 46}, {"fit", 230, 44},
-                        {"filter_row", 282, 46}, {"vsync", 336, 44}, {"apply", 392, 44}};
+                        {"filter_row", 282, 46}, {"vsync", 336, 44}, {"runahead_row", 388, 46},
+                        {"apply", 446, 44}};
     for (const Row& r : rows) {
         const MenuBox& b = box(r.id);
         EXPECT_EQ(b.border.x, 791) << r.id;
@@ -60,7 +61,7 @@ TEST_F(MenuLayoutTest, VideoTabRowsStackWithTheirGaps) {
     EXPECT_EQ(box("full").font_size, 18);
     EXPECT_EQ(box("full").text, "Fullscreen: Off");
     EXPECT_FALSE(layout.scrollbar);
-    EXPECT_EQ(layout.content_height, 436 + 8 + 24);
+    EXPECT_EQ(layout.content_height, 490 + 8 + 24);
 }
 
 TEST_F(MenuLayoutTest, ValueRowsHoldTwoArrowsAroundTheValue) {
@@ -143,7 +144,7 @@ TEST_F(MenuLayoutTest, HiddenParagraphsTakeNoRoom) {
     layout.update(menu);
     const MenuBox* hint = layout.box_of(element("apply") + 1);
     ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->border.y, 436 + 16);
+    EXPECT_EQ(hint->border.y, 490 + 16);
     EXPECT_EQ(hint->border.h, 18);
     EXPECT_EQ(hint->color, 0xB5A398FFu);
     EXPECT_EQ(hint->text, "Press a key. Backspace clears. Escape cancels.");
@@ -212,7 +213,8 @@ TEST_F(MenuLayoutTest, HitTestingFindsTheDeepestElement) {
     };
     const Probe probes[] = {
         {800, 130, "full"},        {795, 190, "scale_down"}, {1225, 190, "scale_up"},
-        {850, 66, "tab0"},         {1220, 100, "tab3"},      {1000, 400, "apply"},
+        {850, 66, "tab0"},         {1220, 100, "tab3"},      {1000, 460, "apply"},
+        {795, 400, "runahead_down"}, {1225, 400, "runahead_up"},
     };
     for (const Probe& p : probes) {
         EXPECT_EQ(id_of(layout.hit(p.x, p.y)), p.id) << p.x << "," << p.y;

@@ -74,6 +74,13 @@ const Row kRows[] = {
     {&UiText::fast_boot_label, "Fast boot", "Arranque rapido"},
     {&UiText::invincible_label, "Invincible", "Invencible"},
     {&UiText::untouchable_label, "Untouchable", "Intocable"},
+    // Run-ahead and rewind rows.
+    {&UiText::run_ahead_prefix, "Run-ahead: ", "Anticipacion: "},
+    {&UiText::run_ahead_off, "Off", "No"},
+    {&UiText::frame_one, "frame", "cuadro"},
+    {&UiText::frame_many, "frames", "cuadros"},
+    {&UiText::rewind_on, "Rewind: On", "Rebobinado: Si"},
+    {&UiText::rewind_off, "Rewind: Off", "Rebobinado: No"},
 };
 
 const char* const kEnglishFilters[8] = {"Sharp",    "Smooth",  "CRT lines", "CRT mask", "CRT phosphor",
@@ -93,7 +100,7 @@ bool pure_ascii(const char* s) {
 } // namespace
 
 TEST(UiText, BothTablesWordForWord) {
-    // Every string field is in the rows above: 56 strings plus the 8 filter names.
+    // Every string field is in the rows above: 62 strings plus the 8 filter names.
     static_assert(sizeof(UiText) == (std::size(kRows) + 8) * sizeof(const char*));
     const UiText& en = ui_text(0);
     const UiText& es = ui_text(1);

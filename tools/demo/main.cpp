@@ -4,8 +4,7 @@
 #include <string>
 
 #include "demo_set.h"
-#include "png.h"
-#include "romset/file_io.h"
+#include "frame_png.h"
 
 int main(int argc, char** argv) {
     const std::string usage = "usage: mwdemo OUTDIR                write the demo set (30 files) into OUTDIR\n"
@@ -17,7 +16,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (argc == 4 && std::string(argv[1]) == "--png") {
-            mw::write_whole_file(argv[3], mw::demo::encode_png(mw::demo::read_ppm(argv[2])));
+            mw::demo::ppm_to_png(argv[2], argv[3]);
             std::printf("%s\n", argv[3]);
             return 0;
         }
