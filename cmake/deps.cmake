@@ -14,10 +14,24 @@ if(MW_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-if(MW_SDL3_PREFIX)
-  list(PREPEND CMAKE_PREFIX_PATH ${MW_SDL3_PREFIX})
+# Linux programs link SDL3 statically: they run without the set-up cache,
+# and the installable package needs no SDL3 of its own.
+if(NOT WIN32 AND MW_SDL3_STATIC_PREFIX)
+  set(_sdl3_prefix ${MW_SDL3_STATIC_PREFIX})
+  set(_sdl3_kind SDL3-static)
+else()
+  set(_sdl3_prefix ${MW_SDL3_PREFIX})
+  set(_sdl3_kind SDL3-shared)
 endif()
-find_package(SDL3 3.2 REQUIRED CONFIG COMPONENTS SDL3-shared)
+if(_sdl3_prefix)
+  # a tree configured before against another SDL3 forgets it
+  string(FIND "${SDL3_DIR}" "${_sdl3_prefix}/" _at)
+  if(SDL3_DIR AND NOT _at EQUAL 0)
+    unset(SDL3_DIR CACHE)
+  endif()
+  list(PREPEND CMAKE_PREFIX_PATH ${_sdl3_prefix})
+endif()
+find_package(SDL3 3.2 REQUIRED CONFIG COMPONENTS ${_sdl3_kind})
 if(WIN32)
   # SDL3.dll beside the programs.
   get_target_property(_sdl3_dll SDL3::SDL3-shared IMPORTED_LOCATION_RELEASE)

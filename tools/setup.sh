@@ -14,7 +14,7 @@ fail() { echo "setup: $*" >&2; exit 1; }
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libarchive-dev zlib1g-dev libzstd-dev libpng-dev
-  fonts-dejavu-core xvfb xauth xdotool
+  fonts-dejavu-core xvfb xauth xdotool unzip
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxkbcommon-dev libpulse-dev libasound2-dev libudev-dev
   libdbus-1-dev libgl-dev libegl-dev libgles-dev
@@ -181,9 +181,37 @@ if [ ! -f "$PREFIX/.done" ]; then
   touch "$PREFIX/.done"
 fi
 
+# The same SDL3 as a static library, which the Linux programs link so that
+# they run without the cache (the installable package carries no libSDL3).
+# Like Debian's own build, its X11, ALSA and PulseAudio back ends are linked
+# rather than opened at run time, so the package's dependencies show them;
+# D-Bus, udev and OpenGL are still opened when present. Position-independent
+# code, as the programs are.
+STATIC_PREFIX="$CACHE/prefix/sdl3-static-$SDL_VER"
+if [ ! -f "$STATIC_PREFIX/.done" ]; then
+  log "building SDL3 $SDL_VER as a static library (a few minutes, once)"
+  BUILD="$CACHE/build/sdl3-static-$SDL_VER"
+  rm -rf "$BUILD" "$STATIC_PREFIX"
+  cmake -S "$SDL_SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$STATIC_PREFIX" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+    -DSDL_TEST_LIBRARY=OFF -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=ON \
+    -DSDL_DEPS_SHARED=OFF -DSDL_X11=ON -DSDL_X11_SHARED=OFF -DSDL_ALSA_SHARED=OFF \
+    -DSDL_PULSEAUDIO_SHARED=OFF -DSDL_WAYLAND=OFF -DSDL_JACK=OFF -DSDL_OSS=OFF -DSDL_PIPEWIRE=OFF \
+    -DSDL_SNDIO=OFF -DSDL_KMSDRM=OFF -DSDL_RPATH=OFF >"$CACHE/sdl3-static-build.log" 2>&1 \
+    || { tail -n 40 "$CACHE/sdl3-static-build.log" >&2; fail "static SDL3 configure failed"; }
+  cmake --build "$BUILD" >>"$CACHE/sdl3-static-build.log" 2>&1 \
+    || { tail -n 40 "$CACHE/sdl3-static-build.log" >&2; fail "static SDL3 build failed"; }
+  cmake --install "$BUILD" >>"$CACHE/sdl3-static-build.log" 2>&1 || fail "static SDL3 install failed"
+  rm -rf "$BUILD"
+  touch "$STATIC_PREFIX/.done"
+fi
+
 # Settings for the project's CMake: a small file the build scripts source.
+# The source folders let the build gather the libraries' licence texts.
 cat >"$CACHE/deps.env" <<ENV
 MW_SDL3_PREFIX=$PREFIX
+MW_SDL3_STATIC_PREFIX=$STATIC_PREFIX
+MW_SDL3_SOURCE=$SDL_SRC
 MW_IMGUI_DIR=$IMGUI_SRC
 MW_YMFM_DIR=$YMFM_SRC
 MW_SDL3_VERSION=$SDL_VER

@@ -66,16 +66,8 @@ run_linux() {
   rc=0
   env -u BRAVENTIX -u BRAVENTIX_DATA "$LINUX_EXE" "$@" >"$out.out" 2>"$out.err" </dev/null || rc=$?
 }
-# same_dumps NAME LINUX_DIR WINDOWS_DIR: every dump byte for byte, status.json
-# included (it is written in binary mode, line feeds only, on both systems).
-same_dumps() {
-  local name="$1" lin="$2" win="$3" f ok=1
-  for f in last_frame.ppm last_spriteram.bin last_objects.bin last_vram.bin last_palette_r.bin \
-           last_palette_g.bin last_palette_b.bin last_tmap_control.bin status.json; do
-    if [ ! -s "$lin/$f" ] || ! cmp -s "$lin/$f" "$win/$f"; then ok=0; echo "    $f differs or is missing"; fi
-  done
-  if [ "$ok" = 1 ]; then pass "$name: probe dumps identical to Linux"; else fail "$name: probe dumps"; fi
-}
+# shellcheck source=tools/same-dumps.sh
+source "$ROOT/tools/same-dumps.sh"
 
 # same_output NAME LINUX_OUT WINDOWS_OUT: standard output alike once line
 # ends and the data folder's path (written each system's way) are set aside.
@@ -167,11 +159,11 @@ probe_args=(--probe 2000 --coin-frame 300 --start-frame 420 --right-frame 600)
 run_linux "$WORK/lp" --data "$WORK/lin" "${probe_args[@]}" --probe-out "$WORK/lin-probe" "$WORK/lin/rom"
 run_win "$WORK/wp" --data "$(winpath "$WORK/win")" "${probe_args[@]}" --probe-out "$(winpath "$WORK/win-probe")" \
   "$(winpath "$WORK/win/rom")"
-same_dumps "generated set" "$WORK/lin-probe" "$WORK/win-probe"
+same_dumps "generated set" "$WORK/lin-probe" "$WORK/win-probe" Linux
 run_linux "$WORK/ld" --data "$WORK/lin" --demo "${probe_args[@]}" --probe-out "$WORK/lin-demo" --wav "$WORK/lin.wav"
 run_win "$WORK/wd" --data "$(winpath "$WORK/win")" --demo "${probe_args[@]}" --probe-out "$(winpath "$WORK/win-demo")" \
   --wav "$(winpath "$WORK/win.wav")"
-same_dumps "demo set" "$WORK/lin-demo" "$WORK/win-demo"
+same_dumps "demo set" "$WORK/lin-demo" "$WORK/win-demo" Linux
 if [ -s "$WORK/lin.wav" ] && cmp -s "$WORK/lin.wav" "$WORK/win.wav"; then
   pass "demo set: recorded WAV identical to Linux"
 else

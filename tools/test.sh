@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything, builds the normal and the sanitizer flavour, and runs the
-# whole test suite in both, then the Windows cross build under Wine. Exits
-# non-zero when anything fails.
+# whole test suite in both, then the Windows cross build under Wine, then
+# packs and checks the release packages. Exits non-zero when anything fails.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -23,4 +23,11 @@ bash tools/fuzz.sh 8
 # Windows: cross-built with MinGW-w64, its suites and the program run under
 # Wine, the program's dumps compared with the normal build's above.
 bash tools/test-windows.sh build build-win
-echo "All tests passed (normal, sanitizer, fuzzing and Windows builds)."
+
+# The release packages, packed from the normal and Windows builds above
+# (the configurations tools/package.sh builds from clean trees) and checked
+# as a player installs or unpacks them.
+built_packages="$(bash tools/package.sh --from build build-win --out build-packages)"
+mapfile -t packages <<<"$built_packages"
+bash tools/check-packages.sh build "${packages[0]}" "${packages[1]}"
+echo "All tests passed (normal, sanitizer, fuzzing and Windows builds, release packages)."

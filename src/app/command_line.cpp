@@ -110,6 +110,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             cl.help = true;
             return cl;
         }
+        if (arg == "--version") {
+            cl.version = true;
+            return cl;
+        }
         if (arg == "--prepare") {
             cl.prepare = true;
             if (has_next && !begins_with_dash(argv[i + 1])) {
@@ -222,6 +226,7 @@ constexpr const char* kUsageLines[] = {
     "  --save-state-at N PATH  Save the board's state to PATH after N frames",
     "  --load-state PATH Put the board's state back from PATH before the first frame",
     "  --run-ahead N     Show every frame N frames (0-2) ahead on this launch",
+    "  --version         Print the program's version and exit",
 };
 
 } // namespace
@@ -239,5 +244,8 @@ std::string usage_text(const std::string& program_path) {
     }
     return out;
 }
+
+// MW_VERSION is the project's release number, given by the build.
+std::string version_text() { return std::string("Mirewick ") + MW_VERSION + "\n"; }
 
 } // namespace mw

@@ -22,6 +22,7 @@ struct CommandLine {
     bool scale_given = false;               // "--scale"
     bool skip_checksum = false;             // "--skip-checksum"
     bool help = false;                      // "--help"/"-h": print usage, exit 0
+    bool version = false;                   // "--version": print the version, exit 0
     bool demo = false;                      // "--demo": run the project's own demo set
     std::filesystem::path wav_path;         // "--wav": record the run's sound
 };
@@ -46,5 +47,8 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The usage text with the program path in place of "%s".
 std::string usage_text(const std::string& program_path);
+
+// The line "--version" prints: "Mirewick " and the release number.
+std::string version_text();
 
 } // namespace mw

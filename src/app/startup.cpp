@@ -73,15 +73,53 @@ fs::path parent_folder(const fs::path& p) {
     return parent;
 }
 
-fs::path resolve_data_folder(const fs::path& data_option, const fs::path& program_path) {
+fs::path choose_data_folder(const fs::path& data_option, const char* braventix_data, const fs::path& program_path,
+                            const fs::path& installed_data) {
     if (!data_option.empty()) {
         return data_option;
     }
-    const char* env = std::getenv("BRAVENTIX_DATA");
-    if (env != nullptr && env[0] != 0) {
-        return fs::path(env);
+    if (braventix_data != nullptr && braventix_data[0] != 0) {
+        return fs::path(braventix_data);
+    }
+    if (!installed_data.empty()) {
+        return installed_data;
     }
     return parent_folder(absolute_program_path(program_path));
+}
+
+bool is_system_program_folder(const fs::path& folder) {
+    static constexpr const char* kFolders[] = {"/bin", "/sbin", "/usr/bin", "/usr/sbin", "/usr/games",
+                                               "/usr/local/bin", "/usr/local/sbin", "/usr/local/games"};
+    const fs::path f = folder.lexically_normal();
+    for (const char* system_folder : kFolders) {
+        if (f == fs::path(system_folder) || f == fs::path(system_folder) / "") {
+            return true;
+        }
+    }
+    return false;
+}
+
+fs::path installed_data_folder(const ProgramFolder& where, const char* xdg_data_home, const char* home) {
+    if (where.folder.empty() || (where.writable && !is_system_program_folder(where.folder))) {
+        return {};
+    }
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
+    if (xdg_data_home != nullptr && fs::path(xdg_data_home).is_absolute()) {
+        return fs::path(xdg_data_home) / "mirewick";
+    }
+    if (home != nullptr && home[0] != 0) {
+        return fs::path(home) / ".local" / "share" / "mirewick";
+    }
+    return {};
+}
+
+fs::path resolve_data_folder(const fs::path& data_option, const fs::path& program_path) {
+    const char* braventix_data = std::getenv("BRAVENTIX_DATA");
+    fs::path installed;
+    if (data_option.empty() && (braventix_data == nullptr || braventix_data[0] == 0)) {
+        installed = installed_data_folder(running_program_folder(), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    }
+    return choose_data_folder(data_option, braventix_data, program_path, installed);
 }
 
 fs::path find_rom_source(const fs::path& program_path, const fs::path& data_folder) {
@@ -117,9 +155,9 @@ fs::path find_rom_source(const fs::path& program_path, const fs::path& data_fold
 
 int run_program(int argc, const char* const* argv) {
     CommandLine cl = parse_command_line(argc, argv);
-    if (cl.help) {
-        const std::string usage = usage_text(cl.program_path);
-        std::fputs(usage.c_str(), stdout);
+    if (cl.help || cl.version) {
+        const std::string text = cl.help ? usage_text(cl.program_path) : version_text();
+        std::fputs(text.c_str(), stdout);
         std::fflush(stdout);
         return 0;
     }

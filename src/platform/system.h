@@ -21,6 +21,16 @@ void use_system_code_page();
 // path turned into text and back names the same file.
 std::string path_to_system_text(const std::filesystem::path& p);
 
+// The folder of the running program's file as the system reports it (not
+// the command line's first word) and whether this user may create files
+// there. `folder` is empty where the program keeps its data beside itself
+// wherever it lies (Windows: a portable program).
+struct ProgramFolder {
+    std::filesystem::path folder;
+    bool writable = true;
+};
+ProgramFolder running_program_folder();
+
 // A modal message box with the error icon, caption "Mirewick" and an OK
 // button. Returns at once where no display is available.
 void show_error_box(const std::string& message);

@@ -5,6 +5,9 @@
 #include "shared/system_text.h"
 
 #include <cstdlib>
+#include <system_error>
+
+#include <unistd.h>
 
 #include <SDL3/SDL.h>
 
@@ -31,6 +34,19 @@ bool attach_parent_console() { return false; }
 void use_system_code_page() {} // paths are the bytes the command line holds
 
 std::string path_to_system_text(const std::filesystem::path& p) { return system_text(p); }
+
+ProgramFolder running_program_folder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) {
+        return {};
+    }
+    ProgramFolder where;
+    where.folder = exe.parent_path();
+    // access() asks for this user's rights, and says no on a read-only mount.
+    where.writable = access(where.folder.c_str(), W_OK) == 0;
+    return where;
+}
 
 void show_error_box(const std::string& message) {
     if (!display_available()) {

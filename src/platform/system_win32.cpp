@@ -34,6 +34,10 @@ void use_system_code_page() {
 
 std::string path_to_system_text(const std::filesystem::path& p) { return system_text(p); }
 
+ProgramFolder running_program_folder() {
+    return {}; // a portable program: its data stays beside it, wherever it is unpacked
+}
+
 void show_error_box(const std::string& message) {
     // Scripted runs and tests set MIREWICK_NO_MESSAGE_BOX so a failure never
     // waits for a click.

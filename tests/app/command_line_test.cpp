@@ -202,6 +202,27 @@ TEST(CommandLine, HelpStopsAtOnceAndOtherSpellingsAreIgnored) {
     }
 }
 
+TEST(CommandLine, VersionStopsAtOnceLikeHelp) {
+    const CommandLine v = parse({"--version", "--game"}); // the later --game is never looked at
+    EXPECT_TRUE(v.version);
+    EXPECT_FALSE(v.help);
+    const CommandLine first = parse({"--version", "--help"});
+    EXPECT_TRUE(first.version);
+    EXPECT_FALSE(first.help);
+    const CommandLine help_first = parse({"-h", "--version"});
+    EXPECT_TRUE(help_first.help);
+    EXPECT_FALSE(help_first.version);
+    for (const char* other : {"-version", "--VERSION", "-v", "--version=1"}) {
+        const CommandLine cl = parse({other});
+        EXPECT_FALSE(cl.version) << other;
+        EXPECT_FALSE(cl.rom_source_given) << other;
+    }
+}
+
+TEST(CommandLine, VersionTextNamesTheProjectRelease) {
+    EXPECT_EQ(version_text(), std::string("Mirewick ") + MW_PROJECT_VERSION + "\n");
+}
+
 TEST(CommandLine, UsageTextIsExact) {
     const std::string expected =
         "Usage: /x/mirewick [rom_path] [options]\n"
@@ -222,7 +243,11 @@ TEST(CommandLine, UsageTextIsExact) {
         "  --trace-main N    Dump N main-CPU instructions then exit\n"
         "  --scale N         Integer window scale (default 3)\n"
         "  --skip-checksum   Run RAM/ROM/VRAM tests uncapped on this launch\n";
-    EXPECT_EQ(usage_text("/x/mirewick").substr(0, expected.size()), expected);
+    const std::string usage = usage_text("/x/mirewick");
+    EXPECT_EQ(usage.substr(0, expected.size()), expected);
+    const std::string last = "  --version         Print the program's version and exit\n";
+    ASSERT_GE(usage.size(), last.size());
+    EXPECT_EQ(usage.substr(usage.size() - last.size()), last); // listed after all the others
 }
 
 } // namespace

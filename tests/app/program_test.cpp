@@ -56,6 +56,15 @@ TEST(Program, HelpPrintsTheUsageAndExitsZero) {
     EXPECT_FALSE(fs::exists(t / "options.cfg")); // nothing happens before --help
 }
 
+TEST(Program, VersionPrintsOneLineAndExitsZero) {
+    TempFolder t;
+    const Result r = run(t.path(), {"--frames", "2", "--version", "--game"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, std::string("Mirewick ") + MW_PROJECT_VERSION + "\n");
+    EXPECT_TRUE(r.err.empty());
+    EXPECT_FALSE(fs::exists(t / "options.cfg")); // nothing happens before --version
+}
+
 TEST(Program, PrepareAFolderPrintsPreparedAndReady) {
     TempFolder t;
     test::write_fake_set(t / "mame", true);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define WIN32_LEAN_AND_MEAN
@@ -171,6 +172,41 @@ TEST(ProgramResources, IconGroup101HoldsSevenPngImagesOfTheWindowSizes) {
         EXPECT_EQ(width, sizes[i]);
     }
     FreeLibrary(module);
+}
+
+TEST(ProgramResources, VersionResourceCarriesTheProjectVersion) {
+    const std::wstring program = fs::path(MW_PROGRAM).wstring();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource in " << MW_PROGRAM;
+    std::vector<std::uint8_t> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixed_size = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixed_size));
+    ASSERT_GE(fixed_size, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(numbers, MW_PROJECT_VERSION);
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+
+    const std::pair<const wchar_t*, std::string> strings[] = {
+        {L"\\StringFileInfo\\040904B0\\ProductName", "Mirewick"},
+        {L"\\StringFileInfo\\040904B0\\ProductVersion", MW_PROJECT_VERSION},
+        {L"\\StringFileInfo\\040904B0\\FileVersion", MW_PROJECT_VERSION},
+        {L"\\StringFileInfo\\040904B0\\OriginalFilename", "mirewick.exe"},
+    };
+    for (const auto& [key, expected] : strings) {
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&value), &length)) << expected;
+        const std::wstring wide(value, length > 0 && value[length - 1] == 0 ? length - 1 : length);
+        EXPECT_EQ(std::string(wide.begin(), wide.end()), expected);
+    }
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+# The release packages, made with CPack from a built tree:
+#   Linux    mirewick_<version>_amd64.deb — the program in /usr/bin (SDL3,
+#            Dear ImGui and ymfm linked in), its desktop entry and icons,
+#            the README and the copyright file with every library's texts;
+#            the dependencies come from dpkg-shlibdeps.
+#   Windows  mirewick-<version>-windows-x64.zip — mirewick.exe, SDL3.dll,
+#            README.txt and licenses/, in one folder that runs where it is
+#            unpacked.
+# The licence texts are gathered by the build from the libraries' sources
+# and from Debian's copyright files (cmake/notices.cmake).
+set(MW_PACKAGE_MAINTAINER "Mirewick maintainers <maintainers@users.noreply.c-seed-98515f8a.example>"
+    CACHE STRING "Maintainer named in the Debian package")
+
+set(_pkg ${PROJECT_BINARY_DIR}/package)
+set(_why "")
+if(NOT EXISTS "${MW_SDL3_SOURCE}/debian/copyright")
+  set(_why "MW_SDL3_SOURCE does not name the SDL3 source tree")
+elseif(NOT WIN32 AND NOT TARGET SDL3::SDL3-static)
+  set(_why "SDL3 is not linked statically (MW_SDL3_STATIC_PREFIX)")
+elseif(WIN32 AND NOT EXISTS "${MW_FREETYPE_SOURCE}/debian/copyright")
+  set(_why "MW_FREETYPE_SOURCE does not name the FreeType source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_ZSTD_SOURCE}/debian/copyright")
+  set(_why "MW_ZSTD_SOURCE does not name the zstd source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_ZLIB_SOURCE}/debian/copyright")
+  set(_why "MW_ZLIB_SOURCE does not name the zlib source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_PNG_SOURCE}/debian/copyright")
+  set(_why "MW_PNG_SOURCE does not name the libpng source tree")
+endif()
+if(_why)
+  message(STATUS "No release package from this tree: ${_why} (run tools/setup.sh and tools/configure.sh)")
+  return()
+endif()
+
+# --------------------------------------------------------------- licence texts
+file(STRINGS ${MW_IMGUI_DIR}/imgui.h _imgui_version REGEX "^#define IMGUI_VERSION +\"")
+string(REGEX REPLACE ".*\"(.*)\".*" "\\1" _imgui_version "${_imgui_version}")
+if(WIN32)
+  set(_sdl3_how "SDL3.dll beside the program")
+else()
+  set(_sdl3_how "linked into the program")
+endif()
+set(_bundled
+  "SDL3|SDL3 ${SDL3_VERSION}, ${_sdl3_how}|debian/copyright of Debian's source package libsdl3|${MW_SDL3_SOURCE}/debian/copyright"
+  "imgui|Dear ImGui ${_imgui_version}, linked into the program|debian/copyright of Debian's source package imgui|${MW_IMGUI_DIR}/debian/copyright"
+  "ymfm|ymfm (the YM2151 part), linked into the program|LICENSE of the ymfm source|${MW_YMFM_DIR}/LICENSE")
+set(_static "")
+set(_program "")
+if(WIN32)
+  list(APPEND _bundled
+    "freetype|FreeType ${FREETYPE_VERSION_STRING}, linked into the program|debian/copyright of Debian's source package freetype|${MW_FREETYPE_SOURCE}/debian/copyright"
+    "zstd|zstd, linked into the program|debian/copyright of Debian's source package libzstd|${MW_ZSTD_SOURCE}/debian/copyright"
+    "zlib|zlib, linked into the program|debian/copyright of Debian's source package zlib|${MW_ZLIB_SOURCE}/debian/copyright"
+    "libpng|libpng, linked into the program|debian/copyright of Debian's source package libpng1.6|${MW_PNG_SOURCE}/debian/copyright")
+  # The C and C++ runtimes and winpthread are linked in (-static).
+  foreach(_f libstdc++.a libgcc.a libgcc_eh.a libwinpthread.a libmingwex.a libmingw32.a crt2.o)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_f} OUTPUT_VARIABLE _path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
+      message(FATAL_ERROR "${_f} of the cross compiler not found")
+    endif()
+    list(APPEND _static ${_path})
+  endforeach()
+  set(_copyright "")
+else()
+  set(_program "$<TARGET_FILE:mirewick>")
+  set(_copyright ${_pkg}/doc/copyright)
+endif()
+set(_preamble "Mirewick ${PROJECT_VERSION}
+
+Third-party software in this package: the libraries linked into the program
+mirewick, and the shared libraries of other Debian packages that it uses.
+Their copyright and licence texts follow, each as its source gives it.")
+file(GENERATE OUTPUT ${_pkg}/notices-input.cmake CONTENT "set(MW_NOTICE_OUT [[${_pkg}/licenses]])
+set(MW_NOTICE_BUNDLED [[${_bundled}]])
+set(MW_NOTICE_STATIC [[${_static}]])
+set(MW_NOTICE_PROGRAM [[${_program}]])
+set(MW_NOTICE_COPYRIGHT [[${_copyright}]])
+set(MW_NOTICE_PREAMBLE [[${_preamble}]])
+")
+add_custom_command(OUTPUT ${_pkg}/licenses.stamp
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${_pkg}/notices-input.cmake -P ${PROJECT_SOURCE_DIR}/cmake/notices.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${_pkg}/licenses.stamp
+  DEPENDS mirewick ${PROJECT_SOURCE_DIR}/cmake/notices.cmake ${_pkg}/notices-input.cmake
+  COMMENT "Gathering the libraries' licence texts"
+  VERBATIM)
+set(_generated ${_pkg}/licenses.stamp)
+
+# ------------------------------------------------------------- package content
+set(CPACK_PACKAGE_NAME mirewick)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Mirewick")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade board emulator for one game")
+set(CPACK_PACKAGE_DESCRIPTION "Mirewick plays one coin-operated arcade game by emulating its whole board:
+three 6809 CPUs, an HD63701-family MCU, tile-map and sprite video, a YM2151
+FM chip, a wavetable voice chip and two DAC channels. It needs the game's
+ROM set (gloamrot.zip); its own demo runs without one (mirewick --demo).")
+set(CPACK_PACKAGE_CONTACT "${MW_PACKAGE_MAINTAINER}")
+set(CPACK_VERBATIM_VARIABLES ON)
+
+if(WIN32)
+  install(TARGETS mirewick RUNTIME DESTINATION .)
+  install(FILES ${_sdl3_dll} DESTINATION .)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${_pkg}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${_pkg}/README.txt DESTINATION .)
+  install(DIRECTORY ${_pkg}/licenses/ DESTINATION licenses)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME mirewick-${PROJECT_VERSION}-windows-x64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES OFF) # the Release link already strips (-s)
+else()
+  # Icons in the hicolor theme's sizes, drawn by the icon tool.
+  add_custom_command(OUTPUT ${_pkg}/icons.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_pkg}/hicolor
+    COMMAND mw-make-ico --hicolor ${_pkg}/hicolor
+    COMMAND ${CMAKE_COMMAND} -E touch ${_pkg}/icons.stamp
+    DEPENDS mw-make-ico
+    COMMENT "Drawing the icon theme's images"
+    VERBATIM)
+  list(APPEND _generated ${_pkg}/icons.stamp)
+  install(TARGETS mirewick RUNTIME DESTINATION bin)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/mirewick.desktop DESTINATION share/applications)
+  install(DIRECTORY ${_pkg}/hicolor DESTINATION share/icons)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_copyright} DESTINATION share/doc/mirewick)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # What SDL3 opens at run time when present, as Debian's own SDL3 package
+  # recommends it: OpenGL for the accelerated renderer, D-Bus, udev.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1 | libopengl0, libegl1, libgles2, libdbus-1-3, libudev1")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+add_custom_target(mw_package_files ALL DEPENDS ${_generated})
+include(CPack)
