@@ -108,6 +108,21 @@ void Ym2151::read_state(StateReader& in) {
     impl->chip.save_restore(saver);
     in.require(size == probe.size(), "the FM chip's state has the wrong size");
     const std::span<const std::uint8_t> engine = in.view(in.ok() ? size : 0);
+    // The engine's save ends with its 32 operators (phase 4 bytes, envelope
+    // attenuation 2, envelope state 1, three flag bytes) and the address
+    // register. The engine indexes tables with the first two: they must be
+    // in range (attenuation 10 bits, state attack to release).
+    constexpr std::size_t kOperators = 32;
+    constexpr std::size_t kOperatorBytes = 10;
+    if (in.ok() && engine.size() >= kOperators * kOperatorBytes + 1) {
+        const std::size_t first = engine.size() - 1 - kOperators * kOperatorBytes;
+        for (std::size_t op = 0; op < kOperators && in.ok(); ++op) {
+            const std::uint8_t* o = engine.data() + first + op * kOperatorBytes;
+            const unsigned attenuation = unsigned(o[4]) | unsigned(o[5]) << 8;
+            in.require(attenuation <= 0x3FF, "an FM operator's envelope is out of range");
+            in.require(o[6] >= 1 && o[6] <= 4, "an FM operator's envelope state is out of range");
+        }
+    }
     if (!in.ok() || !apply) {
         return;
     }
