@@ -87,8 +87,11 @@ check "no SDL3 library needed (linked in)" bash -c '! grep -qi sdl <<<"$1"' _ "$
 # The packages that own the needed libraries, found through the loader's
 # cache, must be exactly the dependencies dpkg-shlibdeps wrote.
 owners=""
+# The cache is read once and whole: a reader that stops early would make
+# ldconfig die of a broken pipe, which pipefail turns into a failed run.
+ldcache="$(ldconfig -p)"
 for lib in $needed; do
-  path="$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ {print $NF; exit}')"
+  path="$(awk -v l="$lib" '!found && $1 == l && /x86-64/ {print $NF; found = 1}' <<<"$ldcache")"
   [ -n "$path" ] || { fail "$lib not found by the loader"; continue; }
   owner="$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(realpath "$path")" 2>/dev/null || true)"
   owners+="${owner%%:*}"$'\n'

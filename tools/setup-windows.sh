@@ -22,7 +22,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" == *"install ok installed"* ]]; then
     missing+=("$p")
   fi
 done
@@ -60,7 +60,7 @@ fetch_source() {
     # A mirror can lag behind its own index by an update: take the newest
     # older version of the same upstream release that it still serves.
     local upstream; upstream=$(cd "$dir" && apt-get "${APTOPTS[@]}" source --print-uris "$pkg/$suite" 2>/dev/null \
-      | awk '$2 ~ /\.dsc$/ {print $2; exit}')
+      | awk '!found && $2 ~ /\.dsc$/ {print $2; found = 1}')
     upstream="${upstream#"${pkg}"_}"
     upstream="${upstream%%-*}"
     local got=""
@@ -73,7 +73,7 @@ fetch_source() {
     done
     [ -n "$got" ] || { cat "$dir/fetch.log" >&2; fail "could not fetch $pkg/$suite"; }
   fi
-  local dsc; dsc=$(ls "$dir"/*.dsc | head -n1)
+  local dscs=("$dir"/*.dsc); local dsc="${dscs[0]}"
   local ver; ver=$(awk '/^Version:/ {print $2; exit}' "$dsc")
   ( cd "$dir" && dpkg-source --no-check -x "$(basename "$dsc")" tree >/dev/null 2>"$dir/extract.log" ) \
     || { cat "$dir/extract.log" >&2; fail "could not unpack $pkg"; }

@@ -26,7 +26,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" == *"install ok installed"* ]]; then
     missing+=("$p")
   fi
 done
@@ -129,7 +129,7 @@ fetch_source() {
   rm -rf "$dir" && mkdir -p "$dir"
   ( cd "$dir" && apt-get "${APTOPTS[@]}" source --download-only "$pkg/$suite" >/dev/null 2>"$dir/fetch.log" ) \
     || { cat "$dir/fetch.log" >&2; fail "could not fetch $pkg/$suite"; }
-  local dsc; dsc=$(ls "$dir"/*.dsc | head -n1)
+  local dscs=("$dir"/*.dsc); local dsc="${dscs[0]}"
   local ver; ver=$(awk '/^Version:/ {print $2; exit}' "$dsc")
   if [ -n "$minver" ] && dpkg --compare-versions "$ver" lt "$minver"; then
     fail "$pkg/$suite offers $ver, need $minver or newer"

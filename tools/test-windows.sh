@@ -98,7 +98,7 @@ fi
 "$LINUX_BUILD/tests/system/mw-fake-set" "$WORK/mame"
 run_win "$WORK/prep" --data "$(winpath "$WORK/win")" --prepare "$(winpath "$WORK/mame")"
 ready="Ready: $(winpath "$WORK/win")\\rom\\mainrom.bin"
-if [ "$rc" = 0 ] && tr -d '\r' <"$WORK/prep.out" | grep -qxF "$ready" && [ ! -s "$WORK/prep.err" ]; then
+if [ "$rc" = 0 ] && tr -d '\r' <"$WORK/prep.out" | grep -xF "$ready" >/dev/null && [ ! -s "$WORK/prep.err" ]; then
   pass "--prepare from a generated MAME folder"
 else
   fail "--prepare from a generated MAME folder (exit $rc)"; cat "$WORK/prep.out" "$WORK/prep.err"
@@ -130,7 +130,7 @@ run_uni "$WORK/urun" --data "$uni_win" --headless --frames 1
 if [ "$uprep_rc" = 0 ] && [ -n "$ready_dir" ] && [ "$ready_dir" = "$prepared_dir" ] \
    && [ "$ready_dir" != "$uni_win\\rom" ] \
    && [ "$missing_msg" = "$missing_want" ] \
-   && [ "$rc" = 0 ] && tr -d '\r' <"$WORK/urun.out" | grep -q "^Loaded set 'gloamrot'"; then
+   && [ "$rc" = 0 ] && tr -d '\r' <"$WORK/urun.out" | grep "^Loaded set 'gloamrot'" >/dev/null; then
   pass "non-ASCII data folder: paths printed as system text, alike in every message; the set loads"
 else
   fail "non-ASCII data folder (exit $uprep_rc, $rc)"; cat "$WORK/uprep.out" "$WORK/uprep.err" "$WORK/umiss.err" "$WORK/urun.err"
