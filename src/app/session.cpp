@@ -184,7 +184,9 @@ void Session::run_frame() {
     }
     // Fast-forward shows the real frames: latency means nothing at that speed.
     const int ahead = fast_forwarding ? 0 : run_ahead_frames();
-    const bool record = options.rewind;
+    // Only a player at a window can rewind: headless and probe runs keep no
+    // history (it would cost a state and its difference every frame).
+    const bool record = options.rewind && !config.headless;
     if (ahead > 0 || record) {
         frame_state.clear();
         board.write_state(frame_state);

@@ -372,7 +372,7 @@ TEST_F(Player, RewindWalksBackThroughTheFramesShownAndPlayGoesOnFromThere) {
 }
 
 TEST_F(Player, RewindStopsAtTheOldestFrame) {
-    auto s = session();
+    auto s = session(false);
     for (int i = 0; i < 5; ++i) s->run_frame();
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(s->rewind_step()) << i;
     EXPECT_EQ(s->board.frame_counter, 1u);
@@ -381,10 +381,20 @@ TEST_F(Player, RewindStopsAtTheOldestFrame) {
 }
 
 TEST_F(Player, TwentySecondsOfHistoryWithin32MiB) {
-    auto s = session();
+    auto s = session(false);
     for (int i = 0; i < 1260; ++i) s->run_frame();
     EXPECT_GE(s->rewind.frames_back(), 1200u);
     EXPECT_LE(s->rewind.memory_bytes(), std::size_t(32) << 20);
+}
+
+TEST_F(Player, AHeadlessRunKeepsNoHistory) {
+    auto s = session(true);
+    ASSERT_TRUE(s->options.rewind);
+    for (int i = 0; i < 5; ++i) s->run_frame();
+    EXPECT_EQ(s->rewind.frames_back(), 0u);
+    EXPECT_EQ(s->rewind.newest().size(), 0u);
+    EXPECT_FALSE(s->rewind_step());
+    EXPECT_EQ(s->board.frame_counter, 5u);
 }
 
 TEST_F(Player, RewindOffRecordsNothingAndTheKeySaysSo) {
