@@ -36,7 +36,7 @@ BENCHMARK(BM_MachineFrameDemo)->Name("BM_MachineFrame/demo")->Unit(benchmark::kM
 void BM_PlayerFrameDemo(benchmark::State& state) {
     const mw::PreparedSet& set = mw::bench::demo_set();
     mw::RunConfig cfg;
-    cfg.headless = true;
+    cfg.headless = false; // a player's session (history is kept only for one), no window opened
     auto m = std::make_unique<mw::Session>(std::move(cfg));
     m->options.rewind = true;
     m->options.run_ahead = 2;

@@ -72,8 +72,11 @@ void BM_RewindPush(benchmark::State& state) {
     const auto b = playing_board();
     std::vector<std::vector<std::uint8_t>> states(120);
     for (auto& s : states) {
+        // As the session records a drawn frame: a zero byte (no picture), the
+        // state without its picture.
         b->run_frame(mw::InputState{});
-        b->write_state(s);
+        s.push_back(0);
+        b->write_state(s, false);
     }
     mw::RewindBuffer history(mw::RewindBuffer::kArenaBytes, mw::RewindBuffer::kMaxFrames, int(state.range(0)));
     std::vector<std::uint8_t> next;

@@ -184,10 +184,7 @@ void Session::run_frame() {
     }
     // Fast-forward shows the real frames: latency means nothing at that speed.
     const int ahead = fast_forwarding ? 0 : run_ahead_frames();
-    // Only a player at a window can rewind: headless and probe runs keep no
-    // history (it would cost a state and its difference every frame).
-    const bool record = options.rewind && !config.headless;
-    if (ahead > 0 || record) {
+    if (ahead > 0) {
         frame_state.clear();
         board.write_state(frame_state);
     }
@@ -211,8 +208,17 @@ void Session::run_frame() {
         board.frame.resize(kFramePixels);
     }
     present_shown();
-    if (record) {
-        rewind.push(frame_state);
+    // Only a player at a window can rewind: headless and probe runs keep no
+    // history (it would cost a state and its difference every frame).
+    if (options.rewind && !config.headless) {
+        // The history leaves the picture out (it is most of a state's change
+        // from frame to frame) and composes it again on the way back; an
+        // idle frame cannot be composed, so it is kept with its picture.
+        const bool whole = board.video.idle();
+        rewind_state.clear();
+        rewind_state.push_back(whole ? 1 : 0);
+        board.write_state(rewind_state, whole);
+        rewind.push(rewind_state);
     }
 }
 
@@ -397,7 +403,9 @@ bool Session::rewind_step() {
     if (!rewind.step_back()) {
         return false;
     }
-    const std::string refused = board.read_state(rewind.newest());
+    const std::vector<std::uint8_t>& state = rewind.newest();
+    const std::string refused =
+        state.empty() ? "empty" : board.read_state(std::span(state).subspan(1), state.front() != 0);
     if (!refused.empty()) {
         // Cannot happen: the bytes are the board's own. Keep the board.
         rewind.clear();

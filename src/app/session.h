@@ -78,7 +78,8 @@ public:
     bool rewinding = false;                    // the rewind key held, with rewind on
     bool fast_forwarding = false;
     RewindBuffer rewind;                       // the states of the frames run, newest last
-    std::vector<std::uint8_t> frame_state;     // the board's state after the last real frame
+    std::vector<std::uint8_t> frame_state;     // the board's state after the last real frame (run-ahead)
+    std::vector<std::uint8_t> rewind_state;    // the same for the history: a byte "with picture", the state
     std::vector<std::uint32_t> ahead_picture = std::vector<std::uint32_t>(kFramePixels); // run-ahead's picture
     bool showing_ahead = false;                // the last shown picture is ahead_picture
 

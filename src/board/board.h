@@ -108,11 +108,16 @@ public:
 
     // The whole state as tagged sections (board/state.cpp): a 4-character
     // tag, a 32-bit little-endian length, the bytes. Saved between frames.
-    void write_state(std::vector<std::uint8_t>& out) const;
+    // Without the picture the last composed frame (a quarter megabyte) is
+    // left out: reading such a state composes the picture again from the
+    // video state, which gives the frame's own picture unless the frame was
+    // idle; an idle frame shows the board's last picture as it stands. A
+    // history that walks back frame by frame keeps idle frames whole.
+    void write_state(std::vector<std::uint8_t>& out, bool with_picture = true) const;
     // Reads sections written by write_state into a board loaded with the
     // same set. Checks everything first and changes nothing unless all is
     // well; returns the reason it refused, or an empty text.
-    std::string read_state(std::span<const std::uint8_t> sections);
+    std::string read_state(std::span<const std::uint8_t> sections, bool with_picture = true);
 
     // Main-CPU busy ranges, in which the board runs the main CPU alone.
     static bool main_busy_pc(std::uint16_t pc);

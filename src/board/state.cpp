@@ -2,6 +2,7 @@
 // order. Every field that can change the future is here; the images of the
 // set are not (a state file names the set by its identity instead), nor are
 // the bus wiring, the diagnostic log or the outputs of the last frame.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -75,14 +76,17 @@ void component(StateReader& r, C& c) {
     c.read_state(r);
 }
 
+void video_section(StateWriter& w, const Video& v, bool with_picture) { v.write_state(w, with_picture); }
+void video_section(StateReader& r, Video& v, bool with_picture) { v.read_state(r, with_picture); }
+
 // Writes or reads one section's body.
 template <typename Io, typename Self>
-void section_fields(Section s, Io& io, Self& b) {
+void section_fields(Section s, Io& io, Self& b, bool with_picture) {
     switch (s) {
     case Section::Board: board_fields(io, b); break;
     case Section::Memory: memory_fields(io, b); break;
     case Section::Random: random_fields(io, b); break;
-    case Section::Video: component(io, b.video); break;
+    case Section::Video: video_section(io, b.video, with_picture); break;
     case Section::Sound: component(io, b.sound); break;
     case Section::MainCpu: component(io, b.main_cpu); break;
     case Section::SubCpu: component(io, b.sub_cpu); break;
@@ -108,18 +112,18 @@ std::uint32_t get_u32(std::span<const std::uint8_t> in, std::size_t at) {
 
 } // namespace
 
-void Board::write_state(std::vector<std::uint8_t>& out) const {
+void Board::write_state(std::vector<std::uint8_t>& out, bool with_picture) const {
     StateWriter w(out);
     for (std::size_t i = 0; i < kTags.size(); ++i) {
         const std::size_t start = out.size();
         out.insert(out.end(), kTags[i], kTags[i] + kTagSize);
         out.insert(out.end(), 4, 0);
-        section_fields(Section(i), w, *this);
+        section_fields(Section(i), w, *this, with_picture);
         put_u32(out, start + kTagSize, std::uint32_t(out.size() - start - kHeaderSize));
     }
 }
 
-std::string Board::read_state(std::span<const std::uint8_t> sections) {
+std::string Board::read_state(std::span<const std::uint8_t> sections, bool with_picture) {
     // Cut the bytes into the expected sections, in order.
     std::array<std::span<const std::uint8_t>, kTags.size()> body;
     std::size_t at = 0;
@@ -145,7 +149,7 @@ std::string Board::read_state(std::span<const std::uint8_t> sections) {
     for (const bool apply : {false, true}) {
         for (std::size_t i = 0; i < kTags.size(); ++i) {
             StateReader r(body[i], apply);
-            section_fields(Section(i), r, *this);
+            section_fields(Section(i), r, *this, with_picture);
             if (!r.ok()) {
                 return std::string("section ") + kTags[i] + ": " + r.error;
             }
@@ -155,7 +159,13 @@ std::string Board::read_state(std::span<const std::uint8_t> sections) {
         }
     }
     voice_bank_offset = voice_bank_offset_for(voice_bank_register);
-    if (video.have_last_frame && video.last_frame.size() == frame.size()) {
+    if (!with_picture) {
+        // Composed again from the state: the frame's own picture, unless the
+        // frame was idle (it shows the board's last picture, kept as it is).
+        video.render_frame(frame);
+    } else if (!video.have_last_frame) {
+        std::fill(frame.begin(), frame.end(), Video::kBlack); // nothing drawn yet since the reset
+    } else if (video.last_frame.size() == frame.size()) {
         frame = video.last_frame;
     }
     return {};

@@ -98,7 +98,7 @@ void Video::control_write(int index, std::uint8_t value) {
 }
 
 template <typename Io, typename Self>
-void video_state(Io& io, Self& v) {
+void video_state(Io& io, Self& v, bool with_picture) {
     io.bytes(v.vram);
     io.bytes(v.palette_r);
     io.bytes(v.palette_g);
@@ -107,13 +107,15 @@ void video_state(Io& io, Self& v) {
     io.bytes(v.sprite_ram);
     io.field(v.tmap_control);
     io.field(v.have_last_frame);
-    io.words(std::span(v.last_frame));
+    if (with_picture) {
+        io.words(std::span(v.last_frame));
+    }
     io.field(v.sprite_latch_pending);
     io.field(v.sprite_latch_requests);
 }
 
-void Video::write_state(StateWriter& out) const { video_state(out, *this); }
-void Video::read_state(StateReader& in) { video_state(in, *this); }
+void Video::write_state(StateWriter& out, bool with_picture) const { video_state(out, *this, with_picture); }
+void Video::read_state(StateReader& in, bool with_picture) { video_state(in, *this, with_picture); }
 
 void Video::set_graphics(std::span<const std::uint8_t> tiles, std::span<const std::uint8_t> mask,
                          std::span<const std::uint8_t> sprites) {
@@ -173,12 +175,7 @@ void Video::refresh_colours(std::size_t first, std::size_t count) {
     std::fill(colours_.begin() + std::ptrdiff_t(stored), colours_.begin() + std::ptrdiff_t(end), kBlack);
 }
 
-void Video::render_frame(std::span<std::uint32_t> frame) {
-    if (frame.size() < kFramePixels) {
-        return;
-    }
-    const std::span<std::uint32_t> out = frame.first(kFramePixels);
-
+bool Video::idle() const {
     // Activity: non-zero words of the first 0x200 bytes of video RAM plus
     // non-zero bytes of the first eight sprite entries. While the program has
     // cleared both, the previous picture stays on screen.
@@ -193,7 +190,16 @@ void Video::render_frame(std::span<std::uint32_t> frame) {
     for (std::size_t i = 0; i < sprite_bytes; ++i) {
         activity += sprite_ram[i] != 0 ? 1 : 0;
     }
-    const bool idle = activity < 4;
+    return activity < 4;
+}
+
+void Video::render_frame(std::span<std::uint32_t> frame) {
+    if (frame.size() < kFramePixels) {
+        return;
+    }
+    const std::span<std::uint32_t> out = frame.first(kFramePixels);
+
+    const bool idle = this->idle();
     if (idle && have_last_frame && last_frame.size() >= kFramePixels) {
         std::copy_n(last_frame.begin(), kFramePixels, out.begin());
         return;

@@ -56,9 +56,14 @@ public:
     void control_write(int index, std::uint8_t value);
 
     // The memories, registers, latch state and the last composed frame (an
-    // idle frame shows it again); not the graphics images.
-    void write_state(StateWriter& out) const;
-    void read_state(StateReader& in);
+    // idle frame shows it again); not the graphics images. Without the
+    // picture, the last composed frame is neither written nor read.
+    void write_state(StateWriter& out, bool with_picture = true) const;
+    void read_state(StateReader& in, bool with_picture = true);
+    // True while the program has cleared the first 0x200 bytes of video RAM
+    // and the first eight sprite entries (fewer than four non-zero words and
+    // bytes): such a frame shows the last composed picture again.
+    bool idle() const;
 
     void set_graphics(std::span<const std::uint8_t> tiles, std::span<const std::uint8_t> mask,
                       std::span<const std::uint8_t> sprites);

@@ -101,6 +101,59 @@ std::vector<std::uint8_t> state_of(const Board& b) {
     return out;
 }
 
+// A state without its picture: read into a board that shows something else,
+// it gives the whole state back, the picture composed again from the video
+// state; an idle frame keeps the reading board's picture.
+TEST(BoardState, WithoutThePictureTheFrameIsComposedAgain) {
+    auto fresh = [] {
+        auto b = std::make_unique<Board>();
+        b->load(demo());
+        b->reset(false);
+        return b;
+    };
+    auto run = [](Board& b, int frames) {
+        for (int i = 0; i < frames; ++i) b.run_frame(InputState{});
+    };
+    auto a = fresh();
+    int checked = 0;
+    for (const int at : {60, 123, 200, 290}) {
+        run(*a, at - int(a->frame_counter));
+        ASSERT_FALSE(a->video.idle()) << at;
+        std::vector<std::uint8_t> light;
+        a->write_state(light, false);
+        EXPECT_EQ(light.size() + kFramePixels * 4, state_of(*a).size());
+        auto b = fresh();
+        run(*b, 7);
+        ASSERT_NE(b->frame, a->frame) << at;
+        ASSERT_EQ(b->read_state(light, false), "") << at;
+        EXPECT_EQ(state_of(*b), state_of(*a)) << at;
+        EXPECT_EQ(b->frame, a->frame) << at;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+
+    // Cleared video memory: the frame is idle and shows the last picture.
+    std::fill_n(a->video.vram.begin(), 0x200, std::uint8_t(0));
+    std::fill_n(a->video.sprite_ram.begin(), 0x80, std::uint8_t(0));
+    ASSERT_TRUE(a->video.idle());
+    std::vector<std::uint8_t> idle;
+    a->write_state(idle, false);
+    auto b = fresh();
+    run(*b, 7);
+    const std::vector<std::uint32_t> shown = b->video.last_frame;
+    ASSERT_TRUE(b->video.have_last_frame);
+    ASSERT_NE(shown, a->video.last_frame);
+    ASSERT_EQ(b->read_state(idle, false), "");
+    EXPECT_EQ(b->video.last_frame, shown);
+    EXPECT_EQ(b->frame, shown);
+    std::vector<std::uint8_t> again;
+    b->write_state(again, false);
+    EXPECT_EQ(again, idle);
+    // A whole state is not one without the picture, nor the other way round.
+    EXPECT_NE(b->read_state(state_of(*a), false), "");
+    EXPECT_NE(b->read_state(idle, true), "");
+}
+
 class Player : public ::testing::Test {
 protected:
     test::TempFolder data;
@@ -369,6 +422,27 @@ TEST_F(Player, RewindWalksBackThroughTheFramesShownAndPlayGoesOnFromThere) {
     straight->options.rewind = false;
     for (int i = 0; i < kPlay - kBack + 20; ++i) straight->run_frame();
     EXPECT_EQ(state_of(s->board), state_of(straight->board));
+}
+
+// From the game's first frames on: the boot's idle frames (kept with their
+// picture) and the drawn ones (composed again) both come back exactly.
+TEST_F(Player, RewindBackToTheFirstFrameGivesEveryStateAndPictureAgain) {
+    auto s = session(false);
+    std::map<std::uint64_t, std::pair<std::uint64_t, Picture>> at; // state hash, picture
+    int idle_frames = 0;
+    for (int i = 0; i < 150; ++i) {
+        s->run_frame();
+        idle_frames += s->board.video.idle() ? 1 : 0;
+        at[s->board.frame_counter] = {fnv1a64(state_of(s->board)), s->board.frame};
+    }
+    ASSERT_GT(idle_frames, 0);
+    ASSERT_LT(idle_frames, 150);
+    while (s->rewind_step()) {
+        const auto& want = at.at(s->board.frame_counter);
+        ASSERT_EQ(fnv1a64(state_of(s->board)), want.first) << s->board.frame_counter;
+        ASSERT_TRUE(std::ranges::equal(s->shown_picture(), want.second)) << s->board.frame_counter;
+    }
+    EXPECT_EQ(s->board.frame_counter, 1u);
 }
 
 TEST_F(Player, RewindStopsAtTheOldestFrame) {
