@@ -143,7 +143,9 @@ public:
     void diagnostic_frame_lines();
     // Formats one diagnostic line into the log, when one is installed.
     void log_line(const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+        __attribute__((format(gnu_printf, 2, 3))) // the C99 formatting MinGW's C++ library uses
+#elif defined(__GNUC__)
         __attribute__((format(printf, 2, 3)))
 #endif
         ;

@@ -9,7 +9,6 @@ namespace mw {
 namespace {
 
 // The panel's colours (0xRRGGBBAA).
-constexpr std::uint32_t kText = 0xF4EFE6FF;
 constexpr std::uint32_t kHeading = 0xF3E6C8FF;
 constexpr std::uint32_t kMuted = 0xB5A398FF;       // lead and hint
 constexpr std::uint32_t kGold = 0xE0B15AFF;        // focus border, selected tab, shoulder hints, slider

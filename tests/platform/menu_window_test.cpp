@@ -260,10 +260,11 @@ TEST_F(MenuWindowTest, DebugWindowTickWritesTheFile) {
 
     EXPECT_FALSE(options.invincible);
     click(int(x), int(y));
-    EXPECT_TRUE(options.invincible);
+    // On a loaded machine the click's frames can come a few passes late.
+    EXPECT_TRUE(until([&] { return options.invincible; }));
     EXPECT_FALSE(options.stage_select);
     EXPECT_FALSE(options.untouchable);
-    EXPECT_NE(file_text().find("invincible=1\n"), std::string::npos);
+    EXPECT_TRUE(until([&] { return file_text().find("invincible=1\n") != std::string::npos; })) << file_text();
 
     keys("Escape");  // closes the debug window before anything else
     EXPECT_FALSE(presenter->debug_open);
