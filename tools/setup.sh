@@ -3,8 +3,7 @@
 # Idempotent and quiet on success. Three libraries that Debian 12 lacks (SDL3,
 # Dear ImGui, ymfm) come from Debian's own source packages of later suites,
 # fetched through a private apt configuration and built once into a cache
-# outside the clone; ymfm gets a small patch (tools/patches). Prints the
-# dependency prefix on its last line when asked with --print-prefix.
+# outside the clone; ymfm gets small patches (tools/patches).
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -165,24 +164,8 @@ if [ ! -f "$YMFM_SRC/.done" ]; then
   touch "$YMFM_SRC/.done"
 fi
 
-PREFIX="$CACHE/prefix/sdl3-$SDL_VER"
-if [ ! -f "$PREFIX/.done" ]; then
-  log "building SDL3 $SDL_VER (a few minutes, once)"
-  BUILD="$CACHE/build/sdl3-$SDL_VER"
-  rm -rf "$BUILD" "$PREFIX"
-  cmake -S "$SDL_SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
-    -DSDL_TEST_LIBRARY=OFF -DSDL_SHARED=ON -DSDL_STATIC=OFF >"$CACHE/sdl3-build.log" 2>&1 \
-    || { tail -n 40 "$CACHE/sdl3-build.log" >&2; fail "SDL3 configure failed"; }
-  cmake --build "$BUILD" >>"$CACHE/sdl3-build.log" 2>&1 \
-    || { tail -n 40 "$CACHE/sdl3-build.log" >&2; fail "SDL3 build failed"; }
-  cmake --install "$BUILD" >>"$CACHE/sdl3-build.log" 2>&1 || fail "SDL3 install failed"
-  rm -rf "$BUILD"
-  touch "$PREFIX/.done"
-fi
-
-# The same SDL3 as a static library, which the Linux programs link so that
-# they run without the cache (the installable package carries no libSDL3).
+# SDL3 as a static library, which the Linux programs link so that they run
+# without the cache (the installable package carries no libSDL3).
 # Like Debian's own build, its X11, ALSA and PulseAudio back ends are linked
 # rather than opened at run time, so the package's dependencies show them;
 # D-Bus, udev and OpenGL are still opened when present. Position-independent
@@ -209,7 +192,7 @@ fi
 # Settings for the project's CMake: a small file the build scripts source.
 # The source folders let the build gather the libraries' licence texts.
 cat >"$CACHE/deps.env" <<ENV
-MW_SDL3_PREFIX=$PREFIX
+MW_SDL3_PREFIX=$STATIC_PREFIX
 MW_SDL3_STATIC_PREFIX=$STATIC_PREFIX
 MW_SDL3_SOURCE=$SDL_SRC
 MW_IMGUI_DIR=$IMGUI_SRC
