@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_sets.h"
+#include "board/board.h"
 #include "shared/types.h"
 #include "video/video.h"
 
@@ -88,5 +90,24 @@ void BM_VideoRenderFrame(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VideoRenderFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// One composition of the demo's picture as it stands at frame 300: two
+// scrolled maps, the fixed text maps and 42 sprites, as a frame composes it.
+void BM_VideoRenderDemoFrame(benchmark::State& state) {
+    mw::Board board;
+    board.load(mw::bench::demo_set());
+    board.reset(false);
+    for (int i = 0; i < 300; ++i) board.run_frame(mw::InputState{});
+    for (auto _ : state) {
+        board.video.render_frame(board.frame);
+        benchmark::DoNotOptimize(board.frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_VideoRenderDemoFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -68,6 +68,13 @@ std::uint64_t tile_columns(const std::vector<std::uint8_t>& tile_mask, std::size
 
 } // namespace
 
+void Video::make_tile_rows() {
+    tile_rows_.resize(std::size_t(kTileCodeMask) + 1);
+    for (std::size_t t = 0; t < tile_rows_.size(); ++t) {
+        tile_rows_[t] = tile_columns(tile_mask, t);
+    }
+}
+
 void Video::draw_tile_maps(std::span<std::uint32_t> frame, std::span<std::uint8_t> priority) {
     const bool can_draw =
         !tile_gfx.empty() && vram.size() >= kVramSize && frame.size() >= kFramePixels && priority.size() >= kFramePixels;
@@ -147,7 +154,7 @@ void Video::read_band(MapPass& pass, int y) const {
         const std::size_t tile_at = tile * kTileBytes;
         pass.source[std::size_t(k)] = std::ptrdiff_t(tile_at) - k * kTileSize;
         // The pixels to draw in each row of the tile, bit c = column c.
-        std::uint64_t rows = tile_columns(tile_mask, tile);
+        std::uint64_t rows = tile < tile_rows_.size() ? tile_rows_[tile] : tile_columns(tile_mask, tile);
         if (scrolling) {
             // A tile that does not lie whole within the image is skipped.
             if (tile_at + kTileBytes > gfx_size) {
@@ -209,6 +216,21 @@ void Video::draw_map_row(MapPass& pass, int y, std::uint32_t* frame, std::uint8_
         bits &= ~drawn[j];
         drawn[j] |= bits;
         const std::ptrdiff_t word_x = 64 * j;
+        if (bits == ~std::uint64_t(0)) {
+            // All 64 pixels, the usual case of the topmost map: cell by cell,
+            // a tile row's pixels lying one after another inside a cell.
+            std::ptrdiff_t v = word_x + lead;
+            const std::ptrdiff_t end = v + 64;
+            while (v < end) {
+                const std::ptrdiff_t cell_end = std::min((v | 7) + 1, end);
+                const std::uint8_t* const cell = gfx + source[v >> 3];
+                for (; v < cell_end; ++v) {
+                    line[v - lead] = pal[cell[v]];
+                }
+            }
+            std::memset(levels + word_x, level, 64);
+            continue;
+        }
         while (bits != 0) {
             const std::ptrdiff_t x = word_x + std::countr_zero(bits);
             bits &= bits - 1;

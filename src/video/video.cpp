@@ -5,6 +5,7 @@
 #include "video/video.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace mw {
 
@@ -122,6 +123,7 @@ void Video::set_graphics(std::span<const std::uint8_t> tiles, std::span<const st
     tile_gfx.assign(tiles.begin(), tiles.end());
     tile_mask.assign(mask.begin(), mask.end());
     sprite_gfx.assign(sprites.begin(), sprites.end());
+    make_tile_rows();
 }
 
 void Video::reset() {
@@ -206,15 +208,32 @@ void Video::render_frame(std::span<std::uint32_t> frame) {
     }
 
     std::uint32_t* const pixels = out.data();
-    for (std::size_t i = 0; i < kFramePixels; ++i) {
-        pixels[i] = kBlack;
-    }
-    if (idle) {
-        return;
-    }
-    if (layer_priority.size() >= kFramePixels) {
-        std::fill_n(layer_priority.begin(), kFramePixels, std::uint8_t(0));
+    if (idle || layer_priority.size() < kFramePixels) {
+        std::fill_n(pixels, kFramePixels, kBlack);
+        if (idle) {
+            return;
+        }
+    } else {
         draw_tile_maps(out, std::span<std::uint8_t>(layer_priority).first(kFramePixels));
+        // What no map drew is black at level 0 (not filled beforehand: the
+        // maps mostly cover the whole screen).
+        std::uint8_t* const levels = layer_priority.data();
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const std::uint64_t* const drawn = tiles_drawn_.row(y);
+            const std::size_t row_at = std::size_t(y) * kScreenWidth;
+            for (int j = 0; j < ScreenBits::kWordsPerRow; ++j) {
+                std::uint64_t bits = ~drawn[j];
+                if (j == ScreenBits::kWordsPerRow - 1) {
+                    bits &= ScreenBits::low_bits(kScreenWidth - 64 * j);
+                }
+                while (bits != 0) {
+                    const std::size_t at = row_at + std::size_t(64 * j + std::countr_zero(bits));
+                    bits &= bits - 1;
+                    pixels[at] = kBlack;
+                    levels[at] = 0;
+                }
+            }
+        }
         if (sprite_coverage.size() >= kFramePixels) {
             std::fill_n(sprite_coverage.begin(), kFramePixels, std::uint8_t(0));
             draw_sprites(out.data());

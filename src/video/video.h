@@ -162,6 +162,7 @@ private:
         std::array<std::array<std::uint8_t, kMaxCells>, 8> columns{};
     };
     MapPass start_map(int m, int level) const;
+    void make_tile_rows();
     void read_band(MapPass& pass, int y) const;
     void draw_map_row(MapPass& pass, int y, std::uint32_t* frame, std::uint8_t* priority);
     // Runs after draw_tile_maps of the same frame, whose tiles_above_ planes
@@ -169,6 +170,10 @@ private:
     void draw_sprites(std::uint32_t* frame);
     void refresh_colours(std::size_t first, std::size_t count);
 
+    // Per tile code (0-0x3FFF): its eight mask rows as the bytes of one
+    // word, row r in bits 8r-8r+7 with bit c = column c; made from tile_mask
+    // by set_graphics.
+    std::vector<std::uint64_t> tile_rows_;
     // Colours 0x000-0xFFF (sprites then tile maps) converted once per frame;
     // nothing shown uses an index above 0xFFF.
     std::array<std::uint32_t, 0x1000> colours_{};
