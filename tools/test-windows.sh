@@ -136,6 +136,20 @@ else
   fail "non-ASCII data folder (exit $uprep_rc, $rc)"; cat "$WORK/uprep.out" "$WORK/uprep.err" "$WORK/umiss.err" "$WORK/urun.err"
 fi
 
+# A file-system error there (the prepared folder's name is taken by a file):
+# the path in it is system text too, as in the messages above.
+mkdir -p "$uni/blocked"
+: >"$uni/blocked/rom"
+run_uni "$WORK/ufs" --data "$uni_win\\blocked" --prepare "$(winpath "$WORK/mame")"
+fs_err="$(tr -d '\r' <"$WORK/ufs.err")"
+fs_want="$(LC_ALL=C; printf '[%s\\blocked\\rom]' "${ready_dir%\\rom}")"
+if [ "$rc" = 1 ] && [ -n "$ready_dir" ] && LC_ALL=C grep -F "create_directories" <<<"$fs_err" >/dev/null \
+   && LC_ALL=C grep -F "$fs_want" <<<"$fs_err" >/dev/null; then
+  pass "non-ASCII data folder: a file-system error prints its path as system text"
+else
+  fail "file-system error in a non-ASCII data folder (exit $rc)"; cat "$WORK/ufs.out" "$WORK/ufs.err"
+fi
+
 # An archive with neither extraction tool present.
 mkdir -p "$WORK/zip dir"
 cp "$WORK/mame/mw1_prg0.bin" "$WORK/zip dir/gloamrot.zip"

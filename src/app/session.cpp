@@ -291,24 +291,8 @@ bool Session::save_slot() {
     try {
         const std::vector<std::uint8_t> file = encode_state_file(board, MW_VERSION);
         std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        // The previous state becomes the backup only once the new one is
-        // complete beside it.
-        std::filesystem::path fresh = path;
-        fresh += ".new";
-        write_whole_file(fresh, file);
-        if (std::filesystem::exists(path, ec)) {
-            std::filesystem::rename(path, backup, ec);
-            if (ec) {
-                std::filesystem::remove(fresh, ec);
-                throw Error("Cannot write " + path_to_system_text(backup));
-            }
-        }
-        std::filesystem::rename(fresh, path, ec);
-        if (ec) {
-            std::filesystem::remove(fresh, ec);
-            throw Error("Cannot write " + path_to_system_text(path));
-        }
+        std::filesystem::create_directories(path.parent_path(), ec); // else the write says so
+        write_keeping_backup(path, backup, file);
     } catch (const std::exception& e) {
         notify_error(format_text(t.msg_save_failed, slot, t.reason_unwritable),
                      "Cannot save state " + path_to_system_text(path) + ": " + e.what());

@@ -10,6 +10,9 @@
 
 #include <png.h>
 
+#include "shared/file_sync.h"
+#include "shared/system_text.h"
+
 namespace fs = std::filesystem;
 
 namespace mw {
@@ -112,28 +115,33 @@ bool write_png(const fs::path& path, std::span<const std::uint32_t> argb, int wi
     tmp += ".tmp";
     std::FILE* file = open_for_writing(tmp);
     if (file == nullptr) {
-        error = std::string("cannot create ") + tmp.string() + ": " + std::strerror(errno);
+        error = std::string("cannot create ") + system_text(tmp) + ": " + std::strerror(errno);
         return false;
     }
     ErrorSink sink;
     bool ok = encode(file, argb.data(), width, height, alpha, row.data(), sink);
     if (!ok) {
-        error = sink.message;
+        // libpng says only "Write Error" when the file cannot take the bytes
+        const int write_error = errno;
+        error = std::ferror(file) ? std::string("cannot write ") + system_text(tmp) + ": " + std::strerror(write_error)
+                                  : std::string(sink.message);
     }
-    if (std::fflush(file) != 0 && ok) {
+    if (!flush_to_disk(file) && ok) {
         ok = false;
-        error = std::string("cannot write ") + tmp.string() + ": " + std::strerror(errno);
+        error = std::string("cannot write ") + system_text(tmp) + ": " + std::strerror(errno);
     }
     if (std::fclose(file) != 0 && ok) {
         ok = false;
-        error = std::string("cannot write ") + tmp.string() + ": " + std::strerror(errno);
+        error = std::string("cannot write ") + system_text(tmp) + ": " + std::strerror(errno);
     }
     std::error_code ec;
     if (ok) {
         fs::rename(tmp, path, ec);
         if (ec) {
             ok = false;
-            error = "cannot rename " + tmp.string() + " to " + path.string() + ": " + ec.message();
+            error = "cannot rename " + system_text(tmp) + " to " + system_text(path) + ": " + ec.message();
+        } else {
+            sync_folder(path.parent_path());
         }
     }
     if (!ok) {

@@ -58,7 +58,7 @@ public:
     }
 };
 
-class NullPresent final : public IPresentBackend {
+class NullPresent : public IPresentBackend {
 public:
     bool init(const char*, int) override { return true; }
     void present(std::span<const std::uint32_t>, int, int) override {}

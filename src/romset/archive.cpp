@@ -51,33 +51,6 @@ fs::path path_from_utf8(std::string_view s) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(s.data()), s.size()));
 }
 
-// The entry's name as its components below the destination, or nothing when
-// the name could reach outside it. Both separators count, since a name
-// written with '\\' is a path on Windows; ':' would name a drive or a stream
-// there.
-std::optional<std::vector<std::string_view>> parts_below(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string_view::npos) {
-            end = name.size();
-        }
-        const std::string_view part = name.substr(start, end - start);
-        if (part == "..") {
-            return std::nullopt;
-        }
-        if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    return parts;
-}
-
 std::string lowered(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
@@ -106,7 +79,7 @@ Decision decide(archive_entry* e, const ArchiveWanted& wanted) {
     if (name == nullptr) {
         return d; // nameless: skipped
     }
-    const std::optional<std::vector<std::string_view>> parts = parts_below(name);
+    const std::optional<std::vector<std::string_view>> parts = archive_name_parts(name);
     if (!parts) {
         d.safe = false;
         return d;

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mw {
 
@@ -21,6 +24,33 @@ struct ArchiveWanted {
     std::map<std::string, std::uint64_t> files; // lower-case file name -> largest size taken
     std::uint64_t total_limit = 0;              // bytes written in all, at most
 };
+
+// An entry's name as its parts below the destination (empty and "." parts
+// dropped), or nothing when the name could reach outside it: absolute, a
+// drive or a stream (':'), a ".." part. Both separators count, since a name
+// written with '\\' is a path on Windows.
+inline std::optional<std::vector<std::string_view>> archive_name_parts(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) {
+            end = name.size();
+        }
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") {
+            return std::nullopt;
+        }
+        if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    return parts;
+}
 
 // Unpacks into `destination` (which must exist) the regular-file entries
 // whose file name, lowered, is in `wanted.files`, at the top of the archive

@@ -1,12 +1,14 @@
-// Whole-file reads and the write-then-rename used for every prepared output.
+// Whole-file reads and the durable write-then-rename used for every output.
 #include "romset/file_io.h"
 
+#include <cstdio>
 #include <fstream>
 #include <ios>
 #include <string>
 #include <system_error>
 
 #include "shared/error.h"
+#include "shared/file_sync.h"
 #include "shared/system_text.h"
 
 namespace fs = std::filesystem;
@@ -29,17 +31,35 @@ fs::path temporary_beside(const fs::path& path) {
     return tmp;
 }
 
-void write_then_rename(const fs::path& path, const char* data, std::size_t size, std::ios::openmode mode) {
-    const fs::path tmp = temporary_beside(path);
-    bool ok = false;
-    {
-        std::ofstream out(tmp, mode | std::ios::out | std::ios::trunc);
-        if (out) {
-            out.write(data, static_cast<std::streamsize>(size));
-            out.close();
-            ok = !out.fail();
-        }
+std::FILE* open_for_writing(const fs::path& path, bool binary) {
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), binary ? L"wb" : L"w");
+#else
+    (void)binary;
+    return std::fopen(path.c_str(), "w");
+#endif
+}
+
+// Writes the temporary file to the disk, whole (flushed and synced); false
+// when it cannot be created or written, and then it is gone.
+bool write_temporary(const fs::path& tmp, const char* data, std::size_t size, bool binary) {
+    std::FILE* out = open_for_writing(tmp, binary);
+    if (out == nullptr) {
+        return false;
     }
+    bool ok = std::fwrite(data, 1, size, out) == size;
+    ok = flush_to_disk(out) && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+    }
+    return ok;
+}
+
+void write_then_rename(const fs::path& path, const char* data, std::size_t size, bool binary) {
+    const fs::path tmp = temporary_beside(path);
+    bool ok = write_temporary(tmp, data, size, binary);
     std::error_code ec;
     if (ok) {
         fs::rename(tmp, path, ec);
@@ -49,6 +69,7 @@ void write_then_rename(const fs::path& path, const char* data, std::size_t size,
         fs::remove(tmp, ec);
         throw Error("Cannot write " + system_text(path));
     }
+    sync_folder(path.parent_path());
 }
 
 } // namespace
@@ -99,11 +120,51 @@ std::vector<std::uint8_t> read_exact(const fs::path& path, std::size_t size) {
 }
 
 void write_whole_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    write_then_rename(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), std::ios::binary);
+    write_then_rename(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), true);
+}
+
+void write_keeping_backup(const fs::path& path, const fs::path& backup, const std::vector<std::uint8_t>& bytes) {
+    const fs::path tmp = temporary_beside(path);
+    if (!write_temporary(tmp, reinterpret_cast<const char*>(bytes.data()), bytes.size(), true)) {
+        throw Error("Cannot write " + system_text(path));
+    }
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+        // A second name for the old file, moved over the old backup in one
+        // step: the old file never leaves `path` before the new one arrives.
+        const fs::path link = temporary_beside(backup);
+        fs::remove(link, ec);
+        fs::create_hard_link(path, link, ec);
+        if (ec) {
+            // a file system without links: a copy
+            ec.clear();
+            fs::copy_file(path, link, fs::copy_options::overwrite_existing, ec);
+        }
+        if (!ec) {
+            fs::rename(link, backup, ec);
+        }
+        if (!ec) {
+            // A rename between two names of one file (the backup already
+            // was the old file: a save interrupted after this step) keeps
+            // both names.
+            fs::remove(link, ec);
+        }
+        if (ec) {
+            fs::remove(link, ec);
+            fs::remove(tmp, ec);
+            throw Error("Cannot write " + system_text(backup));
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw Error("Cannot write " + system_text(path));
+    }
+    sync_folder(path.parent_path());
 }
 
 void write_text_file(const fs::path& path, std::string_view text) {
-    write_then_rename(path, text.data(), text.size(), std::ios::openmode{});
+    write_then_rename(path, text.data(), text.size(), false);
 }
 
 void create_folders(const fs::path& folder) {

@@ -23,11 +23,19 @@ std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path,
 // when the file holds fewer bytes.
 std::vector<std::uint8_t> read_exact(const std::filesystem::path& path, std::size_t size);
 
-// Writes the bytes to a temporary file beside `path` and renames it into
-// place, so an interrupted write never leaves a short file under the final
-// name. Raises Error "Cannot write " + path when the file cannot be created
-// or written; the old file (if any) then stays as it was.
+// Writes the bytes to a temporary file beside `path`, makes them durable
+// and renames it into place, so an interrupted write (or a crash of the
+// system) never leaves a short file under the final name. Raises Error
+// "Cannot write " + path when the file cannot be created or written; the
+// old file (if any) then stays as it was.
 void write_whole_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The same, and the file that was at `path` (if any) becomes `backup`,
+// replacing an older one. At every moment `path` holds the old file or the
+// new one, whole. Raises Error "Cannot write " + path (or + backup when the
+// old file cannot be kept); `path` is then as it was.
+void write_keeping_backup(const std::filesystem::path& path, const std::filesystem::path& backup,
+                          const std::vector<std::uint8_t>& bytes);
 
 // The same for a text file: '\n' in `text` becomes the platform's line end.
 void write_text_file(const std::filesystem::path& path, std::string_view text);

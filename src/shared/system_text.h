@@ -4,6 +4,7 @@
 // a path turned into text and back names the same file.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,27 @@ inline std::string system_text(const std::filesystem::path& p) {
 #else
     return p.string();
 #endif
+}
+
+// An exception's message with every path in it as system text. The
+// library writes a file-system error's paths into its message as UTF-8;
+// here they become system text like every other printed path.
+inline std::string message_text(const std::exception& e) {
+    std::string text = e.what();
+    if (const auto* fe = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        for (const std::filesystem::path* p : {&fe->path1(), &fe->path2()}) {
+            if (p->empty()) {
+                continue;
+            }
+            const std::u8string utf8 = p->u8string();
+            const std::string from = "[" + std::string(utf8.begin(), utf8.end()) + "]";
+            const std::size_t at = text.find(from);
+            if (at != std::string::npos) {
+                text.replace(at, from.size(), "[" + system_text(*p) + "]");
+            }
+        }
+    }
+    return text;
 }
 
 } // namespace mw

@@ -108,6 +108,13 @@ void Ym2151::read_state(StateReader& in) {
     impl->chip.save_restore(saver);
     in.require(size == probe.size(), "the FM chip's state has the wrong size");
     const std::span<const std::uint8_t> engine = in.view(in.ok() ? size : 0);
+    // Its sixth byte (after the envelope counter and the status) is the
+    // clock prescale, which this chip never changes and the engine divides
+    // by: it must be the engine's own.
+    constexpr std::size_t kPrescaleAt = 5;
+    if (in.ok() && engine.size() > kPrescaleAt) {
+        in.require(engine[kPrescaleAt] == probe[kPrescaleAt], "the FM chip's clock prescale is not this chip's");
+    }
     // The engine's save ends with its 32 operators (phase 4 bytes, envelope
     // attenuation 2, envelope state 1, three flag bytes) and the address
     // register. The engine indexes tables with the first two: they must be

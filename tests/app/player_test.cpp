@@ -11,10 +11,10 @@
 #include <functional>
 #include <map>
 
+#include "app/demo_prepared_set.h"
 #include "app/fake_time.h"
 #include "app/session.h"
 #include "board/state_file.h"
-#include "demo_set.h"
 #include "romset/fake_set.h"
 #include "romset/file_io.h"
 #include "romset/rom_set.h"
@@ -26,17 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Picture = std::vector<std::uint32_t>;
 
-const PreparedSet& demo() {
-    static const PreparedSet set = [] {
-        test::TempFolder dir;
-        demo::write_demo_set(dir / "mame");
-        const RomFileMap files = scan_rom_folder(dir / "mame");
-        fs::create_directories(dir / "rom");
-        build_images(files, gloamrot_set(), dir / "rom");
-        return load_prepared_set(dir / "rom");
-    }();
-    return set;
-}
+const PreparedSet& demo() { return test::demo_prepared_set(); }
 
 // Hands out the requests of each pass and keeps what the session showed.
 class ScriptedPresenter final : public IPresentBackend {

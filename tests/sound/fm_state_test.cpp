@@ -1,5 +1,5 @@
 // The FM chip's state: a restored chip goes on exactly as the saved one, and
-// engine bytes the engine would index its tables with out of range are
+// engine bytes the engine would index its tables or divide by out of range are
 // refused before anything changes.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(FmState, RestoredChipGoesOnExactly) {
     }
 }
 
-TEST(FmState, OutOfRangeEnvelopesAreRefused) {
+TEST(FmState, EngineBytesOutOfRangeAreRefused) {
     Ym2151 fm;
     key_on_a_note(fm);
     const std::vector<std::uint8_t> good = saved(fm);
@@ -53,6 +53,11 @@ TEST(FmState, OutOfRangeEnvelopesAreRefused) {
     // (one address byte after the operators, ten bytes each).
     const std::size_t state_at = good.size() - 1 - 10 + 6;
     const std::size_t attenuation_high = good.size() - 1 - 10 + 5;
+    // The engine's clock prescale: after the chip's own fields (rate
+    // accumulator 8 bytes, two last samples 4 each, the engine's size 4),
+    // the envelope counter 4 and the status 1; one byte.
+    const std::size_t prescale_at = 8 + 4 + 4 + 4 + 4 + 1;
+    ASSERT_EQ(good.at(prescale_at), 2); // the chip's fixed prescale
     struct Case {
         std::size_t at;
         std::uint8_t value;
@@ -60,7 +65,9 @@ TEST(FmState, OutOfRangeEnvelopesAreRefused) {
     };
     const Case cases[] = {{state_at, 0, false},         {state_at, 5, false}, {state_at, 255, false},
                           {state_at, 1, true},          {state_at, 4, true},  {attenuation_high, 0x04, false},
-                          {attenuation_high, 0x03, true}};
+                          {attenuation_high, 0x03, true},
+                          {prescale_at, 0, false},      {prescale_at, 3, false},
+                          {prescale_at, 2, true}};
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
         bytes[c.at] = c.value;

@@ -21,6 +21,7 @@
 #include "romset/fake_set.h"
 #include "romset/rom_source.h"
 #include "shared/error.h"
+#include "system/stored_zip.h"
 
 namespace mw {
 namespace {
@@ -69,11 +70,14 @@ TEST(TarCommand, WindowsSplitsItIntoTheIntendedArguments) {
     };
     for (const auto& c : cases) {
         int count = 0;
-        LPWSTR* args = CommandLineToArgvW(tar_extract_command(c.archive, c.destination).c_str(), &count);
+        ExtractPlan plan;
+        plan.entries = {{"mw1_prg0.bin", 1}, {"Gloam Rot (v1)/mw_obj-7.bin", 1}};
+        LPWSTR* args = CommandLineToArgvW(tar_extract_command(c.archive, c.destination, plan).c_str(), &count);
         ASSERT_NE(args, nullptr);
         std::vector<std::wstring> got(args, args + count);
         LocalFree(args);
-        EXPECT_EQ(got, (std::vector<std::wstring>{L"tar.exe", L"-xf", c.archive, L"-C", c.destination}));
+        EXPECT_EQ(got, (std::vector<std::wstring>{L"tar.exe", L"-xf", c.archive, L"-C", c.destination, L"mw1_prg0.bin",
+                                                  L"Gloam Rot (v1)/mw_obj-7.bin"}));
     }
 }
 
@@ -82,20 +86,32 @@ bool tool_installed(const wchar_t* name) {
     return SearchPathW(nullptr, name, nullptr, MAX_PATH, found, nullptr) != 0;
 }
 
+// A real archive holding one of the set's files, and what to take out of it.
+std::vector<std::uint8_t> one_file_zip() { return test::stored_zip({{"mw1_prg0.bin", {1, 2, 3}}}); }
+ArchiveWanted one_file_wanted() {
+    ArchiveWanted wanted;
+    wanted.files = {{"mw1_prg0.bin", 3}};
+    wanted.total_limit = 6;
+    return wanted;
+}
+
 TEST(UnpackZip, FailsWithoutTarAndPowerShellAndWritesNothing) {
     if (tool_installed(L"tar.exe") || tool_installed(L"powershell.exe")) {
         GTEST_SKIP() << "this system has tar.exe or powershell.exe";
     }
     test::TempFolder tmp;
-    test::write_bytes(tmp / "gloamrot.zip", {'P', 'K', 5, 6});
+    test::write_bytes(tmp / "gloamrot.zip", one_file_zip());
     fs::create_directories(tmp / "dest");
-    EXPECT_FALSE(unpack_zip(tmp / "gloamrot.zip", tmp / "dest", ArchiveWanted{}));
+    EXPECT_FALSE(unpack_zip(tmp / "gloamrot.zip", tmp / "dest", one_file_wanted()));
     EXPECT_TRUE(fs::is_empty(tmp / "dest"));
+    // Not an archive: refused before any tool would run.
+    test::write_bytes(tmp / "bad.zip", {'P', 'K', 5, 6});
+    EXPECT_FALSE(unpack_zip(tmp / "bad.zip", tmp / "dest", one_file_wanted()));
 
     // The same through the ROM-set code: its error names the archive.
     const fs::path archive = tmp / "with space" / "gloamrot.zip";
     fs::create_directories(archive.parent_path());
-    test::write_bytes(archive, {'P', 'K', 5, 6});
+    test::write_bytes(archive, test::stored_zip({{"mw1_prg0.bin", std::vector<std::uint8_t>(65536, 7)}}));
     try {
         extract_archive(archive, tmp / "rom" / "_mame_extract");
         ADD_FAILURE() << "no error";
@@ -125,9 +141,9 @@ TEST(UnpackZip, ToolsOfTheSameNameElsewhereAreNeverStarted) {
     wchar_t previous[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, previous);
     SetCurrentDirectoryW(tmp.path().c_str());
-    test::write_bytes(tmp / "gloamrot.zip", {'P', 'K', 5, 6});
+    test::write_bytes(tmp / "gloamrot.zip", one_file_zip());
     fs::create_directories(tmp / "dest");
-    const bool unpacked = unpack_zip(tmp / "gloamrot.zip", tmp / "dest", ArchiveWanted{});
+    const bool unpacked = unpack_zip(tmp / "gloamrot.zip", tmp / "dest", one_file_wanted());
     SetCurrentDirectoryW(previous);
     for (const fs::path& p : planted) {
         fs::remove(p);
