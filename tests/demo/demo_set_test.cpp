@@ -254,7 +254,7 @@ TEST(DemoPng, ConvertedFramesDecodeToThePixmapsPixels) {
 TEST(DemoPng, AWrittenPictureRoundTripsTheCommittedOnes) {
     const fs::path docs = fs::path(MW_TEST_DATA).parent_path().parent_path().parent_path() / "docs";
     int checked = 0;
-    for (const fs::path folder : {docs / "demo", docs / "filters", docs / "menu"}) {
+    for (const fs::path& folder : {docs / "demo", docs / "filters", docs / "menu"}) {
         if (!fs::is_directory(folder)) {
             continue;
         }
