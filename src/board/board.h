@@ -105,6 +105,10 @@ public:
     // The same with the input bytes of the frame before.
     void run_frame() { run_frame(InputState(input)); }
     void wire_buses();
+    // Points the four CPUs' direct pages at the memories as mapped now. Runs
+    // at the start of every frame and after every load, reset or state
+    // load; bank switches within a frame keep the pages up to date.
+    void refresh_pages();
 
     // The whole state as tagged sections (board/state.cpp): a 4-character
     // tag, a 32-bit little-endian length, the bytes. Saved between frames.
@@ -146,6 +150,8 @@ public:
 private:
     void on_hold_line(bool hold);
     void run_sound_slice(int slice);
+    void refresh_sound_pages();
+    void refresh_mcu_pages();
     std::uint8_t main_read(std::uint16_t a) { return banks.read(BankMapper::CpuId::Main, a); }
     void main_write(std::uint16_t a, std::uint8_t v) { banks.write(BankMapper::CpuId::Main, a, v); }
     void palette_patch();

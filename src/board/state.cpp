@@ -155,6 +155,7 @@ std::string Board::read_state(std::span<const std::uint8_t> sections) {
         }
     }
     voice_bank_offset = voice_bank_offset_for(voice_bank_register);
+    refresh_pages();
     if (video.have_last_frame && video.last_frame.size() == frame.size()) {
         frame = video.last_frame;
     }
