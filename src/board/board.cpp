@@ -279,8 +279,25 @@ void Board::run_frame(const InputState& frame_input) {
     if (!mcu_held) {
         mcu.set_irq(true);
     }
-    video.render_frame(frame);
-    sound.end_frame();
+    // The sound block is finished (on the helper, when threaded) while the
+    // picture is composed; with the helper, it composes the lower rows too.
+    sound.close_frame();
+    if (video.begin_compose(frame)) {
+        if (sound.threaded()) {
+            sound.run_on_helper(
+                [](void* board) {
+                    Board& b = *static_cast<Board*>(board);
+                    b.video.compose_rows(b.frame, kSplitRow, kScreenHeight);
+                },
+                this);
+            video.compose_rows(frame, 0, kSplitRow);
+            sound.sync();
+        } else {
+            video.compose_rows(frame, 0, kScreenHeight);
+        }
+        video.end_compose();
+    }
+    sound.sync();
     ++frame_counter;
 }
 

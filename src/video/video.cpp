@@ -174,8 +174,15 @@ void Video::refresh_colours(std::size_t first, std::size_t count) {
 }
 
 void Video::render_frame(std::span<std::uint32_t> frame) {
+    if (begin_compose(frame)) {
+        compose_rows(frame, 0, kScreenHeight);
+        end_compose();
+    }
+}
+
+bool Video::begin_compose(std::span<std::uint32_t> frame) {
     if (frame.size() < kFramePixels) {
-        return;
+        return false;
     }
     const std::span<std::uint32_t> out = frame.first(kFramePixels);
 
@@ -196,26 +203,45 @@ void Video::render_frame(std::span<std::uint32_t> frame) {
     const bool idle = activity < 4;
     if (idle && have_last_frame && last_frame.size() >= kFramePixels) {
         std::copy_n(last_frame.begin(), kFramePixels, out.begin());
-        return;
-    }
-
-    std::uint32_t* const pixels = out.data();
-    for (std::size_t i = 0; i < kFramePixels; ++i) {
-        pixels[i] = kBlack;
+        return false;
     }
     if (idle) {
-        return;
+        std::fill(out.begin(), out.end(), kBlack);
+        return false;
     }
-    if (layer_priority.size() >= kFramePixels) {
-        std::fill_n(layer_priority.begin(), kFramePixels, std::uint8_t(0));
-        draw_tile_maps(out, std::span<std::uint8_t>(layer_priority).first(kFramePixels));
-        if (sprite_coverage.size() >= kFramePixels) {
-            std::fill_n(sprite_coverage.begin(), kFramePixels, std::uint8_t(0));
-            draw_sprites(out.data());
+    compose_tiles_ = layer_priority.size() >= kFramePixels;
+    compose_sprites_ = compose_tiles_ && sprite_coverage.size() >= kFramePixels;
+    if (compose_tiles_ && !tile_gfx.empty() && vram.size() >= kVramSize) {
+        refresh_colours(0x800, 0x800);
+    }
+    if (compose_sprites_ && !sprite_gfx.empty() && sprite_ram.size() >= kSpriteRamSize) {
+        refresh_colours(0, 0x800);
+    }
+    return true;
+}
+
+void Video::compose_rows(std::span<std::uint32_t> frame, int first_row, int end_row) {
+    const std::size_t begin = std::size_t(first_row) * kScreenWidth;
+    const std::size_t end = std::size_t(end_row) * kScreenWidth;
+    std::uint32_t* const pixels = frame.data();
+    std::fill(pixels + begin, pixels + end, kBlack);
+    if (compose_tiles_) {
+        std::fill(layer_priority.begin() + std::ptrdiff_t(begin), layer_priority.begin() + std::ptrdiff_t(end),
+                  std::uint8_t(0));
+        draw_tile_rows(pixels, layer_priority.data(), first_row, end_row);
+        if (compose_sprites_) {
+            std::fill(sprite_coverage.begin() + std::ptrdiff_t(begin), sprite_coverage.begin() + std::ptrdiff_t(end),
+                      std::uint8_t(0));
+            draw_sprites(pixels, first_row, end_row);
         }
     }
     if (last_frame.size() >= kFramePixels) {
-        std::copy(out.begin(), out.end(), last_frame.begin());
+        std::copy(pixels + begin, pixels + end, last_frame.begin() + std::ptrdiff_t(begin));
+    }
+}
+
+void Video::end_compose() {
+    if (last_frame.size() >= kFramePixels) {
         have_last_frame = true;
     }
 }
