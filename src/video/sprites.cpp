@@ -120,6 +120,7 @@ void Video::draw_sprites(std::uint32_t* frame, int first_row, int end_row) {
     const int offset_y = sprite_y_offset();
     const bool flipped = screen_mode();
     std::uint8_t* coverage = sprite_coverage.data();
+    std::fill(sprites_drawn_.row(first_row), sprites_drawn_.row(end_row), std::uint64_t(0));
 
     for (int e = kSpriteEntries - 1; e >= 0; --e) {
         const Sprite s = decode_sprite(sprite_ram.data() + std::size_t(e) * 16 + 10);

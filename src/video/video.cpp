@@ -5,7 +5,6 @@
 #include "video/video.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace mw {
 
@@ -225,47 +224,16 @@ void Video::compose_rows(std::span<std::uint32_t> frame, int first_row, int end_
     const std::size_t begin = std::size_t(first_row) * kScreenWidth;
     const std::size_t end = std::size_t(end_row) * kScreenWidth;
     std::uint32_t* const pixels = frame.data();
+    std::fill(pixels + begin, pixels + end, kBlack);
     if (compose_tiles_) {
-        // The tile maps first; then black and level 0 where none of them drew.
+        std::fill(layer_priority.begin() + std::ptrdiff_t(begin), layer_priority.begin() + std::ptrdiff_t(end),
+                  std::uint8_t(0));
         draw_tile_rows(pixels, layer_priority.data(), first_row, end_row);
-        for (int y = first_row; y < end_row; ++y) {
-            std::uint32_t* const line = pixels + std::size_t(y) * kScreenWidth;
-            std::uint8_t* const levels = layer_priority.data() + std::size_t(y) * kScreenWidth;
-            const std::uint64_t* const drawn = tiles_drawn_.row(y);
-            for (int j = 0; j < ScreenBits::kWordsPerRow; ++j) {
-                const int x0 = 64 * j;
-                const int n = std::min(64, kScreenWidth - x0);
-                std::uint64_t open = ~drawn[j] & ScreenBits::low_bits(n);
-                if (open == ScreenBits::low_bits(n)) {
-                    std::fill_n(line + x0, n, kBlack);
-                    std::fill_n(levels + x0, n, std::uint8_t(0));
-                    continue;
-                }
-                while (open != 0) {
-                    const int x = x0 + std::countr_zero(open);
-                    open &= open - 1;
-                    line[x] = kBlack;
-                    levels[x] = 0;
-                }
-            }
-        }
         if (compose_sprites_) {
-            // Clear the coverage the last sprite pass left on these rows
-            // (sprites_drawn_ mirrors it), then draw.
-            for (int y = first_row; y < end_row; ++y) {
-                std::uint8_t* const covered = sprite_coverage.data() + std::size_t(y) * kScreenWidth;
-                std::uint64_t* const bits = sprites_drawn_.row(y);
-                for (int j = 0; j < ScreenBits::kWordsPerRow; ++j) {
-                    for (std::uint64_t b = bits[j]; b != 0; b &= b - 1) {
-                        covered[64 * j + std::countr_zero(b)] = 0;
-                    }
-                    bits[j] = 0;
-                }
-            }
+            std::fill(sprite_coverage.begin() + std::ptrdiff_t(begin), sprite_coverage.begin() + std::ptrdiff_t(end),
+                      std::uint8_t(0));
             draw_sprites(pixels, first_row, end_row);
         }
-    } else {
-        std::fill(pixels + begin, pixels + end, kBlack);
     }
     if (last_frame.size() >= kFramePixels) {
         std::copy(pixels + begin, pixels + end, last_frame.begin() + std::ptrdiff_t(begin));

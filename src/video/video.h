@@ -169,8 +169,7 @@ private:
     // The tile maps on rows first_row .. end_row - 1; colours_ refreshed before.
     void draw_tile_rows(std::uint32_t* frame, std::uint8_t* priority, int first_row, int end_row);
     // Runs after the tile maps of the same rows, whose tiles_above_ planes
-    // stand for the layer_priority test, with colours_ refreshed and the
-    // rows' sprite_coverage and sprites_drawn_ clear.
+    // stand for the layer_priority test; colours_ refreshed before.
     void draw_sprites(std::uint32_t* frame, int first_row, int end_row);
     void refresh_colours(std::size_t first, std::size_t count);
 
@@ -184,8 +183,7 @@ private:
     // Per sprite priority p: the pixels whose tile-map level is above p,
     // which hide a sprite of priority p.
     std::array<ScreenBits, 8> tiles_above_;
-    // Pixels a sprite has covered in the last sprite pass (mirrors
-    // sprite_coverage, which is cleared through it).
+    // Pixels a sprite has covered this frame (mirrors sprite_coverage).
     ScreenBits sprites_drawn_;
 };
 
