@@ -13,11 +13,13 @@
 
 namespace {
 
-void BM_MachineFrameDemo(benchmark::State& state) {
+// With the board's helper thread, as the program runs; or all on one thread.
+void machine_frame_demo(benchmark::State& state, bool threaded) {
     const mw::PreparedSet& set = mw::bench::demo_set();
     mw::RunConfig cfg;
     cfg.headless = true;
     auto m = std::make_unique<mw::Session>(std::move(cfg));
+    m->board.set_threaded(threaded);
     m->options.rewind = false; // the plain frame: no rewind recording
     m->load(set);
     m->reset(false);
@@ -29,7 +31,14 @@ void BM_MachineFrameDemo(benchmark::State& state) {
     }
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_MachineFrameDemo(benchmark::State& state) { machine_frame_demo(state, true); }
 BENCHMARK(BM_MachineFrameDemo)->Name("BM_MachineFrame/demo")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MachineFrameDemoOneThread(benchmark::State& state) { machine_frame_demo(state, false); }
+BENCHMARK(BM_MachineFrameDemoOneThread)
+    ->Name("BM_MachineFrame/demo_one_thread")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The frame a player with every aid on costs: the real frame, its state
 // recorded for rewind, two frames run ahead, and the state put back.

@@ -7,8 +7,33 @@ void BankMapper::reset() {
     banks[0] = {0x300000, 0x300000, 0, 0, 0, 0, 0, 0x7FE000};
     banks[1] = {0x300000, 0, 0, 0, 0, 0, 0, 0x7FE000};
     hold_register = 0;
+    refresh_pages();
     if (hold_line) {
         hold_line(true);
+    }
+}
+
+void BankMapper::refresh_pages() {
+    for (int cpu = 0; cpu < 2; ++cpu) {
+        for (int window = 0; window < 8; ++window) {
+            refresh_window(cpu, window);
+        }
+    }
+}
+
+void BankMapper::refresh_window(int cpu, int window) {
+    DirectPages* p = pages[std::size_t(cpu)];
+    if (p == nullptr) {
+        return;
+    }
+    constexpr int kPagesPerWindow = 0x2000 >> DirectPages::kShift;
+    for (int k = 0; k < kPagesPerWindow; ++k) {
+        const std::size_t page = std::size_t(window * kPagesPerWindow + k);
+        const std::uint32_t physical =
+            (banks[std::size_t(cpu)][std::size_t(window)] | (std::uint32_t(k) << DirectPages::kShift)) & 0x7FFFFFu;
+        p->read[page] = memory ? memory->read_page(physical) : nullptr;
+        // Writes at 0xE000 and above are controller registers.
+        p->write[page] = memory && window != 7 ? memory->write_page(physical) : nullptr;
     }
 }
 
@@ -32,6 +57,7 @@ void BankMapper::control_write(CpuId cpu, std::uint16_t address, std::uint8_t va
             }
             bank = make_bank(high, bank_low(bank));
         }
+        refresh_window(static_cast<int>(cpu), window);
         return;
     }
     if (address < 0xF200) {
@@ -67,6 +93,7 @@ void BankMapper::control_write(CpuId cpu, std::uint16_t address, std::uint8_t va
     if (address < 0xFE00) {
         if (main) {
             banks[1][7] = 0x600000u | (std::uint32_t(value) << 13);
+            refresh_window(1, 7);
         }
         return;
     }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "board/memory_map.h"
+#include "cpu/bus.h"
 
 namespace mw {
 
@@ -37,6 +38,7 @@ public:
     std::function<void(CpuId, bool)> firq_ack;            // clears the CPU's FIRQ line
     std::function<void(bool)> hold_line;                  // true: hold sub, sound and MCU
     std::function<void()> sub_firq;                       // raises the sub CPU's FIRQ
+    std::array<DirectPages*, 2> pages{};                  // not owned: the CPUs' direct pages, kept in step
 
     explicit BankMapper(MemoryMap* map = nullptr) : memory(map) {}
 
@@ -52,6 +54,9 @@ public:
         }
     }
     void reset();
+    // Fills both CPUs' direct pages from the bank registers and the memory
+    // map as they stand (bank writes keep them up to date by themselves).
+    void refresh_pages();
 
     // Bus entry points for the two CPUs.
     std::uint8_t main_read(std::uint16_t a) { return read(CpuId::Main, a); }
@@ -61,6 +66,7 @@ public:
 
 private:
     void control_write(CpuId cpu, std::uint16_t address, std::uint8_t value);
+    void refresh_window(int cpu, int window);
 };
 
 } // namespace mw

@@ -9,6 +9,22 @@
 
 namespace mw {
 
+namespace {
+
+// What unmapped addresses of the sound CPU and the MCU read.
+const std::array<std::uint8_t, DirectPages::kSize> kOpenBusPage = [] {
+    std::array<std::uint8_t, DirectPages::kSize> page{};
+    page.fill(0xFF);
+    return page;
+}();
+
+// The page of `image` at `offset`, when the whole page lies inside it.
+const std::uint8_t* image_page(const std::vector<std::uint8_t>& image, std::size_t offset) {
+    return offset + DirectPages::kSize <= image.size() ? image.data() + offset : nullptr;
+}
+
+} // namespace
+
 Board::Board() {
     random.reset(5489u);
     main_cpu.step_hook_armed = false;
@@ -67,6 +83,80 @@ void Board::wire_buses() {
                          PortWriteCallback::make([this](std::uint8_t v) { sound.dac_gain_write(v); }));
     mcu.set_bus(ReadCallback::bind<&Board::mcu_read>(this), WriteCallback::bind<&Board::mcu_write>(this));
     main_cpu.step_hook = Cpu6809::StepHook::bind<&Board::untouchable_hook>(this);
+    banks.pages = {&main_cpu.pages, &sub_cpu.pages};
+    refresh_pages();
+}
+
+void Board::refresh_pages() {
+    banks.refresh_pages();
+    refresh_sound_pages();
+    refresh_mcu_pages();
+}
+
+// The plain pages of the sound CPU map: banked and fixed program windows,
+// shared RAM (mirrored), its own RAM and the unmapped gaps.
+void Board::refresh_sound_pages() {
+    DirectPages& p = sound_cpu.pages;
+    p.clear();
+    if (!sound_cpu.read) {
+        return; // not wired
+    }
+    const auto page = [](std::uint32_t address) { return std::size_t(address >> DirectPages::kShift); };
+    const std::size_t bank = std::size_t(sound_rom_bank & 7) * 0x4000;
+    for (std::uint32_t a = 0x0000; a < 0x4000; a += 0x800) {
+        p.read[page(a)] = image_page(sound_program, bank + a);
+    }
+    for (std::uint32_t a = 0xC000; a < 0x10000; a += 0x800) {
+        p.read[page(a)] = image_page(sound_program, a & 0x3FFF);
+    }
+    for (const std::uint32_t a : {0x4800u, 0x6000u, 0x6800u, 0xA000u, 0xA800u, 0xB000u, 0xB800u}) {
+        p.read[page(a)] = kOpenBusPage.data();
+    }
+    if (memory.shared_ram.size() >= DirectPages::kSize) {
+        for (const std::uint32_t a : {0x7000u, 0x7800u}) {
+            p.read[page(a)] = memory.shared_ram.data();
+            p.write[page(a)] = memory.shared_ram.data();
+        }
+    }
+    for (std::uint32_t a = 0x8000; a < 0xA000; a += 0x800) {
+        if (sound_ram.size() >= a - 0x8000 + DirectPages::kSize) {
+            p.read[page(a)] = sound_ram.data() + (a - 0x8000);
+            p.write[page(a)] = sound_ram.data() + (a - 0x8000);
+        }
+    }
+}
+
+// The plain pages of the MCU's external map: the banked voice window, shared
+// RAM (reads only: a write to 0xC000 follows the byte-0 rule), its own RAM,
+// the internal ROM and the unmapped gaps. Page 0 holds the MCU's registers.
+void Board::refresh_mcu_pages() {
+    DirectPages& p = mcu.pages;
+    p.clear();
+    if (!mcu.read) {
+        return;
+    }
+    const auto page = [](std::uint32_t address) { return std::size_t(address >> DirectPages::kShift); };
+    p.read[page(0x0800)] = kOpenBusPage.data();
+    for (std::uint32_t a = 0x1800; a < 0x4000; a += 0x800) {
+        p.read[page(a)] = kOpenBusPage.data();
+    }
+    for (std::uint32_t a = 0x4000; a < 0xC000; a += 0x800) {
+        p.read[page(a)] = image_page(voice_data, std::size_t(a - 0x4000) + std::size_t(voice_bank_offset));
+    }
+    if (memory.shared_ram.size() >= DirectPages::kSize) {
+        p.read[page(0xC000)] = memory.shared_ram.data();
+    }
+    p.read[page(0xC800)] = mcu_ram.data();
+    p.write[page(0xC800)] = mcu_ram.data();
+    for (std::uint32_t a = 0xD000; a < 0xF000; a += 0x800) {
+        p.read[page(a)] = kOpenBusPage.data();
+    }
+    for (std::uint32_t a = 0xF000; a < 0x10000; a += 0x800) {
+        const std::size_t offset = a - 0xF000;
+        if (offset + DirectPages::kSize <= mcu.internal_rom.size()) {
+            p.read[page(a)] = mcu.internal_rom.data() + offset;
+        }
+    }
 }
 
 void Board::log_line(const char* format, ...) {
@@ -120,6 +210,7 @@ void Board::reset(bool soft) {
     if (!soft) {
         mcu_ram.fill(0);
     }
+    refresh_pages();
     main_cpu.reset();
     sub_cpu.set_reset_hold(true);
     sound_cpu.set_reset_hold(true);
@@ -138,6 +229,7 @@ void Board::run_sound_slice(int slice) {
 
 void Board::run_frame(const InputState& frame_input) {
     patches.irq_window_passed = false;
+    refresh_pages();
 
     patch_frame_start();
     sound.begin_frame(std::span<float>(samples.data(), samples.size()));
@@ -187,8 +279,25 @@ void Board::run_frame(const InputState& frame_input) {
     if (!mcu_held) {
         mcu.set_irq(true);
     }
-    video.render_frame(frame);
-    sound.end_frame();
+    // The sound block is finished (on the helper, when threaded) while the
+    // picture is composed; with the helper, it composes the lower rows too.
+    sound.close_frame();
+    if (video.begin_compose(frame)) {
+        if (sound.threaded()) {
+            sound.run_on_helper(
+                [](void* board) {
+                    Board& b = *static_cast<Board*>(board);
+                    b.video.compose_rows(b.frame, kSplitRow, kScreenHeight);
+                },
+                this);
+            video.compose_rows(frame, 0, kSplitRow);
+            sound.sync();
+        } else {
+            video.compose_rows(frame, 0, kScreenHeight);
+        }
+        video.end_compose();
+    }
+    sound.sync();
     ++frame_counter;
 }
 
@@ -238,6 +347,7 @@ void Board::sound_write(std::uint16_t a, std::uint8_t v) {
         sound_ram[a - 0x8000] = v;
     } else if (a == 0xC000 || a == 0xC001) {
         sound_rom_bank = (v >> 4) & 7;
+        refresh_sound_pages();
     } else if (a == 0xE000) {
         sound_cpu.set_irq(false);
     }
@@ -309,6 +419,7 @@ void Board::mcu_write(std::uint16_t a, std::uint8_t v) {
     } else if (a == 0xD800) {
         voice_bank_register = v;
         voice_bank_offset = voice_bank_offset_for(v);
+        refresh_mcu_pages();
     } else if (a == 0xF000) {
         mcu.set_irq(false);
     }

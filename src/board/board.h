@@ -46,6 +46,8 @@ public:
     static constexpr int kCyclesPerFrame = 25344;  // 0x6300 main-CPU cycles
     static constexpr int kSliceCycles = 16;
     static constexpr int kSoundIrqCycle = 3840;
+    // With the helper thread, it composes the rows from here down.
+    static constexpr int kSplitRow = 112;
 
     // The one-shot flags of the game patches; all false after every reset.
     struct PatchState {
@@ -105,6 +107,14 @@ public:
     // The same with the input bytes of the frame before.
     void run_frame() { run_frame(InputState(input)); }
     void wire_buses();
+    // Renders sound (and half of each picture) on a helper thread beside
+    // the CPUs; every output stays the same to the bit. Off by default.
+    void set_threaded(bool on) { sound.set_threaded(on); }
+    bool threaded() const { return sound.threaded(); }
+    // Points the four CPUs' direct pages at the memories as mapped now. Runs
+    // at the start of every frame and after every load, reset or state
+    // load; bank switches within a frame keep the pages up to date.
+    void refresh_pages();
 
     // The whole state as tagged sections (board/state.cpp): a 4-character
     // tag, a 32-bit little-endian length, the bytes. Saved between frames.
@@ -153,6 +163,8 @@ public:
 private:
     void on_hold_line(bool hold);
     void run_sound_slice(int slice);
+    void refresh_sound_pages();
+    void refresh_mcu_pages();
     std::uint8_t main_read(std::uint16_t a) { return banks.read(BankMapper::CpuId::Main, a); }
     void main_write(std::uint16_t a, std::uint8_t v) { banks.write(BankMapper::CpuId::Main, a, v); }
     void palette_patch();

@@ -49,6 +49,105 @@ std::uint8_t RandomChip::read(int reg) {
     }
 }
 
+namespace {
+
+constexpr std::uint32_t kPage = 0x800; // 2 KiB direct pages
+const std::array<std::uint8_t, kPage> kZeroPage{};
+
+// The page of `vec` at `offset`, when the whole page lies inside it.
+template <typename Byte>
+Byte* page_of(std::vector<std::uint8_t>& vec, std::uint32_t offset) {
+    return std::size_t(offset) + kPage <= vec.size() ? vec.data() + offset : nullptr;
+}
+const std::uint8_t* page_of(const std::vector<std::uint8_t>& vec, std::uint32_t offset) {
+    return std::size_t(offset) + kPage <= vec.size() ? vec.data() + offset : nullptr;
+}
+
+} // namespace
+
+// Mirrors the decode of read() page by page.
+const std::uint8_t* MemoryMap::read_page(std::uint32_t a) const {
+    a &= 0x7FF800;
+    if (a >= 0x400000) {
+        return page_of(program_rom, a - 0x400000);
+    }
+    if (a >= 0x300000) {
+        return a < 0x308000 ? page_of(work_ram, a - 0x300000) : kZeroPage.data();
+    }
+    if (a < 0x2E0000) {
+        return kZeroPage.data();
+    }
+    switch ((a >> 12) & 0x1F) {
+    case 0x00: case 0x01: case 0x02: case 0x03:
+    case 0x04: case 0x05: case 0x06: case 0x07: {
+        if (video == nullptr) {
+            return kZeroPage.data();
+        }
+        // A page is one palette plane's run of 0x800 colours, or the registers.
+        const std::uint32_t off = a - 0x2E0000;
+        const std::uint32_t index = (off >> 13) * 0x800;
+        switch ((off >> 11) & 3) {
+        case 0: return page_of(video->palette_r, index);
+        case 1: return page_of(video->palette_g, index);
+        case 2: return page_of(video->palette_b, index);
+        default: return nullptr;
+        }
+    }
+    case 0x10: case 0x11: case 0x12: case 0x13:
+    case 0x14: case 0x15: case 0x16: case 0x17:
+        return video ? page_of(video->vram, a - 0x2F0000) : kZeroPage.data();
+    case 0x18: case 0x19: // the random register moves on every read
+        return random ? nullptr : kZeroPage.data();
+    case 0x1C:
+        if (a < 0x2FC800) {
+            return page_of(plain_ram, a - 0x2FC000);
+        }
+        return video ? page_of(video->sprite_ram, a - 0x2FC800) : kZeroPage.data();
+    case 0x1D: // control registers, mirrored every 32 bytes
+    case 0x1E: // wavetable chip
+        return nullptr;
+    case 0x1F:
+        return page_of(shared_ram, 0);
+    default:
+        return kZeroPage.data();
+    }
+}
+
+std::uint8_t* MemoryMap::write_page(std::uint32_t a) {
+    a &= 0x7FF800;
+    if (a >= 0x400000 || a < 0x2E0000) {
+        return nullptr;
+    }
+    if (a >= 0x300000) {
+        return a < 0x308000 ? page_of<std::uint8_t>(work_ram, a - 0x300000) : nullptr;
+    }
+    switch ((a >> 12) & 0x1F) {
+    case 0x00: case 0x01: case 0x02: case 0x03:
+    case 0x04: case 0x05: case 0x06: case 0x07: {
+        if (video == nullptr) {
+            return nullptr;
+        }
+        const std::uint32_t off = a - 0x2E0000;
+        const std::uint32_t index = (off >> 13) * 0x800;
+        switch ((off >> 11) & 3) {
+        case 0: return page_of<std::uint8_t>(video->palette_r, index);
+        case 1: return page_of<std::uint8_t>(video->palette_g, index);
+        case 2: return page_of<std::uint8_t>(video->palette_b, index);
+        default: return nullptr;
+        }
+    }
+    case 0x10: case 0x11: case 0x12: case 0x13:
+    case 0x14: case 0x15: case 0x16: case 0x17:
+        return video ? page_of<std::uint8_t>(video->vram, a - 0x2F0000) : nullptr;
+    case 0x1C: // plain RAM; sprite RAM writes may request a latch
+        return a < 0x2FC800 ? page_of<std::uint8_t>(plain_ram, a - 0x2FC000) : nullptr;
+    case 0x1F:
+        return page_of<std::uint8_t>(shared_ram, 0);
+    default:
+        return nullptr;
+    }
+}
+
 void MemoryMap::set_program_rom(std::vector<std::uint8_t> image) {
     if (image.size() != kProgramRomSize) {
         throw Error("mainrom.bin must be 4 MiB");

@@ -65,6 +65,12 @@ public:
     std::uint8_t read(std::uint32_t address);
     void write(std::uint32_t address, std::uint8_t value);
 
+    // Direct pointers for the 2 KiB physical page holding `address`: the page's
+    // bytes when a read (or write) of any of them is a plain memory access
+    // with no side effect, else null. Unmapped pages read as a page of zeros.
+    const std::uint8_t* read_page(std::uint32_t address) const;
+    std::uint8_t* write_page(std::uint32_t address);
+
     // Fails with Error "mainrom.bin must be 4 MiB" unless exactly 4194304 bytes.
     void set_program_rom(std::vector<std::uint8_t> image);
     void reset_rams();

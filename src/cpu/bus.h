@@ -5,6 +5,7 @@
 // object the caller keeps alive (the board's own memory map).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -46,6 +47,26 @@ private:
     Fn fn_ = nullptr;
     void* ctx_ = nullptr;
     std::shared_ptr<void> keep_;
+};
+
+// Direct pages: for each 2 KiB page of a CPU's 64 KiB space, a pointer to
+// plain memory that reads (or writes) of that page reach without a bus call,
+// or null where the bus callback decides. The board fills them for RAM and
+// ROM pages and keeps them in step with its bank registers; every page a
+// device or a side effect lives in stays null.
+struct DirectPages {
+    static constexpr int kShift = 11;
+    static constexpr int kCount = 1 << (16 - kShift);
+    static constexpr std::uint16_t kMask = (1u << kShift) - 1;
+    static constexpr std::size_t kSize = std::size_t(1) << kShift;
+
+    std::array<const std::uint8_t*, kCount> read{};
+    std::array<std::uint8_t*, kCount> write{};
+
+    void clear() {
+        read.fill(nullptr);
+        write.fill(nullptr);
+    }
 };
 
 using ReadCallback = BusCallback<std::uint8_t(std::uint16_t)>;        // address -> byte

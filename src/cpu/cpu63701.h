@@ -55,6 +55,7 @@ public:
     std::uint64_t total_cycles = 0;   // cycles executed since the last reset
     ReadCallback read;                // external bus read (0xFF when unset)
     WriteCallback write;              // external bus write (dropped when unset)
+    DirectPages pages;                // external RAM and ROM pages reached without the bus (none by default)
     std::span<const std::uint8_t> internal_rom; // on-chip ROM from 0xF000, not owned
     PortReadCallback port1_in;        // port 1 pins (0xFF when unset)
     PortReadCallback port2_in;        // port 2 pins (0xFF when unset)
@@ -117,11 +118,17 @@ private:
 
     // Bus access, one callback per byte. The external bus is the common case
     // and is decided here; the register page and the ROM go to read_byte.
+    // A direct page comes first (page 0, with the registers, never is one).
     std::uint8_t rd(std::uint16_t addr) {
+        if (const std::uint8_t* page = pages.read[addr >> DirectPages::kShift]) return page[addr & DirectPages::kMask];
         if (addr >= 0x100 && addr < kRomBase) return read ? read(addr) : std::uint8_t(0xFF);
         return read_byte(addr);
     }
     void wr(std::uint16_t addr, std::uint8_t v) {
+        if (std::uint8_t* page = pages.write[addr >> DirectPages::kShift]) {
+            page[addr & DirectPages::kMask] = v;
+            return;
+        }
         if (addr >= 0x100) {
             if (write) write(addr, v);
         } else {

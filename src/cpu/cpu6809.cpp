@@ -75,6 +75,15 @@ void Cpu6809::reset() {
     pc = read ? read_vector(kVecReset) : 0;
 }
 
+// Inlined into run: the step loop is the hottest path of the board.
+[[gnu::always_inline]] inline int Cpu6809::step_one() {
+    if (step_hook_armed && step_hook) step_hook(*this);
+    const bool pending = nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI));
+    const int n = pending && accept_interrupt() ? kInterruptCycles : execute();
+    total_cycles += std::uint64_t(n);
+    return n;
+}
+
 int Cpu6809::step() {
     if (reset_held || halted || !read) return 0;
     return step_one();
@@ -91,14 +100,6 @@ int Cpu6809::run(int budget) {
         if (spent >= budget) break;
     }
     return spent;
-}
-
-int Cpu6809::step_one() {
-    if (step_hook_armed && step_hook) step_hook(*this);
-    const bool pending = nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI));
-    const int n = pending && accept_interrupt() ? kInterruptCycles : execute();
-    total_cycles += std::uint64_t(n);
-    return n;
 }
 
 bool Cpu6809::accept_interrupt() {

@@ -36,6 +36,7 @@ public:
     std::uint64_t total_cycles = 0;  // cycles of every step since construction
     ReadCallback read;               // bus read: address -> byte
     WriteCallback write;             // bus write: address, byte
+    DirectPages pages;               // RAM and ROM pages reached without the bus (none by default)
     bool irq_line = false;           // IRQ input, level-sensitive
     bool firq_line = false;          // FIRQ input, level-sensitive
     bool nmi_pending = false;        // NMI latch, cleared when taken
@@ -75,9 +76,16 @@ private:
     void two_operand_prefixed(int page, std::uint8_t op);
     bool accept_interrupt();
 
-    // Bus access, one callback per byte.
-    std::uint8_t rd(std::uint16_t addr) { return read(addr); }
+    // Bus access: a direct page, else one callback per byte.
+    std::uint8_t rd(std::uint16_t addr) {
+        if (const std::uint8_t* page = pages.read[addr >> DirectPages::kShift]) return page[addr & DirectPages::kMask];
+        return read(addr);
+    }
     void wr(std::uint16_t addr, std::uint8_t v) {
+        if (std::uint8_t* page = pages.write[addr >> DirectPages::kShift]) {
+            page[addr & DirectPages::kMask] = v;
+            return;
+        }
         if (write) write(addr, v);
     }
     std::uint16_t rd16(std::uint16_t addr); // byte at addr + 1 first

@@ -3,14 +3,279 @@
 #include "sound/sound.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#define MW_SPIN_PAUSE() _mm_pause()
+#else
+#define MW_SPIN_PAUSE() std::this_thread::yield()
+#endif
 
 namespace mw {
 
+namespace {
+
+// The helper is told about the frame's progress every this many advance_to
+// calls (slices): often enough to keep it rendering beside the CPUs, rarely
+// enough that waking it costs little.
+constexpr std::uint32_t kMarkEvery = 128;
+// Busy-wait rounds before a waiting thread sleeps.
+constexpr int kSpinRounds = 4000;
+
+} // namespace
+
+// One queued operation, with the stereo frame (the emulated moment) it
+// happened at.
+struct Sound::Event {
+    enum class Kind : std::uint8_t { Fm, Wave, Dac, Gain, Mark, Begin, End, Call };
+    Kind kind = Kind::Mark;
+    std::uint8_t value = 0;
+    std::uint16_t address = 0;        // FM port, wavetable address or DAC channel
+    std::int32_t rate = 0;            // Begin: output rate of the frame
+    std::uint64_t position = 0;       // stereo frame of the moment; Begin: floats in the block
+    void* pointer = nullptr;          // Begin: the block; Call: the context
+    void (*call)(void*) = nullptr;    // Call: the function
+};
+
+// A ring of events between the emulation thread (the only one that queues)
+// and the helper. Events are applied one at a time, strictly in order, by
+// whichever thread claims them: normally the helper, but a caller waiting
+// for the queue to drain applies the ones nobody has taken yet itself, so a
+// helper kept off the processor delays nothing. Counters only grow; slot =
+// counter % kSize.
+struct Sound::Lane {
+    static constexpr std::uint64_t kSize = 1u << 14;
+    static constexpr std::uint64_t kBatch = 256;   // events claimed at once
+    Sound* owner = nullptr;
+    std::vector<Event> ring = std::vector<Event>(kSize);
+    std::uint64_t written = 0;                  // emulation thread: events put into the ring
+    // Each counter on a cache line of its own: one thread writes it.
+    alignas(64) std::atomic<std::uint64_t> published{0}; // events that may be claimed
+    alignas(64) std::atomic<std::uint64_t> claimed{0};   // events claimed by either thread
+    alignas(64) std::atomic<std::uint64_t> consumed{0};  // events applied
+    std::atomic<bool> helper_sleeping{false};
+    std::atomic<bool> caller_sleeping{false};
+    std::atomic<bool> quit{false};
+    std::mutex mutex;
+    std::condition_variable work;               // the helper waits here for events
+    std::condition_variable done;               // the emulation thread waits here for the helper
+    std::thread thread;
+
+    void publish() {
+        published.store(written, std::memory_order_seq_cst);
+        if (helper_sleeping.load(std::memory_order_seq_cst)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            work.notify_one();
+        }
+    }
+
+    // Claims and applies published events until none is left unclaimed, a
+    // run of at most kBatch at a time.
+    void take() {
+        std::uint64_t first = claimed.load(std::memory_order_acquire);
+        for (;;) {
+            const std::uint64_t available = published.load(std::memory_order_acquire);
+            if (first >= available) {
+                return;
+            }
+            const std::uint64_t end = std::min(available, first + kBatch);
+            if (claimed.compare_exchange_weak(first, end, std::memory_order_acq_rel)) {
+                apply_in_order(first, end);
+                first = end;
+            }
+        }
+    }
+
+    void apply_in_order(std::uint64_t first, std::uint64_t end) {
+        // The run before may still be in the other thread's hands.
+        for (int i = 0; consumed.load(std::memory_order_acquire) != first; ++i) {
+            if (i < kSpinRounds) {
+                MW_SPIN_PAUSE();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        for (std::uint64_t index = first; index < end; ++index) {
+            owner->apply(ring[index % kSize]);
+        }
+        consumed.store(end, std::memory_order_seq_cst);
+        if (caller_sleeping.load(std::memory_order_seq_cst)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            done.notify_one();
+        }
+    }
+
+    // Emulation thread: waits until `count` events are applied, applying
+    // the unclaimed ones itself when `help`.
+    void wait_consumed(std::uint64_t count, bool help) {
+        if (help) {
+            take();
+        }
+        for (int i = 0; i < kSpinRounds; ++i) {
+            if (consumed.load(std::memory_order_acquire) >= count) {
+                return;
+            }
+            MW_SPIN_PAUSE();
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        caller_sleeping.store(true, std::memory_order_seq_cst);
+        while (consumed.load(std::memory_order_seq_cst) < count) {
+            done.wait(lock);
+        }
+        caller_sleeping.store(false, std::memory_order_relaxed);
+    }
+
+    // The helper thread.
+    void serve() {
+        for (;;) {
+            bool idle = true;
+            for (int i = 0; i < kSpinRounds && idle; ++i) {
+                idle = claimed.load(std::memory_order_acquire) >= published.load(std::memory_order_acquire);
+                if (idle) {
+                    MW_SPIN_PAUSE();
+                }
+            }
+            if (idle) {
+                std::unique_lock<std::mutex> lock(mutex);
+                helper_sleeping.store(true, std::memory_order_seq_cst);
+                while ((idle = claimed.load(std::memory_order_seq_cst) >= published.load(std::memory_order_seq_cst)) &&
+                       !quit.load(std::memory_order_seq_cst)) {
+                    work.wait(lock);
+                }
+                helper_sleeping.store(false, std::memory_order_relaxed);
+                if (idle) {
+                    return; // quit, with nothing left to do
+                }
+            }
+            take();
+        }
+    }
+};
+
 Sound::Sound() : fm(std::make_unique<Ym2151>()), wave(std::make_unique<WaveVoice>()) {}
 
-Sound::~Sound() = default;
+Sound::~Sound() { set_threaded(false); }
+
+void Sound::set_threaded(bool on) {
+    if (on == threaded()) {
+        return;
+    }
+    if (!on) {
+        sync();
+        lane_->quit.store(true, std::memory_order_seq_cst);
+        {
+            std::lock_guard<std::mutex> lock(lane_->mutex);
+            lane_->work.notify_one();
+        }
+        lane_->thread.join();
+        lane_.reset();
+        return;
+    }
+    refresh_mirrors();
+    helper_rate_ = output_rate();
+    lane_ = std::make_unique<Lane>();
+    lane_->owner = this;
+    Lane* lane = lane_.get();
+    lane_->thread = std::thread([lane] { lane->serve(); });
+}
+
+void Sound::sync() const {
+    if (lane_ == nullptr) {
+        return;
+    }
+    lane_->publish();
+    lane_->wait_consumed(lane_->written, true);
+}
+
+void Sound::push(const Event& e) {
+    Lane& lane = *lane_;
+    if (lane.written - lane.consumed.load(std::memory_order_acquire) >= Lane::kSize) {
+        lane.publish();
+        lane.wait_consumed(lane.written - Lane::kSize + 1, false);
+    }
+    lane.ring[lane.written % Lane::kSize] = e;
+    ++lane.written;
+}
+
+void Sound::run_on_helper(void (*fn)(void*), void* context) {
+    if (lane_ == nullptr) {
+        fn(context);
+        return;
+    }
+    Event e;
+    e.kind = Event::Kind::Call;
+    e.call = fn;
+    e.pointer = context;
+    push(e);
+    lane_->publish();
+}
+
+// Runs on the thread that claimed the event: the same steps the register operations take when not
+// threaded.
+void Sound::apply(const Event& e) {
+    switch (e.kind) {
+    case Event::Kind::Fm:
+        catch_up(e.position);
+        fm->write(e.address, e.value);
+        break;
+    case Event::Kind::Wave:
+        catch_up(e.position);
+        wave->write(e.address, e.value);
+        break;
+    case Event::Kind::Dac:
+        catch_up(e.position);
+        dac[e.address] = e.value;
+        break;
+    case Event::Kind::Gain:
+        catch_up(e.position);
+        dac_gain = e.value;
+        break;
+    case Event::Kind::Mark:
+        // Progress only: rendering ahead changes no sample, but the voice
+        // positions move on beyond the last catch-up point.
+        render_to(e.position, helper_rate_);
+        break;
+    case Event::Kind::Begin:
+        buffer = static_cast<float*>(e.pointer);
+        buffer_length = e.position;
+        rendered = 0;
+        helper_rate_ = e.rate;
+        std::fill(buffer, buffer + buffer_length, 0.0f);
+        positions_ = wave->phase;
+        break;
+    case Event::Kind::End:
+        catch_up(buffer_length / 2);
+        buffer = nullptr;
+        buffer_length = 0;
+        rendered = 0;
+        break;
+    case Event::Kind::Call:
+        e.call(e.pointer);
+        break;
+    }
+}
+
+// Runs with the events: the catch-up of a register operation, after which a
+// voice position read gives what it would give on the calling thread.
+void Sound::catch_up(std::uint64_t frame) {
+    render_to(frame, helper_rate_);
+    positions_ = wave->phase;
+}
+
+void Sound::refresh_mirrors() {
+    wave_mirror_ = wave->ram;
+    positions_ = wave->phase;
+    status_zero_ = fm->read_status() == 0;
+}
 
 void Sound::reset() {
+    sync();
+    frame_end_ = 0;
+    advances_ = 0;
     buffer = nullptr;
     buffer_length = 0;
     target = 0;
@@ -20,6 +285,7 @@ void Sound::reset() {
     dac = {0x80, 0x80};
     dac_gain = 0;
     wants_unmute = true;
+    refresh_mirrors();
 }
 
 template <typename Io, typename Self>
@@ -29,33 +295,78 @@ void sound_state(Io& io, Self& s) {
 }
 
 void Sound::write_state(StateWriter& out) const {
+    sync();
     sound_state(out, *this);
     wave->write_state(out);
     fm->write_state(out);
 }
 
 void Sound::read_state(StateReader& in) {
+    sync();
     sound_state(in, *this);
     wave->read_state(in);
     fm->read_state(in);
+    refresh_mirrors();
 }
 
 void Sound::fm_write(int port, std::uint8_t value) {
+    wants_unmute = true;
+    if (lane_ != nullptr) {
+        Event e;
+        e.kind = Event::Kind::Fm;
+        e.address = std::uint16_t(port & 1);
+        e.value = value;
+        e.position = target;
+        push(e);
+        return;
+    }
     render_to(target);
     fm->write(port & 1, value);
-    wants_unmute = true;
 }
 
 std::uint8_t Sound::fm_read(int /*port*/) {
-    return fm->read_status();
+    if (lane_ == nullptr) {
+        return fm->read_status();
+    }
+    // Only a timer sets a status bit, and the timers never run: a status of
+    // 0 stays 0. One left set by a loaded state is read from the chip.
+    if (status_zero_) {
+        return 0;
+    }
+    sync();
+    const std::uint8_t status = fm->read_status();
+    status_zero_ = status == 0;
+    return status;
 }
 
 void Sound::wave_write(std::uint32_t address, std::uint8_t value) {
+    if (lane_ != nullptr) {
+        wave_mirror_[address & WaveVoice::kAddressMask] = value;
+        Event e;
+        e.kind = Event::Kind::Wave;
+        e.address = std::uint16_t(address & WaveVoice::kAddressMask);
+        e.value = value;
+        e.position = target;
+        push(e);
+        return;
+    }
     render_to(target);
     wave->write(address, value);
 }
 
 std::uint8_t Sound::wave_read(std::uint32_t address) const {
+    if (lane_ != nullptr) {
+        const std::uint32_t p = address & WaveVoice::kAddressMask;
+        const bool position = p >= WaveVoice::kVoiceBase && p < WaveVoice::kVoiceEnd &&
+                              (p & 7) == WaveVoice::kPositionOffset;
+        if (!position) {
+            return wave_mirror_[p];
+        }
+        // The helper renders ahead of the last catch-up point; the position
+        // read is the one that point left.
+        sync();
+        return std::uint8_t((positions_[(p - WaveVoice::kVoiceBase) / 8] >> 19) & 31);
+    }
     return wave->read(address);
 }
 
@@ -63,43 +374,91 @@ void Sound::dac_write(int channel, std::uint8_t value) {
     if (channel < 0 || channel > 1) {
         return;
     }
+    if (lane_ != nullptr) {
+        Event e;
+        e.kind = Event::Kind::Dac;
+        e.address = std::uint16_t(channel);
+        e.value = value;
+        e.position = target;
+        push(e);
+        return;
+    }
     render_to(target);
     dac[std::size_t(channel)] = value;
 }
 
 void Sound::dac_gain_write(std::uint8_t value) {
+    if (lane_ != nullptr) {
+        Event e;
+        e.kind = Event::Kind::Gain;
+        e.value = value;
+        e.position = target;
+        push(e);
+        return;
+    }
     render_to(target);
     dac_gain = value;
 }
 
 void Sound::begin_frame(std::span<float> samples) {
+    frame_end_ = samples.size() / 2;
+    target = 0;
+    advances_ = 0;
+    if (lane_ != nullptr) {
+        Event e;
+        e.kind = Event::Kind::Begin;
+        e.pointer = samples.data();
+        e.position = samples.size();
+        e.rate = output_rate();
+        push(e);
+        lane_->publish();
+        return;
+    }
     buffer = samples.data();
     buffer_length = samples.size();
-    target = 0;
     rendered = 0;
     std::fill(samples.begin(), samples.end(), 0.0f);
 }
 
 void Sound::advance_to(std::uint64_t frame) {
-    target = std::min(frame, buffer_length / 2);
+    target = std::min(frame, frame_end_);
+    if (lane_ != nullptr && ++advances_ >= kMarkEvery) {
+        advances_ = 0;
+        Event e;
+        e.kind = Event::Kind::Mark;
+        e.position = target;
+        push(e);
+        lane_->publish();
+    }
 }
 
-void Sound::end_frame() {
+void Sound::close_frame() {
+    frame_end_ = 0;
+    target = 0;
+    if (lane_ != nullptr) {
+        Event e;
+        e.kind = Event::Kind::End;
+        push(e);
+        lane_->publish();
+        return;
+    }
     render_to(buffer_length / 2);
     buffer = nullptr;
     buffer_length = 0;
-    target = 0;
     rendered = 0;
 }
 
-void Sound::render_to(std::uint64_t frame) {
+void Sound::end_frame() {
+    close_frame();
+    sync();
+}
+
+void Sound::render_to(std::uint64_t frame, int rate) {
     const std::uint64_t end = std::min(frame, buffer_length / 2);
     if (rendered >= end) {
         return;
     }
     const std::span<float> span(buffer + 2 * rendered, std::size_t(2 * (end - rendered)));
-
-    const int rate = output_rate();
     if (rate >= 1) {
         fm->render(span, rate);
         wave->render(span, rate);

@@ -9,12 +9,24 @@
 // write is heard from the output frame at which it happened, however many
 // writes a frame holds, and nothing is rendered twice. Rendering happens in
 // place in the board's buffer; nothing allocates per frame, write or sample.
+//
+// Optionally the rendering runs on a helper thread (`set_threaded`): each
+// register write is queued with its moment in the frame, and the helper
+// renders up to that moment and applies it, in the same order and at the
+// same points as the catch-up on this thread would, so the block comes out
+// the same to the bit. Reads are answered from a copy of the wavetable RAM
+// kept here, and the FM status (which nothing on this board can set) without
+// asking the chip; a read of a voice position (as the last catch-up point
+// left it: the helper also renders ahead of it as the frame goes on), or of a
+// status that a loaded state left set, first waits for the helper. `end_frame`, `sync`, `reset`
+// and the state operations wait until everything queued is applied.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "shared/state_io.h"
 #include "sound/wave_voice.h"
@@ -32,6 +44,8 @@ public:
     std::uint8_t dac_gain = 0;           // gain register, layout at `dac_left_gain`
     int rate = kDefaultRate;             // output frames per second, set by whoever plays the blocks
     bool wants_unmute = false;           // set by FM writes and resets; the player of the blocks clears it
+    // With the helper thread on, `dac`, `dac_gain`, the chips and the three
+    // fields below the next belong to the helper: look at them only after `sync`.
     float* buffer = nullptr;             // current frame's interleaved stereo block; null between frames
     std::uint64_t buffer_length = 0;     // floats in `buffer` (twice the stereo frames)
     std::uint64_t target = 0;            // stereo frame up to which output is wanted (emulated now)
@@ -66,10 +80,24 @@ public:
     void begin_frame(std::span<float> samples); // zeroes the whole block
     void advance_to(std::uint64_t frame);       // clamped to the block end; renders nothing
     void end_frame();                           // renders the rest, then clears the frame state
+    // end_frame without waiting for the helper: the block is complete after
+    // the next `sync` (the same as end_frame when not threaded).
+    void close_frame();
 
     // Catch-up: renders stereo frames `rendered` to `frame` - 1 (limited to the
     // block end) with the current register values.
-    void render_to(std::uint64_t frame);
+    void render_to(std::uint64_t frame) { render_to(frame, output_rate()); }
+
+    // The helper thread: on or off (off by default). Turning it off waits for
+    // everything queued first.
+    void set_threaded(bool on);
+    bool threaded() const { return lane_ != nullptr; }
+    // Waits until the helper has applied everything queued; nothing when not threaded.
+    void sync() const;
+    // Queues fn(context) to run after everything queued so far, on the
+    // helper (or in the next sync, when the helper has not taken it by
+    // then); the next sync waits for it. Runs it at once when not threaded.
+    void run_on_helper(void (*fn)(void*), void* context);
 
     // DAC gain register:
     //
@@ -84,6 +112,23 @@ public:
 
     // Output rate: 48000 unless set otherwise.
     int output_rate() const { return rate; }
+
+private:
+    struct Event;
+    struct Lane;
+    void render_to(std::uint64_t frame, int at_rate);
+    void catch_up(std::uint64_t frame);
+    void apply(const Event& e);
+    void push(const Event& e);
+    void refresh_mirrors();
+
+    std::uint64_t frame_end_ = 0;                  // stereo frames in the open frame's block
+    std::unique_ptr<Lane> lane_;                   // the helper and its queue; null when not threaded
+    int helper_rate_ = kDefaultRate;               // queued side: the open frame's output rate
+    std::array<std::uint8_t, WaveVoice::kRamSize> wave_mirror_{}; // wavetable RAM as written so far
+    bool status_zero_ = true;                      // the FM status reads 0 and must stay so
+    std::array<std::uint32_t, WaveVoice::kVoices> positions_{}; // queued side: voice phases at the last catch-up point
+    std::uint32_t advances_ = 0;                   // advance_to calls since the last mark
 };
 
 } // namespace mw

@@ -112,16 +112,15 @@ Video::Sprite Video::decode_sprite(const std::uint8_t* b) {
     return s;
 }
 
-void Video::draw_sprites(std::uint32_t* frame) {
+void Video::draw_sprites(std::uint32_t* frame, int first_row, int end_row) {
     if (sprite_gfx.empty() || sprite_ram.size() < kSpriteRamSize) {
         return;
     }
-    refresh_colours(0, 0x800);
     const int offset_x = sprite_x_offset();
     const int offset_y = sprite_y_offset();
     const bool flipped = screen_mode();
     std::uint8_t* coverage = sprite_coverage.data();
-    sprites_drawn_.clear();
+    std::fill(sprites_drawn_.row(first_row), sprites_drawn_.row(end_row), std::uint64_t(0));
 
     for (int e = kSpriteEntries - 1; e >= 0; --e) {
         const Sprite s = decode_sprite(sprite_ram.data() + std::size_t(e) * 16 + 10);
@@ -151,8 +150,8 @@ void Video::draw_sprites(std::uint32_t* frame) {
         }
         const int c_begin = std::max(0, -sx);
         const int c_end = std::min(s.width, kScreenWidth - sx);
-        const int r_begin = std::max(0, -sy);
-        const int r_end = std::min(s.height, kScreenHeight - sy);
+        const int r_begin = std::max(0, first_row - sy);
+        const int r_end = std::min(s.height, end_row - sy);
         if (c_begin >= c_end || r_begin >= r_end) {
             continue;
         }

@@ -76,13 +76,21 @@ void Video::make_tile_rows() {
 }
 
 void Video::draw_tile_maps(std::span<std::uint32_t> frame, std::span<std::uint8_t> priority) {
-    const bool can_draw =
-        !tile_gfx.empty() && vram.size() >= kVramSize && frame.size() >= kFramePixels && priority.size() >= kFramePixels;
+    if (frame.size() < kFramePixels || priority.size() < kFramePixels) {
+        return;
+    }
+    if (!tile_gfx.empty() && vram.size() >= kVramSize) {
+        refresh_colours(0x800, 0x800);
+    }
+    draw_tile_rows(frame.data(), priority.data(), 0, kScreenHeight);
+}
+
+void Video::draw_tile_rows(std::uint32_t* frame, std::uint8_t* priority, int first_row, int end_row) {
+    const bool can_draw = !tile_gfx.empty() && vram.size() >= kVramSize;
     // The maps to draw, topmost first.
     std::array<MapPass, kMapCount> passes;
     int count = 0;
     if (can_draw) {
-        refresh_colours(0x800, 0x800);
         for (int level = 7; level >= 0; --level) {
             for (int m = kMapCount - 1; m >= 0; --m) {
                 if (!map_disabled(m) && map_priority(m) == level) {
@@ -91,9 +99,9 @@ void Video::draw_tile_maps(std::span<std::uint32_t> frame, std::span<std::uint8_
             }
         }
     }
-    tiles_drawn_.clear();
+    std::fill(tiles_drawn_.row(first_row), tiles_drawn_.row(end_row), std::uint64_t(0));
     // Row by row, so that a frame row stays in the cache while all maps draw it.
-    for (int y = 0; y < kScreenHeight; ++y) {
+    for (int y = first_row; y < end_row; ++y) {
         const std::uint64_t* drawn = tiles_drawn_.row(y);
         int next = 0;
         for (int level = 7; level >= 0; --level) {
@@ -101,7 +109,7 @@ void Video::draw_tile_maps(std::span<std::uint32_t> frame, std::span<std::uint8_
             // this priority.
             std::copy_n(drawn, ScreenBits::kWordsPerRow, tiles_above_[std::size_t(level)].row(y));
             for (; next < count && passes[std::size_t(next)].level == level; ++next) {
-                draw_map_row(passes[std::size_t(next)], y, frame.data(), priority.data());
+                draw_map_row(passes[std::size_t(next)], y, frame, priority);
             }
         }
     }

@@ -5,7 +5,6 @@
 #include "video/video.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace mw {
 
@@ -196,51 +195,60 @@ bool Video::idle() const {
 }
 
 void Video::render_frame(std::span<std::uint32_t> frame) {
+    if (begin_compose(frame)) {
+        compose_rows(frame, 0, kScreenHeight);
+        end_compose();
+    }
+}
+
+bool Video::begin_compose(std::span<std::uint32_t> frame) {
     if (frame.size() < kFramePixels) {
-        return;
+        return false;
     }
     const std::span<std::uint32_t> out = frame.first(kFramePixels);
 
     const bool idle = this->idle();
     if (idle && have_last_frame && last_frame.size() >= kFramePixels) {
         std::copy_n(last_frame.begin(), kFramePixels, out.begin());
-        return;
+        return false;
     }
+    if (idle) {
+        std::fill(out.begin(), out.end(), kBlack);
+        return false;
+    }
+    compose_tiles_ = layer_priority.size() >= kFramePixels;
+    compose_sprites_ = compose_tiles_ && sprite_coverage.size() >= kFramePixels;
+    if (compose_tiles_ && !tile_gfx.empty() && vram.size() >= kVramSize) {
+        refresh_colours(0x800, 0x800);
+    }
+    if (compose_sprites_ && !sprite_gfx.empty() && sprite_ram.size() >= kSpriteRamSize) {
+        refresh_colours(0, 0x800);
+    }
+    return true;
+}
 
-    std::uint32_t* const pixels = out.data();
-    if (idle || layer_priority.size() < kFramePixels) {
-        std::fill_n(pixels, kFramePixels, kBlack);
-        if (idle) {
-            return;
-        }
-    } else {
-        draw_tile_maps(out, std::span<std::uint8_t>(layer_priority).first(kFramePixels));
-        // What no map drew is black at level 0 (not filled beforehand: the
-        // maps mostly cover the whole screen).
-        std::uint8_t* const levels = layer_priority.data();
-        for (int y = 0; y < kScreenHeight; ++y) {
-            const std::uint64_t* const drawn = tiles_drawn_.row(y);
-            const std::size_t row_at = std::size_t(y) * kScreenWidth;
-            for (int j = 0; j < ScreenBits::kWordsPerRow; ++j) {
-                std::uint64_t bits = ~drawn[j];
-                if (j == ScreenBits::kWordsPerRow - 1) {
-                    bits &= ScreenBits::low_bits(kScreenWidth - 64 * j);
-                }
-                while (bits != 0) {
-                    const std::size_t at = row_at + std::size_t(64 * j + std::countr_zero(bits));
-                    bits &= bits - 1;
-                    pixels[at] = kBlack;
-                    levels[at] = 0;
-                }
-            }
-        }
-        if (sprite_coverage.size() >= kFramePixels) {
-            std::fill_n(sprite_coverage.begin(), kFramePixels, std::uint8_t(0));
-            draw_sprites(out.data());
+void Video::compose_rows(std::span<std::uint32_t> frame, int first_row, int end_row) {
+    const std::size_t begin = std::size_t(first_row) * kScreenWidth;
+    const std::size_t end = std::size_t(end_row) * kScreenWidth;
+    std::uint32_t* const pixels = frame.data();
+    std::fill(pixels + begin, pixels + end, kBlack);
+    if (compose_tiles_) {
+        std::fill(layer_priority.begin() + std::ptrdiff_t(begin), layer_priority.begin() + std::ptrdiff_t(end),
+                  std::uint8_t(0));
+        draw_tile_rows(pixels, layer_priority.data(), first_row, end_row);
+        if (compose_sprites_) {
+            std::fill(sprite_coverage.begin() + std::ptrdiff_t(begin), sprite_coverage.begin() + std::ptrdiff_t(end),
+                      std::uint8_t(0));
+            draw_sprites(pixels, first_row, end_row);
         }
     }
     if (last_frame.size() >= kFramePixels) {
-        std::copy(out.begin(), out.end(), last_frame.begin());
+        std::copy(pixels + begin, pixels + end, last_frame.begin() + std::ptrdiff_t(begin));
+    }
+}
+
+void Video::end_compose() {
+    if (last_frame.size() >= kFramePixels) {
         have_last_frame = true;
     }
 }

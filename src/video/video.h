@@ -75,6 +75,13 @@ public:
     // Composes one frame: tile maps, then sprites over them. Needs at least
     // kFramePixels pixels; only the first kFramePixels are written.
     void render_frame(std::span<std::uint32_t> frame);
+    // render_frame in three steps, so that two threads can compose the rows:
+    // begin_compose settles the frame (an idle frame is finished there and
+    // gives false); then compose_rows for row bands that together cover the
+    // screen, at the same time for different bands; then end_compose.
+    bool begin_compose(std::span<std::uint32_t> frame);
+    void compose_rows(std::span<std::uint32_t> frame, int first_row, int end_row);
+    void end_compose();
     // The tile-map pass alone, into a frame and a per-pixel level buffer of
     // kFramePixels entries each.
     void draw_tile_maps(std::span<std::uint32_t> frame, std::span<std::uint8_t> priority);
@@ -165,9 +172,11 @@ private:
     void make_tile_rows();
     void read_band(MapPass& pass, int y) const;
     void draw_map_row(MapPass& pass, int y, std::uint32_t* frame, std::uint8_t* priority);
-    // Runs after draw_tile_maps of the same frame, whose tiles_above_ planes
-    // stand for the layer_priority test.
-    void draw_sprites(std::uint32_t* frame);
+    // The tile maps on rows first_row .. end_row - 1; colours_ refreshed before.
+    void draw_tile_rows(std::uint32_t* frame, std::uint8_t* priority, int first_row, int end_row);
+    // Runs after the tile maps of the same rows, whose tiles_above_ planes
+    // stand for the layer_priority test; colours_ refreshed before.
+    void draw_sprites(std::uint32_t* frame, int first_row, int end_row);
     void refresh_colours(std::size_t first, std::size_t count);
 
     // Per tile code (0-0x3FFF): its eight mask rows as the bytes of one
@@ -177,6 +186,8 @@ private:
     // Colours 0x000-0xFFF (sprites then tile maps) converted once per frame;
     // nothing shown uses an index above 0xFFF.
     std::array<std::uint32_t, 0x1000> colours_{};
+    bool compose_tiles_ = false;   // this frame draws tile maps (set by begin_compose)
+    bool compose_sprites_ = false; // ... and sprites
     // Tile-map pixels already drawn by a map above the one being drawn.
     ScreenBits tiles_drawn_;
     // Per sprite priority p: the pixels whose tile-map level is above p,
