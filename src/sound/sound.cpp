@@ -31,7 +31,7 @@ constexpr int kSpinRounds = 4000;
 // One queued operation, with the stereo frame (the emulated moment) it
 // happened at.
 struct Sound::Event {
-    enum class Kind : std::uint8_t { Fm, Wave, Dac, Gain, Mark, Begin, End, Call };
+    enum class Kind : std::uint8_t { Fm, Wave, Catch, Mark, Begin, End, Call };
     Kind kind = Kind::Mark;
     std::uint8_t value = 0;
     std::uint16_t address = 0;        // FM port, wavetable address or DAC channel
@@ -53,6 +53,7 @@ struct Sound::Lane {
     Sound* owner = nullptr;
     std::vector<Event> ring = std::vector<Event>(kSize);
     std::uint64_t written = 0;                  // emulation thread: events put into the ring
+    std::uint64_t room_until = kSize;           // emulation thread: `written` may grow to this unchecked
     // Each counter on a cache line of its own: one thread writes it.
     alignas(64) std::atomic<std::uint64_t> published{0}; // events that may be claimed
     alignas(64) std::atomic<std::uint64_t> claimed{0};   // events claimed by either thread
@@ -165,7 +166,15 @@ void Sound::set_threaded(bool on) {
         return;
     }
     if (!on) {
+        push_catch_point(); // rendered up to the last DAC write, with the levels before it
         sync();
+        if (levels_open_) {
+            // Mid-frame: what the helper rendered gets its levels now, the
+            // rest as it is rendered here.
+            add_levels(rendered);
+            levels_open_ = false;
+        }
+        catch_pending_ = false;
         lane_->quit.store(true, std::memory_order_seq_cst);
         {
             std::lock_guard<std::mutex> lock(lane_->mutex);
@@ -177,6 +186,13 @@ void Sound::set_threaded(bool on) {
     }
     refresh_mirrors();
     helper_rate_ = output_rate();
+    if (buffer != nullptr) {
+        // Mid-frame: the levels are noted from what is rendered so far.
+        levels_.resize(std::max<std::size_t>(levels_.size(), buffer_length / 2 + 2));
+        level_count_ = 0;
+        levels_open_ = true;
+        note_level(rendered);
+    }
     lane_ = std::make_unique<Lane>();
     lane_->owner = this;
     Lane* lane = lane_.get();
@@ -193,9 +209,13 @@ void Sound::sync() const {
 
 void Sound::push(const Event& e) {
     Lane& lane = *lane_;
-    if (lane.written - lane.consumed.load(std::memory_order_acquire) >= Lane::kSize) {
-        lane.publish();
-        lane.wait_consumed(lane.written - Lane::kSize + 1, false);
+    if (lane.written >= lane.room_until) {
+        lane.room_until = lane.consumed.load(std::memory_order_acquire) + Lane::kSize;
+        if (lane.written >= lane.room_until) {
+            lane.publish();
+            lane.wait_consumed(lane.written - Lane::kSize + 1, false);
+            lane.room_until = lane.consumed.load(std::memory_order_acquire) + Lane::kSize;
+        }
     }
     lane.ring[lane.written % Lane::kSize] = e;
     ++lane.written;
@@ -226,13 +246,8 @@ void Sound::apply(const Event& e) {
         catch_up(e.position);
         wave->write(e.address, e.value);
         break;
-    case Event::Kind::Dac:
+    case Event::Kind::Catch:
         catch_up(e.position);
-        dac[e.address] = e.value;
-        break;
-    case Event::Kind::Gain:
-        catch_up(e.position);
-        dac_gain = e.value;
         break;
     case Event::Kind::Mark:
         // Progress only: rendering ahead changes no sample, but the voice
@@ -249,6 +264,7 @@ void Sound::apply(const Event& e) {
         break;
     case Event::Kind::End:
         catch_up(buffer_length / 2);
+        add_levels(buffer_length / 2);
         buffer = nullptr;
         buffer_length = 0;
         rendered = 0;
@@ -285,6 +301,9 @@ void Sound::reset() {
     dac = {0x80, 0x80};
     dac_gain = 0;
     wants_unmute = true;
+    levels_open_ = false;
+    level_count_ = 0;
+    catch_pending_ = false;
     refresh_mirrors();
 }
 
@@ -318,6 +337,7 @@ void Sound::fm_write(int port, std::uint8_t value) {
         e.value = value;
         e.position = target;
         push(e);
+        catch_pending_ = false; // its catch-up is the newer point
         return;
     }
     render_to(target);
@@ -348,13 +368,14 @@ void Sound::wave_write(std::uint32_t address, std::uint8_t value) {
         e.value = value;
         e.position = target;
         push(e);
+        catch_pending_ = false;
         return;
     }
     render_to(target);
     wave->write(address, value);
 }
 
-std::uint8_t Sound::wave_read(std::uint32_t address) const {
+std::uint8_t Sound::wave_read(std::uint32_t address) {
     if (lane_ != nullptr) {
         const std::uint32_t p = address & WaveVoice::kAddressMask;
         const bool position = p >= WaveVoice::kVoiceBase && p < WaveVoice::kVoiceEnd &&
@@ -364,6 +385,7 @@ std::uint8_t Sound::wave_read(std::uint32_t address) const {
         }
         // The helper renders ahead of the last catch-up point; the position
         // read is the one that point left.
+        push_catch_point();
         sync();
         return std::uint8_t((positions_[(p - WaveVoice::kVoiceBase) / 8] >> 19) & 31);
     }
@@ -375,12 +397,8 @@ void Sound::dac_write(int channel, std::uint8_t value) {
         return;
     }
     if (lane_ != nullptr) {
-        Event e;
-        e.kind = Event::Kind::Dac;
-        e.address = std::uint16_t(channel);
-        e.value = value;
-        e.position = target;
-        push(e);
+        dac[std::size_t(channel)] = value;
+        note_level(target);
         return;
     }
     render_to(target);
@@ -389,11 +407,8 @@ void Sound::dac_write(int channel, std::uint8_t value) {
 
 void Sound::dac_gain_write(std::uint8_t value) {
     if (lane_ != nullptr) {
-        Event e;
-        e.kind = Event::Kind::Gain;
-        e.value = value;
-        e.position = target;
-        push(e);
+        dac_gain = value;
+        note_level(target);
         return;
     }
     render_to(target);
@@ -405,6 +420,13 @@ void Sound::begin_frame(std::span<float> samples) {
     target = 0;
     advances_ = 0;
     if (lane_ != nullptr) {
+        // The last frame's levels may still be in the helper's hands.
+        sync();
+        levels_.resize(std::max<std::size_t>(levels_.size(), frame_end_ + 2));
+        level_count_ = 0;
+        levels_open_ = true;
+        note_level(0);
+        catch_pending_ = false; // the start is no catch-up point
         Event e;
         e.kind = Event::Kind::Begin;
         e.pointer = samples.data();
@@ -424,6 +446,7 @@ void Sound::advance_to(std::uint64_t frame) {
     target = std::min(frame, frame_end_);
     if (lane_ != nullptr && ++advances_ >= kMarkEvery) {
         advances_ = 0;
+        push_catch_point();
         Event e;
         e.kind = Event::Kind::Mark;
         e.position = target;
@@ -436,6 +459,10 @@ void Sound::close_frame() {
     frame_end_ = 0;
     target = 0;
     if (lane_ != nullptr) {
+        // The end is a catch-up point after any DAC write; the helper adds
+        // the noted levels there.
+        levels_open_ = false;
+        catch_pending_ = false;
         Event e;
         e.kind = Event::Kind::End;
         push(e);
@@ -464,16 +491,67 @@ void Sound::render_to(std::uint64_t frame, int rate) {
         wave->render(span, rate);
     }
 
-    // DAC levels are held over the whole span: a DAC write always renders first.
-    const float left = dac_left_gain(dac_gain) * float(int(dac[0]) - 128) / 128.0f;
-    const float right = dac_right_gain(dac_gain) * float(int(dac[1]) - 128) / 128.0f;
-    if (left != 0.0f || right != 0.0f) {
-        for (std::size_t i = 0; i < span.size(); i += 2) {
-            span[i] += left;
-            span[i + 1] += right;
+    // DAC levels are held over the whole span: a DAC write always renders
+    // first. With the helper, the noted levels are added when the frame ends.
+    if (lane_ == nullptr) {
+        const float left = dac_left_gain(dac_gain) * float(int(dac[0]) - 128) / 128.0f;
+        const float right = dac_right_gain(dac_gain) * float(int(dac[1]) - 128) / 128.0f;
+        if (left != 0.0f || right != 0.0f) {
+            for (std::size_t i = 0; i < span.size(); i += 2) {
+                span[i] += left;
+                span[i + 1] += right;
+            }
         }
     }
     rendered = end;
+}
+
+// Threaded: a DAC or gain write at `frame`. The DACs keep no catch-up of
+// their own; the write is a catch-up point for voice positions only.
+void Sound::note_level(std::uint64_t frame) {
+    if (!levels_open_) {
+        return; // between frames: nothing is rendered
+    }
+    const Level level{std::uint32_t(frame), dac[0], dac[1], dac_gain};
+    if (level_count_ > 0 && levels_[level_count_ - 1].from == level.from) {
+        levels_[level_count_ - 1] = level; // the same moment: the last write holds
+    } else {
+        levels_[level_count_++] = level;
+    }
+    catch_pending_ = true;
+    catch_at_ = frame;
+}
+
+// A DAC write newer than every queued catch-up point becomes one, before
+// anything renders past it or a voice position is read.
+void Sound::push_catch_point() {
+    if (!catch_pending_) {
+        return;
+    }
+    catch_pending_ = false;
+    Event e;
+    e.kind = Event::Kind::Catch;
+    e.position = catch_at_;
+    push(e);
+}
+
+// On the helper, after the chips rendered the block up to `limit`: each
+// noted level added over its frames, as the catch-up adds it after the chips.
+void Sound::add_levels(std::uint64_t limit) {
+    limit = std::min(limit, buffer_length / 2);
+    for (std::size_t i = 0; i < level_count_; ++i) {
+        const Level& level = levels_[i];
+        const std::uint64_t end = std::min<std::uint64_t>(i + 1 < level_count_ ? levels_[i + 1].from : limit, limit);
+        const float left = dac_left_gain(level.gain) * float(int(level.left) - 128) / 128.0f;
+        const float right = dac_right_gain(level.gain) * float(int(level.right) - 128) / 128.0f;
+        if (left == 0.0f && right == 0.0f) {
+            continue;
+        }
+        for (std::uint64_t f = level.from; f < end; ++f) {
+            buffer[2 * f] += left;
+            buffer[2 * f + 1] += right;
+        }
+    }
 }
 
 } // namespace mw

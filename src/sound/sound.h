@@ -11,10 +11,14 @@
 // place in the board's buffer; nothing allocates per frame, write or sample.
 //
 // Optionally the rendering runs on a helper thread (`set_threaded`): each
-// register write is queued with its moment in the frame, and the helper
+// chip register write is queued with its moment in the frame, and the helper
 // renders up to that moment and applies it, in the same order and at the
 // same points as the catch-up on this thread would, so the block comes out
-// the same to the bit. Reads are answered from a copy of the wavetable RAM
+// the same to the bit. The DACs and their gain stay on this thread: their
+// levels are noted with the moment they change and added to the block once
+// the chips have rendered it, which is the sum the catch-up makes. A DAC
+// write is still a catch-up point for the voice positions a read sees; it is
+// queued as such only when something would look past it. Reads are answered from a copy of the wavetable RAM
 // kept here, and the FM status (which nothing on this board can set) without
 // asking the chip; a read of a voice position (as the last catch-up point
 // left it: the helper also renders ahead of it as the frame goes on), or of a
@@ -44,8 +48,8 @@ public:
     std::uint8_t dac_gain = 0;           // gain register, layout at `dac_left_gain`
     int rate = kDefaultRate;             // output frames per second, set by whoever plays the blocks
     bool wants_unmute = false;           // set by FM writes and resets; the player of the blocks clears it
-    // With the helper thread on, `dac`, `dac_gain`, the chips and the three
-    // fields below the next belong to the helper: look at them only after `sync`.
+    // With the helper thread on, the chips and the three fields below the
+    // next belong to the helper: look at them only after `sync`.
     float* buffer = nullptr;             // current frame's interleaved stereo block; null between frames
     std::uint64_t buffer_length = 0;     // floats in `buffer` (twice the stereo frames)
     std::uint64_t target = 0;            // stereo frame up to which output is wanted (emulated now)
@@ -71,7 +75,7 @@ public:
     void fm_write(int port, std::uint8_t value);          // port bit 0: 0 address, 1 data
     std::uint8_t fm_read(int port);                       // status; both ports alike; no catch-up
     void wave_write(std::uint32_t address, std::uint8_t value); // 10 address bits used
-    std::uint8_t wave_read(std::uint32_t address) const;  // no catch-up
+    std::uint8_t wave_read(std::uint32_t address);        // no catch-up
     void dac_write(int channel, std::uint8_t value);      // channels above 1 are ignored
     void dac_gain_write(std::uint8_t value);
 
@@ -116,10 +120,20 @@ public:
 private:
     struct Event;
     struct Lane;
+    // The DAC levels from a stereo frame on, as the registers stood.
+    struct Level {
+        std::uint32_t from = 0;
+        std::uint8_t left = 0x80;
+        std::uint8_t right = 0x80;
+        std::uint8_t gain = 0;
+    };
     void render_to(std::uint64_t frame, int at_rate);
     void catch_up(std::uint64_t frame);
     void apply(const Event& e);
     void push(const Event& e);
+    void push_catch_point();
+    void note_level(std::uint64_t frame);
+    void add_levels(std::uint64_t limit);
     void refresh_mirrors();
 
     std::uint64_t frame_end_ = 0;                  // stereo frames in the open frame's block
@@ -129,6 +143,13 @@ private:
     bool status_zero_ = true;                      // the FM status reads 0 and must stay so
     std::array<std::uint32_t, WaveVoice::kVoices> positions_{}; // queued side: voice phases at the last catch-up point
     std::uint32_t advances_ = 0;                   // advance_to calls since the last mark
+    // Threaded: the open frame's DAC levels, in order of their first frame
+    // (the first from frame 0); the helper adds them when the frame ends.
+    std::vector<Level> levels_;
+    std::size_t level_count_ = 0;
+    bool levels_open_ = false;                     // a frame is open: DAC writes are noted
+    bool catch_pending_ = false;                   // a DAC write is the newest catch-up point, not yet queued
+    std::uint64_t catch_at_ = 0;                   // ... at this stereo frame
 };
 
 } // namespace mw

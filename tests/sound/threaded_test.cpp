@@ -74,6 +74,17 @@ Trace drive(bool threaded) {
             case 4: t.reads.push_back(sound.wave_read(test::voice_addr(int(r >> 8) % 3, 5))); break; // position
             case 5: t.reads.push_back(sound.wave_read((r >> 8) & 0x3FF)); break;
             case 6: t.reads.push_back(sound.fm_read(int(r >> 8) & 1)); break;
+            case 7:
+                // A DAC write is the newest catch-up point the read sees.
+                sound.dac_write(int(r >> 8) & 1, std::uint8_t(r >> 12));
+                t.reads.push_back(sound.wave_read(test::voice_addr(int(r >> 9) % 3, 5)));
+                break;
+            case 8:
+                // Two writes at one moment: the second holds.
+                sound.dac_write(0, std::uint8_t(r >> 12));
+                sound.dac_gain_write(std::uint8_t(r >> 16));
+                sound.dac_write(0, std::uint8_t(r >> 20));
+                break;
             default: break;
             }
         }
@@ -141,6 +152,7 @@ TEST(SoundThreaded, HelperRunsCallsInOrderAndCanBeTurnedOff) {
 }
 
 // More writes in one frame than the queue holds: the caller waits for room.
+// The DAC writes between them are noted on the calling thread.
 TEST(SoundThreaded, AFullQueueMakesTheCallerWait) {
     Sound plain;
     Sound helper;
@@ -156,10 +168,43 @@ TEST(SoundThreaded, AFullQueueMakesTheCallerWait) {
         helper.advance_to(at);
         plain.dac_write(i & 1, std::uint8_t(i * 7));
         helper.dac_write(i & 1, std::uint8_t(i * 7));
+        plain.wave_write(std::uint32_t(i) & 0xFF, std::uint8_t(i * 5));
+        helper.wave_write(std::uint32_t(i) & 0xFF, std::uint8_t(i * 5));
     }
     plain.end_frame();
     helper.end_frame();
     EXPECT_EQ(a, b);
+}
+
+// The helper turned on and off inside frames: the DAC levels on either side
+// of each switch land where the calling thread puts them.
+TEST(SoundThreaded, SwitchingInsideAFrameKeepsTheBlock) {
+    Sound plain;
+    Sound switched;
+    plain.reset();
+    switched.reset();
+    std::vector<float> a(kFloatsPerBlock), b(kFloatsPerBlock);
+    for (int frame = 0; frame < 4; ++frame) {
+        plain.begin_frame(a);
+        switched.begin_frame(b);
+        for (int step = 0; step < 400; ++step) {
+            if (step == 100 + 50 * frame) {
+                switched.set_threaded(!switched.threaded());
+            }
+            const std::uint64_t at = std::uint64_t(step) * kFramesPerBlock / 400;
+            plain.advance_to(at);
+            switched.advance_to(at);
+            plain.dac_write(step & 1, std::uint8_t(step * 13 + frame));
+            switched.dac_write(step & 1, std::uint8_t(step * 13 + frame));
+            if (step % 37 == 0) {
+                plain.dac_gain_write(std::uint8_t(step));
+                switched.dac_gain_write(std::uint8_t(step));
+            }
+        }
+        plain.end_frame();
+        switched.end_frame();
+        ASSERT_EQ(a, b) << "frame " << frame;
+    }
 }
 
 } // namespace
