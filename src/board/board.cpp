@@ -280,17 +280,14 @@ void Board::run_frame(const InputState& frame_input) {
         mcu.set_irq(true);
     }
     // The sound block is finished (on the helper, when threaded) while the
-    // picture is composed; with the helper, it composes the lower rows too.
+    // picture is composed; with the helper, it composes bands too once the
+    // block is done.
     sound.close_frame();
     if (video.begin_compose(frame)) {
         if (sound.threaded()) {
-            sound.run_on_helper(
-                [](void* board) {
-                    Board& b = *static_cast<Board*>(board);
-                    b.video.compose_rows(b.frame, kSplitRow, kScreenHeight);
-                },
-                this);
-            video.compose_rows(frame, 0, kSplitRow);
+            bands_left.store(kBands, std::memory_order_relaxed); // seen by the helper through the queue
+            sound.run_on_helper([](void* board) { static_cast<Board*>(board)->compose_bands(false); }, this);
+            compose_bands(true);
             sound.sync();
         } else {
             video.compose_rows(frame, 0, kScreenHeight);
@@ -299,6 +296,17 @@ void Board::run_frame(const InputState& frame_input) {
     }
     sound.sync();
     ++frame_counter;
+}
+
+// Takes bands of the picture while any is left, from the top or from the
+// bottom. Every band taken is one fewer left, so the two ends never meet in
+// one band and the threads never write the same pixel; the sync after it
+// publishes the helper's bands.
+void Board::compose_bands(bool from_top) {
+    for (int i = 0; bands_left.fetch_sub(1, std::memory_order_relaxed) > 0; ++i) {
+        const int band = from_top ? i : kBands - 1 - i;
+        video.compose_rows(frame, band * kBandRows, std::min(kScreenHeight, (band + 1) * kBandRows));
+    }
 }
 
 // Sound CPU map: banked and fixed program windows, the FM chip, the wavetable

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,8 +47,11 @@ public:
     static constexpr int kCyclesPerFrame = 25344;  // 0x6300 main-CPU cycles
     static constexpr int kSliceCycles = 16;
     static constexpr int kSoundIrqCycle = 3840;
-    // With the helper thread, it composes the rows from here down.
-    static constexpr int kSplitRow = 112;
+    // With the helper thread, both threads compose the picture in bands of
+    // this many rows: this thread from the top, the helper from the bottom,
+    // each taking its next band while one is left.
+    static constexpr int kBandRows = 32;
+    static constexpr int kBands = (kScreenHeight + kBandRows - 1) / kBandRows;
 
     // The one-shot flags of the game patches; all false after every reset.
     struct PatchState {
@@ -94,6 +98,7 @@ public:
     BoardLog* log = nullptr;                   // not owned; diagnostic lines go here when set
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kFramePixels); // last picture
     std::vector<float> samples = std::vector<float>(kFloatsPerBlock);            // last sample block
+    std::atomic<int> bands_left{0};            // while a picture is composed: bands not taken
 
     Board();
     Board(const Board&) = delete;
@@ -107,7 +112,7 @@ public:
     // The same with the input bytes of the frame before.
     void run_frame() { run_frame(InputState(input)); }
     void wire_buses();
-    // Renders sound (and half of each picture) on a helper thread beside
+    // Renders sound (and part of each picture) on a helper thread beside
     // the CPUs; every output stays the same to the bit. Off by default.
     void set_threaded(bool on) { sound.set_threaded(on); }
     bool threaded() const { return sound.threaded(); }
@@ -161,6 +166,7 @@ public:
         ;
 
 private:
+    void compose_bands(bool from_top);
     void on_hold_line(bool hold);
     void run_sound_slice(int slice);
     void refresh_sound_pages();

@@ -52,8 +52,9 @@ struct Sound::Lane {
     static constexpr std::uint64_t kBatch = 256;   // events claimed at once
     Sound* owner = nullptr;
     std::vector<Event> ring = std::vector<Event>(kSize);
-    std::uint64_t written = 0;                  // emulation thread: events put into the ring
-    std::uint64_t room_until = kSize;           // emulation thread: `written` may grow to this unchecked
+    // The emulation thread's own: apart from the fields the helper reads.
+    alignas(64) std::uint64_t written = 0;      // events put into the ring
+    std::uint64_t room_until = kSize;           // `written` may grow to this unchecked
     // Each counter on a cache line of its own: one thread writes it.
     alignas(64) std::atomic<std::uint64_t> published{0}; // events that may be claimed
     alignas(64) std::atomic<std::uint64_t> claimed{0};   // events claimed by either thread

@@ -48,11 +48,12 @@ public:
     std::uint8_t dac_gain = 0;           // gain register, layout at `dac_left_gain`
     int rate = kDefaultRate;             // output frames per second, set by whoever plays the blocks
     bool wants_unmute = false;           // set by FM writes and resets; the player of the blocks clears it
-    // With the helper thread on, the chips and the three fields below the
-    // next belong to the helper: look at them only after `sync`.
-    float* buffer = nullptr;             // current frame's interleaved stereo block; null between frames
-    std::uint64_t buffer_length = 0;     // floats in `buffer` (twice the stereo frames)
     std::uint64_t target = 0;            // stereo frame up to which output is wanted (emulated now)
+    // With the helper thread on, the chips and the three fields below belong
+    // to the helper: look at them only after `sync`. They have a cache line
+    // of their own, apart from what the emulation thread writes.
+    alignas(64) float* buffer = nullptr; // current frame's interleaved stereo block; null between frames
+    std::uint64_t buffer_length = 0;     // floats in `buffer` (twice the stereo frames)
     std::uint64_t rendered = 0;          // stereo frames already rendered into `buffer`
 
     Sound();  // chips built and reset, DACs and gain 0, rate 48000
@@ -136,12 +137,13 @@ private:
     void add_levels(std::uint64_t limit);
     void refresh_mirrors();
 
-    std::uint64_t frame_end_ = 0;                  // stereo frames in the open frame's block
-    std::unique_ptr<Lane> lane_;                   // the helper and its queue; null when not threaded
     int helper_rate_ = kDefaultRate;               // queued side: the open frame's output rate
+    std::array<std::uint32_t, WaveVoice::kVoices> positions_{}; // queued side: voice phases at the last catch-up point
+    // From here on the emulation thread's own fields, on other cache lines.
+    alignas(64) std::uint64_t frame_end_ = 0;      // stereo frames in the open frame's block
+    std::unique_ptr<Lane> lane_;                   // the helper and its queue; null when not threaded
     std::array<std::uint8_t, WaveVoice::kRamSize> wave_mirror_{}; // wavetable RAM as written so far
     bool status_zero_ = true;                      // the FM status reads 0 and must stay so
-    std::array<std::uint32_t, WaveVoice::kVoices> positions_{}; // queued side: voice phases at the last catch-up point
     std::uint32_t advances_ = 0;                   // advance_to calls since the last mark
     // Threaded: the open frame's DAC levels, in order of their first frame
     // (the first from frame 0); the helper adds them when the frame ends.
