@@ -44,7 +44,8 @@ public:
 
     std::unique_ptr<Ym2151> fm;          // the FM chip
     std::unique_ptr<WaveVoice> wave;     // the wavetable voice chip and its RAM
-    std::array<std::uint8_t, 2> dac{};   // DAC channel 0 (left) and 1 (right); unsigned, 0x80 is silence
+    // The emulation thread writes these apart from the chip pointers the helper reads.
+    alignas(64) std::array<std::uint8_t, 2> dac{}; // DAC channel 0 (left) and 1 (right); unsigned, 0x80 is silence
     std::uint8_t dac_gain = 0;           // gain register, layout at `dac_left_gain`
     int rate = kDefaultRate;             // output frames per second, set by whoever plays the blocks
     bool wants_unmute = false;           // set by FM writes and resets; the player of the blocks clears it
