@@ -92,6 +92,10 @@ int Cpu6809::step() {
 int Cpu6809::run(int budget) {
     if (reset_held || halted || budget < 1) return 0;
     int spent = 0;
+    if (fast_wait_loops && read && !step_hook_armed) {
+        spent = run_wait_loop(budget);
+        if (spent >= budget) return spent;
+    }
     // Both flags are re-checked each step: a bus write may set them mid-slice.
     while (!reset_held && !halted && read) {
         const int n = step_one();
@@ -99,6 +103,102 @@ int Cpu6809::run(int budget) {
         spent += n;
         if (spent >= budget) break;
     }
+    return spent;
+}
+
+// A program waiting for an interrupt or for time to pass spins in a loop of
+// two instructions: one that reads plain memory (LDA, LDB or TST, direct or
+// extended) or counts a register down (DECA, DECB, LEAX -1,X, LEAY -1,Y),
+// then a BNE or BEQ back to it. Such a loop writes nothing and reaches no
+// bus callback, so no interrupt can become pending in it and the value it
+// reads stays the same. When PC is on either of its instructions, this
+// steps it here with the same operations, cycles and flags as `execute`,
+// until the budget is spent or the branch falls through (that branch is
+// stepped too); it returns the cycles spent, 0 when PC is on no such loop.
+int Cpu6809::run_wait_loop(int budget) {
+    if (nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI))) return 0;
+    // Only code and operands in direct pages: reading them has no effect.
+    bool plain = true;
+    const auto peek = [this, &plain](std::uint16_t addr) -> std::uint8_t {
+        const std::uint8_t* page = pages.read[addr >> DirectPages::kShift];
+        if (page == nullptr) {
+            plain = false;
+            return 0;
+        }
+        return page[addr & DirectPages::kMask];
+    };
+    // The first instruction's length, or 0 when it is none of the kinds.
+    const auto length = [](std::uint8_t op, std::uint8_t postbyte) -> int {
+        switch (op) {
+        case 0x4A: case 0x5A: return 1;                                 // DECA, DECB
+        case 0x96: case 0xD6: case 0x0D: return 2;                      // LDA, LDB, TST direct
+        case 0xB6: case 0xF6: case 0x7D: return 3;                      // ... extended
+        case 0x30: return postbyte == 0x1F ? 2 : 0;                     // LEAX -1,X
+        case 0x31: return postbyte == 0x3F ? 2 : 0;                     // LEAY -1,Y
+        default: return 0;
+        }
+    };
+    const auto is_back_branch = [](std::uint8_t op, std::uint8_t offset, int len) {
+        return (op == 0x26 || op == 0x27) && std::int8_t(offset) == -(len + 2);
+    };
+    std::uint16_t head = pc;
+    int len = length(peek(pc), peek(std::uint16_t(pc + 1)));
+    if (len == 0 || !is_back_branch(peek(std::uint16_t(pc + len)), peek(std::uint16_t(pc + len + 1)), len)) {
+        // PC on the branch?
+        const std::uint8_t op = peek(pc);
+        if (op != 0x26 && op != 0x27) return 0;
+        head = std::uint16_t(pc + 2 + std::int8_t(peek(std::uint16_t(pc + 1))));
+        len = length(peek(head), peek(std::uint16_t(head + 1)));
+        if (len == 0 || std::uint16_t(head + len) != pc) return 0;
+    }
+    const std::uint16_t branch_at = std::uint16_t(head + len);
+    const std::uint8_t op = peek(head);
+    const std::uint8_t branch_op = peek(branch_at);
+    std::uint8_t value = 0;
+    if (len >= 2 && op != 0x30 && op != 0x31) {
+        const std::uint16_t ea = len == 2 ? std::uint16_t(dp << 8 | peek(std::uint16_t(head + 1)))
+                                          : std::uint16_t(peek(std::uint16_t(head + 1)) << 8 | peek(std::uint16_t(head + 2)));
+        value = peek(ea);
+    }
+    if (!plain) return 0;
+
+    const int extra = (op == 0x30 || op == 0x31) ? kIndexedExtra[peek(std::uint16_t(head + 1))] : 0;
+    const int first_cycles = kPage1Cycles[op] + extra;
+    int spent = 0;
+    bool at_head = pc == head;
+    while (spent < budget) {
+        int n;
+        if (at_head) {
+            switch (op) {
+            case 0x4A: a = dec(a); break;
+            case 0x5A: b = dec(b); break;
+            case 0x96: case 0xB6: a = ld8(value); break;
+            case 0xD6: case 0xF6: b = ld8(value); break;
+            case 0x30: x = std::uint16_t(x - 1); set_flag(kFlagZ, x == 0); break;
+            case 0x31: y = std::uint16_t(y - 1); set_flag(kFlagZ, y == 0); break;
+            default: tst(value); break; // TST
+            }
+            index_extra = extra;
+            n = first_cycles;
+            at_head = false;
+        } else {
+            index_extra = 0;
+            const bool taken = cond(branch_op & 0x0F);
+            n = kPage1Cycles[branch_op] + (taken ? 1 : 0);
+            if (!taken) {
+                spent += n;
+                total_cycles += std::uint64_t(n);
+                ++wait_loop_steps;
+                pc = std::uint16_t(branch_at + 2);
+                return spent;
+            }
+            at_head = true;
+        }
+        spent += n;
+        total_cycles += std::uint64_t(n);
+        ++wait_loop_steps;
+    }
+    pc = at_head ? head : branch_at;
     return spent;
 }
 

@@ -49,6 +49,11 @@ public:
     using StepHook = BusCallback<void(Cpu6809&)>;
     StepHook step_hook;
     bool step_hook_armed = false;
+    // `run` steps a waiting loop (see run_wait_loop) without decoding its
+    // instructions again; off, every instruction is decoded. Either way the
+    // same cycles, registers and memory result.
+    bool fast_wait_loops = true;
+    std::uint64_t wait_loop_steps = 0; // instructions stepped so (a count for tests; not state)
 
     // Installs the bus; the callbacks are owned from now on.
     void set_bus(ReadCallback rd, WriteCallback wr);
@@ -71,6 +76,7 @@ public:
 
 private:
     int step_one();
+    int run_wait_loop(int budget);
     int execute();
     int execute_prefixed(int page);
     void two_operand_prefixed(int page, std::uint8_t op);

@@ -1,0 +1,259 @@
+// Waiting loops stepped by `run` without decoding each instruction, against
+// the same programs with every instruction decoded: after every slice of a
+// long run with slices of all sizes, interrupts coming and going and the
+// loops entered, left and re-entered, both CPUs must hold the same state
+// (registers, cycles, the last indexed extra), the same memory and the same
+// slice results.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cpu6809_fixture.h"
+#include "shared/state_io.h"
+
+namespace mw::test {
+namespace {
+
+// Pages 0x8000-0x87FF stay with the bus: reading there may have an effect.
+constexpr std::uint16_t kDevicePage = 0x8000;
+
+void give_pages(Rig& rig) {
+    for (int p = 0; p < DirectPages::kCount; ++p) {
+        const std::size_t at = std::size_t(p) << DirectPages::kShift;
+        if (at == kDevicePage) continue;
+        rig.cpu.pages.read[std::size_t(p)] = rig.ram.mem.data() + at;
+        rig.cpu.pages.write[std::size_t(p)] = rig.ram.mem.data() + at;
+    }
+}
+
+std::vector<std::uint8_t> state_of(const Cpu6809& cpu) {
+    std::vector<std::uint8_t> out;
+    StateWriter w(out);
+    cpu.write_state(w);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string source;      // starts at $1000; IRQ handler at `irq`
+    bool expect_fast;        // the loop is one the fast path takes
+};
+
+// Each program waits in a loop, does some work when it falls out, and goes
+// back to waiting; the IRQ handler changes what the loop waits for.
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        {"lda direct, beq", R"(
+        org $1000
+start   lds #$0F00
+        andcc #$EF
+wait    lda $10
+        beq wait
+        clr $10
+        inc $11
+        bra wait
+irq     inc $10
+        rti
+)", true},
+        {"ldb extended, bne", R"(
+        org $1000
+start   lds #$0F00
+        ldb #1
+        stb $2345
+        andcc #$EF
+wait    ldb $2345
+        bne wait
+        inc $2345
+        inc $11
+        bra wait
+irq     clr $2345
+        rti
+)", true},
+        {"tst direct on another direct page, beq", R"(
+        org $1000
+start   lds #$0F00
+        lda #$30
+        tfr a,dp
+        setdp $30
+        andcc #$EF
+wait    tst $3010
+        beq wait
+        clr $3010
+        inc $3011
+        bra wait
+irq     lda #$80
+        sta $3010
+        rti
+)", true},
+        {"tst extended, bne; lda extended, beq", R"(
+        org $1000
+start   lds #$0F00
+        andcc #$EF
+one     tst $4000
+        bne one
+        inc $11
+two     lda $4001
+        beq two
+        clr $4001
+        bra one
+irq     com $4000
+        inc $4001
+        rti
+)", true},
+        {"decb, bne countdown", R"(
+        org $1000
+start   lds #$0F00
+        andcc #$EF
+again   ldb #37
+count   decb
+        bne count
+        inc $11
+        bra again
+irq     inc $12
+        rti
+)", true},
+        {"deca, bne with A wrapping through zero", R"(
+        org $1000
+start   lds #$0F00
+        clra
+count   deca
+        bne count
+        inc $11
+        bra count
+irq     rti
+)", true},
+        {"leax -1,x and leay -1,y countdowns", R"(
+        org $1000
+start   lds #$0F00
+        andcc #$EF
+again   ldx #300
+cx      leax -1,x
+        bne cx
+        ldy #41
+cy      leay -1,y
+        bne cy
+        inc $11
+        bra again
+irq     inc $12
+        rti
+)", true},
+        {"value read from the device page", R"(
+        org $1000
+start   lds #$0F00
+        andcc #$EF
+wait    lda $8010
+        beq wait
+        clr $8010
+        inc $11
+        bra wait
+irq     inc $8010
+        rti
+)", false},
+        {"code in the device page", R"(
+        org $1000
+start   lds #$0F00
+        andcc #$EF
+        jmp $8100
+irq     inc $10
+        rti
+        org $8100
+wait    lda $10
+        beq wait
+        clr $10
+        bra wait
+)", false},
+        {"a loop that is no waiting loop", R"(
+        org $1000
+start   lds #$0F00
+wait    lda $10
+        inca
+        sta $10
+        bne wait
+        inc $11
+        bra wait
+irq     rti
+)", false},
+    };
+    return table;
+}
+
+void run_case(const Case& c) {
+    Rig fast;
+    Rig plain;
+    for (Rig* r : {&fast, &plain}) {
+        const asmr::Assembly program = assemble_into(*r, c.source);
+        r->set_word(0xFFFE, 0x1000);
+        r->set_word(0xFFF8, std::uint16_t(program.symbols.at("irq")));
+        r->set_word(0xFFF6, std::uint16_t(program.symbols.at("irq")));
+        r->set_word(0xFFFC, std::uint16_t(program.symbols.at("irq")));
+        give_pages(*r);
+        r->cpu.reset();
+    }
+    plain.cpu.fast_wait_loops = false;
+    std::uint32_t lcg = 12345;
+    for (int slice = 0; slice < 6000; ++slice) {
+        lcg = lcg * 1664525u + 1013904223u;
+        const int budget = 1 + int((lcg >> 10) % 24);
+        // An interrupt now and then: IRQ held for a slice, sometimes FIRQ or NMI.
+        const bool irq = (lcg >> 20) % 29 == 0;
+        const bool firq = (lcg >> 20) % 97 == 1;
+        const bool nmi = (lcg >> 20) % 211 == 2;
+        for (Rig* r : {&fast, &plain}) {
+            r->cpu.set_irq(irq);
+            r->cpu.firq_line = firq;
+            if (nmi) r->cpu.nmi_pending = true;
+        }
+        const int a = fast.cpu.run(budget);
+        const int b = plain.cpu.run(budget);
+        ASSERT_EQ(a, b) << c.name << ", slice " << slice;
+        ASSERT_EQ(state_of(fast.cpu), state_of(plain.cpu)) << c.name << ", slice " << slice << ", pc "
+                                                          << plain.cpu.pc;
+        ASSERT_TRUE(fast.ram.mem == plain.ram.mem) << c.name << ", slice " << slice;
+    }
+    EXPECT_EQ(plain.cpu.wait_loop_steps, 0u);
+    if (c.expect_fast) {
+        // Most of the run was spent waiting, and the loops were left again and again.
+        EXPECT_GT(fast.cpu.wait_loop_steps, 5000u) << c.name;
+        EXPECT_GT(fast.ram.mem[0x11] + fast.ram.mem[0x3011], 0) << c.name;
+    } else {
+        EXPECT_EQ(fast.cpu.wait_loop_steps, 0u) << c.name;
+    }
+}
+
+TEST(Cpu6809WaitLoop, SteppedLoopsMatchDecodedOnes) {
+    for (const Case& c : cases()) {
+        run_case(c);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The step hook sees every instruction: while it is armed, nothing is
+// skipped, and it is called as often as on a CPU that decodes everything.
+TEST(Cpu6809WaitLoop, AnArmedStepHookSeesEveryInstruction) {
+    int calls[2] = {0, 0};
+    int spent[2] = {0, 0};
+    for (int fast = 0; fast < 2; ++fast) {
+        Rig rig;
+        assemble_into(rig, R"(
+        org $1000
+wait    lda $10
+        beq wait
+)");
+        give_pages(rig);
+        rig.cpu.pc = 0x1000;
+        rig.cpu.fast_wait_loops = fast == 1;
+        int* count = &calls[fast];
+        rig.cpu.step_hook = Cpu6809::StepHook::make([count](Cpu6809&) { ++*count; });
+        rig.cpu.step_hook_armed = true;
+        spent[fast] = rig.cpu.run(70);
+        EXPECT_EQ(rig.cpu.wait_loop_steps, 0u);
+    }
+    EXPECT_EQ(spent[1], spent[0]);
+    EXPECT_EQ(calls[1], calls[0]);
+    EXPECT_GE(calls[1], 16); // one call per instruction of about ten passes
+}
+
+} // namespace
+} // namespace mw::test
