@@ -102,7 +102,7 @@ inline int Cpu63701::step_inline() {
 }
 
 int Cpu63701::run(int budget) {
-    int executed = 0;
+    int executed = fast_wait_loops ? run_wait_loop(budget) : 0;
     while (cycle_balance + executed < budget) {
         const int n = step_inline();
         executed += n;
@@ -113,6 +113,109 @@ int Cpu63701::run(int budget) {
 }
 
 int Cpu63701::step() { return step_inline(); }
+
+// A byte as an instruction would read it, where that read has no effect and
+// nothing but a write could change it: direct pages, on-chip RAM (not the
+// ports, the timer and its flags) and the internal ROM.
+bool Cpu63701::peek(std::uint16_t addr, std::uint8_t& value) const {
+    if (const std::uint8_t* page = pages.read[addr >> DirectPages::kShift]) {
+        value = page[addr & DirectPages::kMask];
+        return true;
+    }
+    if (addr < 0x100) {
+        value = on_chip_ram[addr];
+        return addr >= 0x0D;
+    }
+    if (addr >= kRomBase && std::size_t(addr - kRomBase) < internal_rom.size()) {
+        value = internal_rom[addr - kRomBase];
+        return true;
+    }
+    return false;
+}
+
+// A program waiting for an interrupt or for time to pass spins in a loop of
+// two instructions: one that reads memory without effect (LDAA, LDAB direct
+// or extended, TST extended) or counts a register down (DECA, DECB, DEX),
+// then a BNE or BEQ back to it. Such a loop writes nothing and its reads do
+// not change. When PC is on either of its instructions, this steps it here
+// with the same operations, cycles, flags and timer steps as `step`, while
+// `run` would go on stepping and no interrupt is due, or until the branch
+// falls through (that branch is stepped too); it returns the cycles spent,
+// 0 when PC is on no such loop.
+int Cpu63701::run_wait_loop(int budget) {
+    bool plain = true;
+    const auto byte_at = [this, &plain](std::uint16_t addr) {
+        std::uint8_t v = 0;
+        plain = peek(addr, v) && plain;
+        return v;
+    };
+    // The first instruction's length, or 0 when it is none of the kinds.
+    const auto length = [](std::uint8_t op) -> int {
+        switch (op) {
+        case 0x4A: case 0x5A: case 0x09: return 1; // DECA, DECB, DEX
+        case 0x96: case 0xD6: return 2;             // LDAA, LDAB direct
+        case 0xB6: case 0xF6: case 0x7D: return 3;  // LDAA, LDAB, TST extended
+        default: return 0;
+        }
+    };
+    const auto is_back_branch = [](std::uint8_t op, std::uint8_t offset, int len) {
+        return (op == 0x26 || op == 0x27) && std::int8_t(offset) == -(len + 2);
+    };
+    std::uint16_t head = pc;
+    int len = length(byte_at(pc));
+    if (len == 0 || !is_back_branch(byte_at(std::uint16_t(pc + len)), byte_at(std::uint16_t(pc + len + 1)), len)) {
+        // PC on the branch?
+        const std::uint8_t op = byte_at(pc);
+        if (op != 0x26 && op != 0x27) return 0;
+        head = std::uint16_t(pc + 2 + std::int8_t(byte_at(std::uint16_t(pc + 1))));
+        len = length(byte_at(head));
+        if (len == 0 || std::uint16_t(head + len) != pc) return 0;
+    }
+    const std::uint16_t branch_at = std::uint16_t(head + len);
+    const std::uint8_t op = byte_at(head);
+    const std::uint8_t branch_op = byte_at(branch_at);
+    std::uint8_t value = 0;
+    if (len == 2) {
+        value = byte_at(byte_at(std::uint16_t(head + 1)));
+    } else if (len == 3) {
+        value = byte_at(std::uint16_t(byte_at(std::uint16_t(head + 1)) << 8 | byte_at(std::uint16_t(head + 2))));
+    }
+    if (!plain) return 0;
+
+    int executed = 0;
+    bool at_head = pc == head;
+    while (cycle_balance + executed < budget) {
+        // OCF (bit 6) and TOF (bit 5) sit three bits above their enables.
+        if (!(cc & kI) && (irq_line || ((tcsr >> 3) & tcsr & (kTcsrEoci | kTcsrEtoi)))) break;
+        int n = cpu63701::kCycles[at_head ? op : branch_op];
+        bool leave = false;
+        if (at_head) {
+            switch (op) {
+            case 0x4A: a = dec(a); break;
+            case 0x5A: b = dec(b); break;
+            case 0x09: --x; set_flag(kZ, x == 0); break;
+            case 0x96: case 0xB6: a = logic8(value); break;
+            case 0xD6: case 0xF6: b = logic8(value); break;
+            default: tst(value); break; // TST
+            }
+        } else if (cond(branch_op)) {
+            n += 1;
+        } else {
+            leave = true;
+        }
+        at_head = !at_head;
+        executed += n;
+        total_cycles += std::uint64_t(n);
+        advance_timer(n);
+        ++wait_loop_steps;
+        if (leave) {
+            pc = std::uint16_t(branch_at + 2);
+            return executed;
+        }
+    }
+    pc = at_head ? head : branch_at;
+    return executed;
+}
 
 // The counter runs one count per cycle. OCF is set when the compare value is
 // among the n values the counter passes through after its current one (so a

@@ -73,6 +73,11 @@ public:
     bool tof_armed = false;           // TCSR read while TOF was set
     int cycle_balance = 0;            // overshoot of earlier run calls, in cycles
     bool irq_line = false;            // external IRQ input, level-sensitive
+    // `run` steps a waiting loop (see run_wait_loop) without decoding its
+    // instructions again; off, every instruction is decoded. Either way the
+    // same cycles, registers, timer and memory result.
+    bool fast_wait_loops = true;
+    std::uint64_t wait_loop_steps = 0; // instructions stepped so (a count for tests; not state)
 
     void set_bus(ReadCallback rd, WriteCallback wr);
     void set_internal_rom(std::span<const std::uint8_t> rom) { internal_rom = rom; }
@@ -109,6 +114,8 @@ public:
 
 private:
     int step_inline(); // body of step, inlined into run's loop
+    int run_wait_loop(int budget);
+    bool peek(std::uint16_t addr, std::uint8_t& value) const;
     std::uint8_t read_register(std::uint8_t addr);
     void write_register(std::uint8_t addr, std::uint8_t v);
     void advance_timer(int n);
