@@ -137,12 +137,9 @@ bool Cpu63701::peek(std::uint16_t addr, std::uint8_t& value) const {
 // two instructions: one that reads memory without effect (LDAA, LDAB direct
 // or extended, TST extended) or counts a register down (DECA, DECB, DEX),
 // then a BNE or BEQ back to it. Such a loop writes nothing and its reads do
-// not change. When PC is on either of its instructions, this steps it here
-// with the same operations, cycles, flags and timer steps as `step`, while
-// `run` would go on stepping and no interrupt is due, or until the branch
-// falls through (that branch is stepped too); it returns the cycles spent,
-// 0 when PC is on no such loop.
-int Cpu63701::run_wait_loop(int budget) {
+// not change. Finds such a loop around PC and notes it in `wait_`; false
+// when there is none.
+bool Cpu63701::find_wait_loop() {
     bool plain = true;
     const auto byte_at = [this, &plain](std::uint16_t addr) {
         std::uint8_t v = 0;
@@ -166,31 +163,48 @@ int Cpu63701::run_wait_loop(int budget) {
     if (len == 0 || !is_back_branch(byte_at(std::uint16_t(pc + len)), byte_at(std::uint16_t(pc + len + 1)), len)) {
         // PC on the branch?
         const std::uint8_t op = byte_at(pc);
-        if (op != 0x26 && op != 0x27) return 0;
+        if (op != 0x26 && op != 0x27) return false;
         head = std::uint16_t(pc + 2 + std::int8_t(byte_at(std::uint16_t(pc + 1))));
         len = length(byte_at(head));
-        if (len == 0 || std::uint16_t(head + len) != pc) return 0;
+        if (len == 0 || std::uint16_t(head + len) != pc) return false;
     }
-    const std::uint16_t branch_at = std::uint16_t(head + len);
-    const std::uint8_t op = byte_at(head);
-    const std::uint8_t branch_op = byte_at(branch_at);
-    std::uint8_t value = 0;
+    WaitLoopCache w;
+    w.head = head;
+    w.branch_at = std::uint16_t(head + len);
+    w.op = byte_at(head);
+    w.branch_op = byte_at(w.branch_at);
+    w.reads = len >= 2;
     if (len == 2) {
-        value = byte_at(byte_at(std::uint16_t(head + 1)));
+        w.ea = byte_at(std::uint16_t(head + 1));
     } else if (len == 3) {
-        value = byte_at(std::uint16_t(byte_at(std::uint16_t(head + 1)) << 8 | byte_at(std::uint16_t(head + 2))));
+        w.ea = std::uint16_t(byte_at(std::uint16_t(head + 1)) << 8 | byte_at(std::uint16_t(head + 2)));
     }
-    if (!plain) return 0;
+    w.first_cycles = cpu63701::kCycles[w.op];
+    if (!plain) return false;
+    w.code = WaitLoopCache::place(pages, head);
+    w.bytes = w.code != nullptr ? WaitLoopCache::load(w.code) : 0;
+    wait_ = w;
+    return true;
+}
 
+// When PC is on a waiting loop, steps it here with the same operations,
+// cycles, flags and timer steps as `step`, while `run` would go on stepping
+// and no interrupt is due, or until the branch falls through (that branch is
+// stepped too); returns the cycles spent, 0 when PC is on no such loop.
+int Cpu63701::run_wait_loop(int budget) {
+    if (!wait_.holds(pages, pc) && !find_wait_loop()) return 0;
+    const WaitLoopCache& w = wait_;
+    std::uint8_t value = 0;
+    if (w.reads && !peek(w.ea, value)) return 0;
     int executed = 0;
-    bool at_head = pc == head;
+    bool at_head = pc == w.head;
     while (cycle_balance + executed < budget) {
         // OCF (bit 6) and TOF (bit 5) sit three bits above their enables.
         if (!(cc & kI) && (irq_line || ((tcsr >> 3) & tcsr & (kTcsrEoci | kTcsrEtoi)))) break;
-        int n = cpu63701::kCycles[at_head ? op : branch_op];
+        int n;
         bool leave = false;
         if (at_head) {
-            switch (op) {
+            switch (w.op) {
             case 0x4A: a = dec(a); break;
             case 0x5A: b = dec(b); break;
             case 0x09: --x; set_flag(kZ, x == 0); break;
@@ -198,9 +212,11 @@ int Cpu63701::run_wait_loop(int budget) {
             case 0xD6: case 0xF6: b = logic8(value); break;
             default: tst(value); break; // TST
             }
-        } else if (cond(branch_op)) {
-            n += 1;
+            n = w.first_cycles;
+        } else if (cond(w.branch_op)) {
+            n = cpu63701::kCycles[w.branch_op] + 1;
         } else {
+            n = cpu63701::kCycles[w.branch_op];
             leave = true;
         }
         at_head = !at_head;
@@ -209,11 +225,11 @@ int Cpu63701::run_wait_loop(int budget) {
         advance_timer(n);
         ++wait_loop_steps;
         if (leave) {
-            pc = std::uint16_t(branch_at + 2);
+            pc = std::uint16_t(w.branch_at + 2);
             return executed;
         }
     }
-    pc = at_head ? head : branch_at;
+    pc = at_head ? w.head : w.branch_at;
     return executed;
 }
 

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "cpu/bus.h"
+#include "cpu/wait_loop.h"
 #include "shared/state_io.h"
 
 namespace mw {
@@ -78,6 +79,7 @@ public:
     // same cycles, registers, timer and memory result.
     bool fast_wait_loops = true;
     std::uint64_t wait_loop_steps = 0; // instructions stepped so (a count for tests; not state)
+    WaitLoopCache wait_;               // the last waiting loop found (checked before every use)
 
     void set_bus(ReadCallback rd, WriteCallback wr);
     void set_internal_rom(std::span<const std::uint8_t> rom) { internal_rom = rom; }
@@ -114,6 +116,7 @@ public:
 
 private:
     int step_inline(); // body of step, inlined into run's loop
+    bool find_wait_loop();
     int run_wait_loop(int budget);
     bool peek(std::uint16_t addr, std::uint8_t& value) const;
     std::uint8_t read_register(std::uint8_t addr);

@@ -111,13 +111,9 @@ int Cpu6809::run(int budget) {
 // extended) or counts a register down (DECA, DECB, LEAX -1,X, LEAY -1,Y),
 // then a BNE or BEQ back to it. Such a loop writes nothing and reaches no
 // bus callback, so no interrupt can become pending in it and the value it
-// reads stays the same. When PC is on either of its instructions, this
-// steps it here with the same operations, cycles and flags as `execute`,
-// until the budget is spent or the branch falls through (that branch is
-// stepped too); it returns the cycles spent, 0 when PC is on no such loop.
-int Cpu6809::run_wait_loop(int budget) {
-    if (nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI))) return 0;
-    // Only code and operands in direct pages: reading them has no effect.
+// reads stays the same. Finds such a loop around PC, its code and operand
+// in direct pages, and notes it in `wait_`; false when there is none.
+bool Cpu6809::find_wait_loop() {
     bool plain = true;
     const auto peek = [this, &plain](std::uint16_t addr) -> std::uint8_t {
         const std::uint8_t* page = pages.read[addr >> DirectPages::kShift];
@@ -146,60 +142,109 @@ int Cpu6809::run_wait_loop(int budget) {
     if (len == 0 || !is_back_branch(peek(std::uint16_t(pc + len)), peek(std::uint16_t(pc + len + 1)), len)) {
         // PC on the branch?
         const std::uint8_t op = peek(pc);
-        if (op != 0x26 && op != 0x27) return 0;
+        if (op != 0x26 && op != 0x27) return false;
         head = std::uint16_t(pc + 2 + std::int8_t(peek(std::uint16_t(pc + 1))));
         len = length(peek(head), peek(std::uint16_t(head + 1)));
-        if (len == 0 || std::uint16_t(head + len) != pc) return 0;
+        if (len == 0 || std::uint16_t(head + len) != pc) return false;
     }
-    const std::uint16_t branch_at = std::uint16_t(head + len);
-    const std::uint8_t op = peek(head);
-    const std::uint8_t branch_op = peek(branch_at);
-    std::uint8_t value = 0;
-    if (len >= 2 && op != 0x30 && op != 0x31) {
-        const std::uint16_t ea = len == 2 ? std::uint16_t(dp << 8 | peek(std::uint16_t(head + 1)))
-                                          : std::uint16_t(peek(std::uint16_t(head + 1)) << 8 | peek(std::uint16_t(head + 2)));
-        value = peek(ea);
+    WaitLoopCache w;
+    w.head = head;
+    w.branch_at = std::uint16_t(head + len);
+    w.op = peek(head);
+    w.branch_op = peek(w.branch_at);
+    w.dp = dp;
+    w.reads = len >= 2 && w.op != 0x30 && w.op != 0x31;
+    if (w.reads) {
+        w.ea = len == 2 ? std::uint16_t(dp << 8 | peek(std::uint16_t(head + 1)))
+                        : std::uint16_t(peek(std::uint16_t(head + 1)) << 8 | peek(std::uint16_t(head + 2)));
     }
-    if (!plain) return 0;
+    w.extra = (w.op == 0x30 || w.op == 0x31) ? kIndexedExtra[peek(std::uint16_t(head + 1))] : 0;
+    w.first_cycles = std::uint8_t(kPage1Cycles[w.op] + w.extra);
+    if (!plain) return false;
+    w.code = WaitLoopCache::place(pages, head);
+    w.bytes = w.code != nullptr ? WaitLoopCache::load(w.code) : 0;
+    wait_ = w;
+    return true;
+}
 
-    const int extra = (op == 0x30 || op == 0x31) ? kIndexedExtra[peek(std::uint16_t(head + 1))] : 0;
-    const int first_cycles = kPage1Cycles[op] + extra;
+// When PC is on a waiting loop, steps it here with the same operations,
+// cycles and flags as `execute`, until the budget is spent or the branch
+// falls through (that branch is stepped too); returns the cycles spent, 0
+// when PC is on no such loop.
+int Cpu6809::run_wait_loop(int budget) {
+    if (nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI))) return 0;
+    if (!(wait_.holds(pages, pc) && wait_.dp == dp) && !find_wait_loop()) return 0;
+    const WaitLoopCache& w = wait_;
+    std::uint8_t value = 0;
+    if (w.reads) {
+        const std::uint8_t* page = pages.read[w.ea >> DirectPages::kShift];
+        if (page == nullptr) return 0;
+        value = page[w.ea & DirectPages::kMask];
+    }
     int spent = 0;
-    bool at_head = pc == head;
+    int steps = 0;
+    bool at_head = pc == w.head;
+    const auto branch = [&]() {
+        index_extra = 0;
+        const bool taken = cond(w.branch_op & 0x0F);
+        spent += kPage1Cycles[w.branch_op] + (taken ? 1 : 0);
+        ++steps;
+        return taken;
+    };
+    const auto finish = [&](std::uint16_t at) {
+        pc = at;
+        total_cycles += std::uint64_t(spent);
+        wait_loop_steps += std::uint64_t(steps);
+        return spent;
+    };
+    if (w.reads) {
+        // The same value every pass: after one load the flags stay, and so
+        // does the branch. Whole passes are counted, not stepped.
+        if (!at_head) {
+            if (!branch()) return finish(std::uint16_t(w.branch_at + 2));
+            if (spent >= budget) return finish(w.head);
+        }
+        switch (w.op) {
+        case 0x96: case 0xB6: a = ld8(value); break;
+        case 0xD6: case 0xF6: b = ld8(value); break;
+        default: tst(value); break; // TST
+        }
+        index_extra = 0;
+        spent += w.first_cycles;
+        ++steps;
+        if (spent >= budget) return finish(w.branch_at);
+        if (!branch()) return finish(std::uint16_t(w.branch_at + 2));
+        if (spent >= budget) return finish(w.head);
+        const int pass = w.first_cycles + kPage1Cycles[w.branch_op] + 1; // the branch is taken
+        // Passes that leave the budget unspent, then the load, then the branch if it fits.
+        const int passes = (budget - spent - 1) / pass;
+        spent += passes * pass;
+        steps += 2 * passes;
+        spent += w.first_cycles;
+        ++steps;
+        if (spent >= budget) return finish(w.branch_at);
+        branch();
+        return finish(w.head);
+    }
+    // Counting down: the register changes every pass.
     while (spent < budget) {
-        int n;
         if (at_head) {
-            switch (op) {
+            switch (w.op) {
             case 0x4A: a = dec(a); break;
             case 0x5A: b = dec(b); break;
-            case 0x96: case 0xB6: a = ld8(value); break;
-            case 0xD6: case 0xF6: b = ld8(value); break;
             case 0x30: x = std::uint16_t(x - 1); set_flag(kFlagZ, x == 0); break;
-            case 0x31: y = std::uint16_t(y - 1); set_flag(kFlagZ, y == 0); break;
-            default: tst(value); break; // TST
+            default: y = std::uint16_t(y - 1); set_flag(kFlagZ, y == 0); break; // LEAY -1,Y
             }
-            index_extra = extra;
-            n = first_cycles;
+            index_extra = w.extra;
+            spent += w.first_cycles;
+            ++steps;
             at_head = false;
         } else {
-            index_extra = 0;
-            const bool taken = cond(branch_op & 0x0F);
-            n = kPage1Cycles[branch_op] + (taken ? 1 : 0);
-            if (!taken) {
-                spent += n;
-                total_cycles += std::uint64_t(n);
-                ++wait_loop_steps;
-                pc = std::uint16_t(branch_at + 2);
-                return spent;
-            }
+            if (!branch()) return finish(std::uint16_t(w.branch_at + 2));
             at_head = true;
         }
-        spent += n;
-        total_cycles += std::uint64_t(n);
-        ++wait_loop_steps;
     }
-    pc = at_head ? head : branch_at;
-    return spent;
+    return finish(at_head ? w.head : w.branch_at);
 }
 
 bool Cpu6809::accept_interrupt() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cpu/bus.h"
+#include "cpu/wait_loop.h"
 #include "shared/state_io.h"
 
 namespace mw {
@@ -54,6 +55,7 @@ public:
     // same cycles, registers and memory result.
     bool fast_wait_loops = true;
     std::uint64_t wait_loop_steps = 0; // instructions stepped so (a count for tests; not state)
+    WaitLoopCache wait_;               // the last waiting loop found (checked before every use)
 
     // Installs the bus; the callbacks are owned from now on.
     void set_bus(ReadCallback rd, WriteCallback wr);
@@ -76,6 +78,7 @@ public:
 
 private:
     int step_one();
+    bool find_wait_loop();
     int run_wait_loop(int budget);
     int execute();
     int execute_prefixed(int page);

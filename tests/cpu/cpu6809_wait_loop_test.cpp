@@ -6,8 +6,11 @@
 // slice results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cpu6809_fixture.h"
@@ -139,6 +142,39 @@ cy      leay -1,y
 irq     inc $12
         rti
 )", true},
+        {"direct operand with the direct page changed by FIRQ", R"(
+        org $1000
+start   lds #$0F00
+        lda #1
+        sta $2110
+        lda #$20
+        tfr a,dp
+        setdp $20
+        andcc #$AF
+wait    lda $2010
+        beq wait
+        inc $0011
+        bra wait
+irq     inc $0012
+        lda $0012
+        anda #1
+        adda #$20
+        tfr a,dp
+        rti
+)", true},
+        {"loop code rewritten by the interrupt handler", R"(
+        org $1000
+start   lds #$0F00
+        andcc #$EF
+wait    lda $10
+br      beq wait
+        inc $11
+        bra wait
+irq     lda br
+        eora #1
+        sta br
+        rti
+)", true},
         {"value read from the device page", R"(
         org $1000
 start   lds #$0F00
@@ -227,6 +263,71 @@ TEST(Cpu6809WaitLoop, SteppedLoopsMatchDecodedOnes) {
         run_case(c);
         if (HasFatalFailure()) return;
     }
+}
+
+// The loop's page switched under it between slices (a bank register): the
+// same address holds another loop, reading elsewhere and branching the
+// other way.
+TEST(Cpu6809WaitLoop, ABankSwitchUnderTheLoopIsSeen) {
+    const char* const kBankA = R"(
+        org $2000
+wait    lda $3000
+        beq wait
+        inc $11
+        bra wait
+)";
+    const char* const kBankB = R"(
+        org $2000
+wait    ldb $3001
+        bne wait
+        inc $12
+        bra wait
+)";
+    std::array<std::uint8_t, DirectPages::kSize> bank_a{};
+    std::array<std::uint8_t, DirectPages::kSize> bank_b{};
+    for (const auto& [source, bank] : {std::pair{kBankA, &bank_a}, std::pair{kBankB, &bank_b}}) {
+        std::array<std::uint8_t, 0x10000> image{};
+        const asmr::Assembly out = asmr::assemble(source, asmr::Isa::M6809);
+        ASSERT_TRUE(out.ok);
+        out.copy_to(image);
+        std::copy_n(image.begin() + 0x2000, DirectPages::kSize, bank->begin());
+    }
+    Rig fast;
+    Rig plain;
+    plain.cpu.fast_wait_loops = false;
+    for (Rig* r : {&fast, &plain}) {
+        const asmr::Assembly program = assemble_into(*r, R"(
+        org $1000
+start   lds #$0F00
+        andcc #$EF
+        jmp $2000
+irq     com $3000
+        inc $3001
+        rti
+)");
+        r->set_word(0xFFFE, 0x1000);
+        r->set_word(0xFFF8, std::uint16_t(program.symbols.at("irq")));
+        give_pages(*r);
+        r->cpu.reset();
+    }
+    std::uint32_t lcg = 99;
+    bool b_mapped = false;
+    for (int slice = 0; slice < 6000; ++slice) {
+        lcg = lcg * 1664525u + 1013904223u;
+        if ((lcg >> 12) % 53 == 0) b_mapped = !b_mapped;
+        const bool irq = (lcg >> 20) % 31 == 0;
+        const int budget = 1 + int((lcg >> 8) % 20);
+        for (Rig* r : {&fast, &plain}) {
+            r->cpu.pages.read[0x2000 >> DirectPages::kShift] = b_mapped ? bank_b.data() : bank_a.data();
+            r->cpu.set_irq(irq);
+        }
+        ASSERT_EQ(fast.cpu.run(budget), plain.cpu.run(budget)) << "slice " << slice;
+        ASSERT_EQ(state_of(fast.cpu), state_of(plain.cpu)) << "slice " << slice;
+        ASSERT_TRUE(fast.ram.mem == plain.ram.mem) << "slice " << slice;
+    }
+    EXPECT_GT(fast.cpu.wait_loop_steps, 5000u);
+    EXPECT_GT(fast.ram.mem[0x11], 0);
+    EXPECT_GT(fast.ram.mem[0x12], 0);
 }
 
 // The step hook sees every instruction: while it is armed, nothing is
