@@ -5,6 +5,7 @@
 
 #include "cpu/branch_condition.h"
 
+#include <array>
 #include <utility>
 
 #include "cpu/cpu63701_tables.h"
@@ -192,7 +193,20 @@ bool Cpu63701::find_wait_loop() {
 // and no interrupt is due, or until the branch falls through (that branch is
 // stepped too); returns the cycles spent, 0 when PC is on no such loop.
 int Cpu63701::run_wait_loop(int budget) {
-    if (!wait_.holds(pages, pc) && !find_wait_loop()) return 0;
+    if (!wait_.holds(pages, pc)) {
+        // Most slices start on no such loop: one look at the opcode first.
+        static constexpr auto kMayWait = [] {
+            std::array<bool, 256> t{};
+            for (const int op : {0x4A, 0x5A, 0x09, 0x96, 0xD6, 0xB6, 0xF6, 0x7D, 0x26, 0x27}) t[std::size_t(op)] = true;
+            return t;
+        }();
+        if (wait_.resting()) return 0;
+        std::uint8_t op = 0;
+        if (!peek(pc, op) || !kMayWait[op] || !find_wait_loop()) {
+            wait_.quiet = WaitLoopCache::kQuietSlices;
+            return 0;
+        }
+    }
     const WaitLoopCache& w = wait_;
     std::uint8_t value = 0;
     if (w.reads && !peek(w.ea, value)) return 0;

@@ -5,6 +5,7 @@
 
 #include "cpu/branch_condition.h"
 
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -173,7 +174,20 @@ bool Cpu6809::find_wait_loop() {
 // when PC is on no such loop.
 int Cpu6809::run_wait_loop(int budget) {
     if (nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI))) return 0;
-    if (!(wait_.holds(pages, pc) && wait_.dp == dp) && !find_wait_loop()) return 0;
+    if (!(wait_.holds(pages, pc) && wait_.dp == dp)) {
+        // Most slices start on no such loop: one look at the opcode first.
+        static constexpr auto kMayWait = [] {
+            std::array<bool, 256> t{};
+            for (const int op : {0x4A, 0x5A, 0x96, 0xD6, 0x0D, 0xB6, 0xF6, 0x7D, 0x30, 0x31, 0x26, 0x27}) t[std::size_t(op)] = true;
+            return t;
+        }();
+        if (wait_.resting()) return 0;
+        const std::uint8_t* page = pages.read[pc >> DirectPages::kShift];
+        if (page == nullptr || !kMayWait[page[pc & DirectPages::kMask]] || !find_wait_loop()) {
+            wait_.quiet = WaitLoopCache::kQuietSlices;
+            return 0;
+        }
+    }
     const WaitLoopCache& w = wait_;
     std::uint8_t value = 0;
     if (w.reads) {

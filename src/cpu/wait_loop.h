@@ -25,6 +25,18 @@ struct WaitLoopCache {
     std::uint8_t first_cycles = 0;      // the first instruction's cycles
     std::uint8_t extra = 0;             // 6809: its indexed extra cycles
     bool reads = false;                 // the first instruction reads `ea`
+    // After a slice start on no waiting loop the next few starts are not
+    // looked at: a busy program pays for the look only now and then, and a
+    // loop entered is found a few slices late. Either way the same result.
+    static constexpr std::uint8_t kQuietSlices = 3;
+    std::uint8_t quiet = 0;             // slice starts still to pass without a look
+
+    // True while a look is not due; counts the slice start.
+    bool resting() {
+        if (quiet == 0) return false;
+        --quiet;
+        return true;
+    }
 
     // The first byte's place when the loop's bytes can be compared there
     // (all in one direct page), or null.

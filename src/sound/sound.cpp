@@ -192,7 +192,7 @@ void Sound::set_threaded(bool on) {
         levels_.resize(std::max<std::size_t>(levels_.size(), buffer_length / 2 + 2));
         level_count_ = 0;
         levels_open_ = true;
-        note_level(rendered);
+        note_level(rendered, dac[0], dac[1], dac_gain);
     }
     lane_ = std::make_unique<Lane>();
     lane_->owner = this;
@@ -399,7 +399,9 @@ void Sound::dac_write(int channel, std::uint8_t value) {
     }
     if (lane_ != nullptr) {
         dac[std::size_t(channel)] = value;
-        note_level(target);
+        // The levels from the value in hand: reading back both DAC bytes
+        // just after storing one of them stalls the store forwarding.
+        note_level(target, channel == 0 ? value : dac[0], channel == 1 ? value : dac[1], dac_gain);
         return;
     }
     render_to(target);
@@ -409,7 +411,7 @@ void Sound::dac_write(int channel, std::uint8_t value) {
 void Sound::dac_gain_write(std::uint8_t value) {
     if (lane_ != nullptr) {
         dac_gain = value;
-        note_level(target);
+        note_level(target, dac[0], dac[1], value);
         return;
     }
     render_to(target);
@@ -426,7 +428,7 @@ void Sound::begin_frame(std::span<float> samples) {
         levels_.resize(std::max<std::size_t>(levels_.size(), frame_end_ + 2));
         level_count_ = 0;
         levels_open_ = true;
-        note_level(0);
+        note_level(0, dac[0], dac[1], dac_gain);
         catch_pending_ = false; // the start is no catch-up point
         Event e;
         e.kind = Event::Kind::Begin;
@@ -507,13 +509,13 @@ void Sound::render_to(std::uint64_t frame, int rate) {
     rendered = end;
 }
 
-// Threaded: a DAC or gain write at `frame`. The DACs keep no catch-up of
+// Threaded: a DAC or gain write at `frame`, leaving these levels. The DACs keep no catch-up of
 // their own; the write is a catch-up point for voice positions only.
-void Sound::note_level(std::uint64_t frame) {
+void Sound::note_level(std::uint64_t frame, std::uint8_t left, std::uint8_t right, std::uint8_t gain) {
     if (!levels_open_) {
         return; // between frames: nothing is rendered
     }
-    const Level level{std::uint32_t(frame), dac[0], dac[1], dac_gain};
+    const Level level{std::uint32_t(frame), left, right, gain};
     if (level_count_ > 0 && levels_[level_count_ - 1].from == level.from) {
         levels_[level_count_ - 1] = level; // the same moment: the last write holds
     } else {

@@ -134,7 +134,7 @@ private:
     void apply(const Event& e);
     void push(const Event& e);
     void push_catch_point();
-    void note_level(std::uint64_t frame);
+    void note_level(std::uint64_t frame, std::uint8_t left, std::uint8_t right, std::uint8_t gain);
     void add_levels(std::uint64_t limit);
     void refresh_mirrors();
 
