@@ -148,7 +148,7 @@ bool Cpu63701::find_wait_loop() {
         return v;
     };
     // The first instruction's length, or 0 when it is none of the kinds.
-    const auto length = [](std::uint8_t op) -> int {
+    const auto length = [](std::uint8_t op, std::uint8_t /*next*/) -> int {
         switch (op) {
         case 0x4A: case 0x5A: case 0x09: return 1; // DECA, DECB, DEX
         case 0x96: case 0xD6: return 2;             // LDAA, LDAB direct
@@ -156,19 +156,9 @@ bool Cpu63701::find_wait_loop() {
         default: return 0;
         }
     };
-    const auto is_back_branch = [](std::uint8_t op, std::uint8_t offset, int len) {
-        return (op == 0x26 || op == 0x27) && std::int8_t(offset) == -(len + 2);
-    };
-    std::uint16_t head = pc;
-    int len = length(byte_at(pc));
-    if (len == 0 || !is_back_branch(byte_at(std::uint16_t(pc + len)), byte_at(std::uint16_t(pc + len + 1)), len)) {
-        // PC on the branch?
-        const std::uint8_t op = byte_at(pc);
-        if (op != 0x26 && op != 0x27) return false;
-        head = std::uint16_t(pc + 2 + std::int8_t(byte_at(std::uint16_t(pc + 1))));
-        len = length(byte_at(head));
-        if (len == 0 || std::uint16_t(head + len) != pc) return false;
-    }
+    std::uint16_t head = 0;
+    int len = 0;
+    if (!WaitLoopCache::locate(pc, byte_at, length, head, len)) return false;
     WaitLoopCache w;
     w.head = head;
     w.branch_at = std::uint16_t(head + len);

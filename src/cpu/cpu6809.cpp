@@ -135,19 +135,9 @@ bool Cpu6809::find_wait_loop() {
         default: return 0;
         }
     };
-    const auto is_back_branch = [](std::uint8_t op, std::uint8_t offset, int len) {
-        return (op == 0x26 || op == 0x27) && std::int8_t(offset) == -(len + 2);
-    };
-    std::uint16_t head = pc;
-    int len = length(peek(pc), peek(std::uint16_t(pc + 1)));
-    if (len == 0 || !is_back_branch(peek(std::uint16_t(pc + len)), peek(std::uint16_t(pc + len + 1)), len)) {
-        // PC on the branch?
-        const std::uint8_t op = peek(pc);
-        if (op != 0x26 && op != 0x27) return false;
-        head = std::uint16_t(pc + 2 + std::int8_t(peek(std::uint16_t(pc + 1))));
-        len = length(peek(head), peek(std::uint16_t(head + 1)));
-        if (len == 0 || std::uint16_t(head + len) != pc) return false;
-    }
+    std::uint16_t head = 0;
+    int len = 0;
+    if (!WaitLoopCache::locate(pc, peek, length, head, len)) return false;
     WaitLoopCache w;
     w.head = head;
     w.branch_at = std::uint16_t(head + len);

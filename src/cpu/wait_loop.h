@@ -50,6 +50,26 @@ struct WaitLoopCache {
         std::memcpy(&v, at, sizeof v);
         return v;
     }
+    // Finds the loop of two instructions around `pc`: a first one of
+    // `length(opcode, next byte)` bytes (0: not a kind that may wait), then a
+    // BNE or BEQ back to it; PC on either. Gives its first address and
+    // length, or false. Both cores share the opcodes of the two branches.
+    template <typename Peek, typename Length>
+    static bool locate(std::uint16_t pc, Peek&& peek, Length&& length, std::uint16_t& head, int& len) {
+        const auto is_branch = [](std::uint8_t op) { return op == 0x26 || op == 0x27; };
+        head = pc;
+        len = length(peek(pc), peek(std::uint16_t(pc + 1)));
+        if (len != 0 && is_branch(peek(std::uint16_t(pc + len))) &&
+            std::int8_t(peek(std::uint16_t(pc + len + 1))) == -(len + 2)) {
+            return true;
+        }
+        // PC on the branch?
+        if (!is_branch(peek(pc))) return false;
+        head = std::uint16_t(pc + 2 + std::int8_t(peek(std::uint16_t(pc + 1))));
+        len = length(peek(head), peek(std::uint16_t(head + 1)));
+        return len != 0 && std::uint16_t(head + len) == pc;
+    }
+
     // PC is on the known loop and its bytes are still the same ones.
     bool holds(const DirectPages& pages, std::uint16_t pc) const {
         if (code == nullptr || (pc != head && pc != branch_at)) return false;
