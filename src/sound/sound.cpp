@@ -34,7 +34,7 @@ struct Sound::Event {
     enum class Kind : std::uint8_t { Fm, Wave, Catch, Mark, Begin, End, Call };
     Kind kind = Kind::Mark;
     std::uint8_t value = 0;
-    std::uint16_t address = 0;        // FM port, wavetable address or DAC channel
+    std::uint16_t address = 0;        // FM port or wavetable address
     std::int32_t rate = 0;            // Begin: output rate of the frame
     std::uint64_t position = 0;       // stereo frame of the moment; Begin: floats in the block
     void* pointer = nullptr;          // Begin: the block; Call: the context
@@ -509,8 +509,9 @@ void Sound::render_to(std::uint64_t frame, int rate) {
     rendered = end;
 }
 
-// Threaded: a DAC or gain write at `frame`, leaving these levels. The DACs keep no catch-up of
-// their own; the write is a catch-up point for voice positions only.
+// Threaded: a DAC or gain write at `frame`, leaving these levels. The DACs
+// keep no catch-up of their own; the write is a catch-up point for voice
+// positions only.
 void Sound::note_level(std::uint64_t frame, std::uint8_t left, std::uint8_t right, std::uint8_t gain) {
     if (!levels_open_) {
         return; // between frames: nothing is rendered
