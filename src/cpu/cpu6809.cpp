@@ -716,19 +716,19 @@ void Cpu6809::two_operand_prefixed(int page, std::uint8_t op) {
 // ---------------------------------------------------------------------------
 // Bus and addressing
 
-std::uint16_t Cpu6809::rd16(std::uint16_t addr) {
+[[gnu::always_inline]] inline std::uint16_t Cpu6809::rd16(std::uint16_t addr) {
     // The low byte (address + 1) is read before the high byte.
     const std::uint8_t lo = rd(std::uint16_t(addr + 1));
     const std::uint8_t hi = rd(addr);
     return std::uint16_t(hi << 8 | lo);
 }
 
-void Cpu6809::wr16(std::uint16_t addr, std::uint16_t v) {
+[[gnu::always_inline]] inline void Cpu6809::wr16(std::uint16_t addr, std::uint16_t v) {
     wr(addr, std::uint8_t(v >> 8));
     wr(std::uint16_t(addr + 1), std::uint8_t(v));
 }
 
-std::uint16_t Cpu6809::fetch16() {
+[[gnu::always_inline]] inline std::uint16_t Cpu6809::fetch16() {
     const std::uint8_t hi = fetch8();
     return std::uint16_t(hi << 8 | fetch8());
 }
@@ -738,7 +738,7 @@ std::uint16_t Cpu6809::read_vector(std::uint16_t addr) {
     return std::uint16_t(hi << 8 | rd(std::uint16_t(addr + 1)));
 }
 
-std::uint16_t Cpu6809::imm16() {
+[[gnu::always_inline]] inline std::uint16_t Cpu6809::imm16() {
     const std::uint16_t at = pc;
     pc = std::uint16_t(pc + 2);
     return rd16(at);
@@ -834,15 +834,15 @@ void Cpu6809::rti() {
 // ---------------------------------------------------------------------------
 // Flags and operation bodies
 
-void Cpu6809::set_nz8(std::uint8_t r) {
+[[gnu::always_inline]] inline void Cpu6809::set_nz8(std::uint8_t r) {
     cc = std::uint8_t((cc & ~(kFlagN | kFlagZ)) | (r & 0x80 ? kFlagN : 0) | (r == 0 ? kFlagZ : 0));
 }
 
-void Cpu6809::set_nz16(std::uint16_t r) {
+[[gnu::always_inline]] inline void Cpu6809::set_nz16(std::uint16_t r) {
     cc = std::uint8_t((cc & ~(kFlagN | kFlagZ)) | (r & 0x8000 ? kFlagN : 0) | (r == 0 ? kFlagZ : 0));
 }
 
-std::uint8_t Cpu6809::add_with(std::uint8_t r, std::uint8_t m, int carry) {
+[[gnu::always_inline]] inline std::uint8_t Cpu6809::add_with(std::uint8_t r, std::uint8_t m, int carry) {
     const unsigned sum = unsigned(r) + m + unsigned(carry);
     const std::uint8_t res = std::uint8_t(sum);
     std::uint8_t f = cc & std::uint8_t(~(kFlagH | kFlagN | kFlagZ | kFlagV | kFlagC));
@@ -856,7 +856,7 @@ std::uint8_t Cpu6809::add_with(std::uint8_t r, std::uint8_t m, int carry) {
 }
 
 // H is left alone by every subtraction.
-std::uint8_t Cpu6809::sub_with(std::uint8_t r, std::uint8_t m, int borrow) {
+[[gnu::always_inline]] inline std::uint8_t Cpu6809::sub_with(std::uint8_t r, std::uint8_t m, int borrow) {
     const unsigned diff = unsigned(r) - m - unsigned(borrow);
     const std::uint8_t res = std::uint8_t(diff);
     std::uint8_t f = cc & std::uint8_t(~(kFlagN | kFlagZ | kFlagV | kFlagC));
@@ -868,17 +868,17 @@ std::uint8_t Cpu6809::sub_with(std::uint8_t r, std::uint8_t m, int borrow) {
     return res;
 }
 
-std::uint8_t Cpu6809::and8(std::uint8_t r, std::uint8_t m) { return ld8(std::uint8_t(r & m)); }
-std::uint8_t Cpu6809::or8(std::uint8_t r, std::uint8_t m) { return ld8(std::uint8_t(r | m)); }
-std::uint8_t Cpu6809::eor8(std::uint8_t r, std::uint8_t m) { return ld8(std::uint8_t(r ^ m)); }
+[[gnu::always_inline]] inline std::uint8_t Cpu6809::and8(std::uint8_t r, std::uint8_t m) { return ld8(std::uint8_t(r & m)); }
+[[gnu::always_inline]] inline std::uint8_t Cpu6809::or8(std::uint8_t r, std::uint8_t m) { return ld8(std::uint8_t(r | m)); }
+[[gnu::always_inline]] inline std::uint8_t Cpu6809::eor8(std::uint8_t r, std::uint8_t m) { return ld8(std::uint8_t(r ^ m)); }
 
-std::uint8_t Cpu6809::ld8(std::uint8_t m) {
+[[gnu::always_inline]] inline std::uint8_t Cpu6809::ld8(std::uint8_t m) {
     set_nz8(m);
     cc &= std::uint8_t(~kFlagV);
     return m;
 }
 
-void Cpu6809::st8(std::uint16_t ea, std::uint8_t r) {
+[[gnu::always_inline]] inline void Cpu6809::st8(std::uint16_t ea, std::uint8_t r) {
     ld8(r);
     wr(ea, r);
 }
@@ -956,7 +956,7 @@ std::uint8_t Cpu6809::rol(std::uint8_t m) {
     return r;
 }
 
-std::uint16_t Cpu6809::add16(std::uint16_t r, std::uint16_t m) {
+[[gnu::always_inline]] inline std::uint16_t Cpu6809::add16(std::uint16_t r, std::uint16_t m) {
     const std::uint32_t sum = std::uint32_t(r) + m;
     const std::uint16_t res = std::uint16_t(sum);
     set_nz16(res);
@@ -965,7 +965,7 @@ std::uint16_t Cpu6809::add16(std::uint16_t r, std::uint16_t m) {
     return res;
 }
 
-std::uint16_t Cpu6809::sub16(std::uint16_t r, std::uint16_t m) {
+[[gnu::always_inline]] inline std::uint16_t Cpu6809::sub16(std::uint16_t r, std::uint16_t m) {
     const std::uint16_t res = std::uint16_t(r - m);
     set_nz16(res);
     set_flag(kFlagV, (r ^ m) & (r ^ res) & 0x8000);
@@ -973,13 +973,13 @@ std::uint16_t Cpu6809::sub16(std::uint16_t r, std::uint16_t m) {
     return res;
 }
 
-std::uint16_t Cpu6809::ld16(std::uint16_t m) {
+[[gnu::always_inline]] inline std::uint16_t Cpu6809::ld16(std::uint16_t m) {
     set_nz16(m);
     cc &= std::uint8_t(~kFlagV);
     return m;
 }
 
-void Cpu6809::st16(std::uint16_t ea, const std::uint16_t& r) {
+[[gnu::always_inline]] inline void Cpu6809::st16(std::uint16_t ea, const std::uint16_t& r) {
     const std::uint16_t v = ld16(r);
     wr16(ea, v);
 }
@@ -987,9 +987,9 @@ void Cpu6809::st16(std::uint16_t ea, const std::uint16_t& r) {
 // ---------------------------------------------------------------------------
 // Control flow and inherent operations
 
-bool Cpu6809::cond(int code) const { return branch_condition(code, cc); }
+[[gnu::always_inline]] inline bool Cpu6809::cond(int code) const { return branch_condition(code, cc); }
 
-int Cpu6809::branch8(bool taken) {
+[[gnu::always_inline]] inline int Cpu6809::branch8(bool taken) {
     const std::int8_t off = std::int8_t(fetch8());
     if (!taken) return 0;
     pc = std::uint16_t(pc + off);
