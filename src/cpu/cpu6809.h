@@ -86,11 +86,11 @@ private:
     bool accept_interrupt();
 
     // Bus access: a direct page, else one callback per byte.
-    std::uint8_t rd(std::uint16_t addr) {
+    [[gnu::always_inline]] std::uint8_t rd(std::uint16_t addr) {
         if (const std::uint8_t* page = pages.read[addr >> DirectPages::kShift]) return page[addr & DirectPages::kMask];
         return read(addr);
     }
-    void wr(std::uint16_t addr, std::uint8_t v) {
+    [[gnu::always_inline]] void wr(std::uint16_t addr, std::uint8_t v) {
         if (std::uint8_t* page = pages.write[addr >> DirectPages::kShift]) {
             page[addr & DirectPages::kMask] = v;
             return;
@@ -99,20 +99,20 @@ private:
     }
     std::uint16_t rd16(std::uint16_t addr); // byte at addr + 1 first
     void wr16(std::uint16_t addr, std::uint16_t v);
-    std::uint8_t fetch8() { return rd(pc++); }
+    [[gnu::always_inline]] std::uint8_t fetch8() { return rd(pc++); }
     std::uint16_t fetch16();                // high byte first
     std::uint16_t read_vector(std::uint16_t addr);
 
     // Operands and effective addresses.
-    std::uint8_t imm8() { return fetch8(); }
+    [[gnu::always_inline]] std::uint8_t imm8() { return fetch8(); }
     std::uint16_t imm16();
-    std::uint16_t ea_dir() { return std::uint16_t(dp << 8 | fetch8()); }
+    [[gnu::always_inline]] std::uint16_t ea_dir() { return std::uint16_t(dp << 8 | fetch8()); }
     std::uint16_t ea_ext() { return fetch16(); }
     std::uint16_t ea_idx();
     std::uint16_t& index_reg(std::uint8_t postbyte);
 
     // Stacks.
-    void push8(std::uint16_t& sp, std::uint8_t v) {
+    [[gnu::always_inline]] void push8(std::uint16_t& sp, std::uint8_t v) {
         --sp;
         wr(sp, v);
     }
@@ -120,7 +120,7 @@ private:
         push8(sp, std::uint8_t(v));
         push8(sp, std::uint8_t(v >> 8));
     }
-    std::uint8_t pull8(std::uint16_t& sp) { return rd(sp++); }
+    [[gnu::always_inline]] std::uint8_t pull8(std::uint16_t& sp) { return rd(sp++); }
     std::uint16_t pull16(std::uint16_t& sp) {
         std::uint16_t hi = pull8(sp);
         return std::uint16_t(hi << 8 | pull8(sp));
