@@ -340,7 +340,7 @@ void Cpu63701::wr16(std::uint16_t addr, std::uint16_t v) {
     wr(std::uint16_t(addr + 1), std::uint8_t(v));
 }
 
-std::uint16_t Cpu63701::fetch16() {
+[[gnu::always_inline]] inline std::uint16_t Cpu63701::fetch16() {
     const std::uint8_t hi = fetch8();
     const std::uint8_t lo = fetch8();
     return std::uint16_t(hi << 8 | lo);

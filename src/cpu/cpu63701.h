@@ -129,12 +129,12 @@ private:
     // Bus access, one callback per byte. The external bus is the common case
     // and is decided here; the register page and the ROM go to read_byte.
     // A direct page comes first (page 0, with the registers, never is one).
-    std::uint8_t rd(std::uint16_t addr) {
+    [[gnu::always_inline]] std::uint8_t rd(std::uint16_t addr) {
         if (const std::uint8_t* page = pages.read[addr >> DirectPages::kShift]) return page[addr & DirectPages::kMask];
         if (addr >= 0x100 && addr < kRomBase) return read ? read(addr) : std::uint8_t(0xFF);
         return read_byte(addr);
     }
-    void wr(std::uint16_t addr, std::uint8_t v) {
+    [[gnu::always_inline]] void wr(std::uint16_t addr, std::uint8_t v) {
         if (std::uint8_t* page = pages.write[addr >> DirectPages::kShift]) {
             page[addr & DirectPages::kMask] = v;
             return;
@@ -147,7 +147,7 @@ private:
     }
     std::uint16_t rd16(std::uint16_t addr);           // byte at addr + 1 first
     void wr16(std::uint16_t addr, std::uint16_t v);   // byte at addr first
-    std::uint8_t fetch8() { return rd(pc++); }
+    [[gnu::always_inline]] std::uint8_t fetch8() { return rd(pc++); }
     std::uint16_t fetch16();                          // high byte first
 
     // Operands and effective addresses.

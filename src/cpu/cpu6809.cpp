@@ -32,6 +32,14 @@ constexpr int kInterruptCycles = 9;
 constexpr int kSwi23Cycles = 20; // SWI2, SWI3 and page-3 0x3E, before the prefix
 constexpr int kCwaiCycles = 24;
 
+// Bits set in a byte, by table: without a popcount instruction in the
+// baseline instruction set, std::popcount is a library call.
+constexpr auto kBitCount = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[std::size_t(i)] = std::uint8_t(std::popcount(unsigned(i)));
+    return t;
+}();
+
 } // namespace
 
 template <typename Io, typename Self>
@@ -344,9 +352,9 @@ int Cpu6809::execute() {
     case 0x32: s = ea_idx(); break; // LEAS, LEAU: no flags
     case 0x33: u = ea_idx(); break;
     case 0x34: push_regs(s, u, imm8()); break; // PSHS
-    case 0x35: { const std::uint8_t m = imm8(); pull_regs(s, u, m); cycles += 2 * std::popcount(m); } break;
+    case 0x35: { const std::uint8_t m = imm8(); pull_regs(s, u, m); cycles += 2 * kBitCount[m]; } break;
     case 0x36: push_regs(u, s, imm8()); break; // PSHU
-    case 0x37: { const std::uint8_t m = imm8(); pull_regs(u, s, m); cycles += 2 * std::popcount(m); } break;
+    case 0x37: { const std::uint8_t m = imm8(); pull_regs(u, s, m); cycles += 2 * kBitCount[m]; } break;
     case 0x38: cc &= std::uint8_t(~imm8()); break; // undocumented: clears the bits given
     case 0x39: pc = pull16(s); break; // RTS
     case 0x3A: x = std::uint16_t(x + b); break; // ABX
