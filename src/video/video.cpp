@@ -5,7 +5,6 @@
 #include "video/video.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace mw {
 
@@ -232,15 +231,11 @@ void Video::compose_rows(std::span<std::uint32_t> frame, int first_row, int end_
     const std::size_t begin = std::size_t(first_row) * kScreenWidth;
     const std::size_t end = std::size_t(end_row) * kScreenWidth;
     std::uint32_t* const pixels = frame.data();
-    if (!compose_tiles_) {
-        std::fill(pixels + begin, pixels + end, kBlack);
-    } else {
+    std::fill(pixels + begin, pixels + end, kBlack);
+    if (compose_tiles_) {
         std::fill(layer_priority.begin() + std::ptrdiff_t(begin), layer_priority.begin() + std::ptrdiff_t(end),
                   std::uint8_t(0));
         draw_tile_rows(pixels, layer_priority.data(), first_row, end_row);
-        // The maps write only the pixels they draw; the rest is black. Most
-        // rows are covered, so this costs less than clearing them first.
-        fill_uncovered(pixels, first_row, end_row);
         if (compose_sprites_) {
             std::fill(sprite_coverage.begin() + std::ptrdiff_t(begin), sprite_coverage.begin() + std::ptrdiff_t(end),
                       std::uint8_t(0));
@@ -249,26 +244,6 @@ void Video::compose_rows(std::span<std::uint32_t> frame, int first_row, int end_
     }
     if (last_frame.size() >= kFramePixels) {
         std::copy(pixels + begin, pixels + end, last_frame.begin() + std::ptrdiff_t(begin));
-    }
-}
-
-void Video::fill_uncovered(std::uint32_t* frame, int first_row, int end_row) const {
-    for (int y = first_row; y < end_row; ++y) {
-        const std::uint64_t* drawn = tiles_drawn_.row(y);
-        std::uint32_t* const line = frame + std::size_t(y) * kScreenWidth;
-        for (int j = 0; j < ScreenBits::kWordsPerRow; ++j) {
-            const int width = std::min(64, kScreenWidth - 64 * j);
-            std::uint64_t holes = ~drawn[j] & ScreenBits::low_bits(width);
-            std::uint32_t* const word = line + 64 * j;
-            if (holes == ScreenBits::low_bits(width)) {
-                std::fill_n(word, width, kBlack);
-                continue;
-            }
-            while (holes != 0) {
-                word[std::countr_zero(holes)] = kBlack;
-                holes &= holes - 1;
-            }
-        }
     }
 }
 

@@ -178,8 +178,6 @@ private:
     // stand for the layer_priority test; colours_ refreshed before.
     void draw_sprites(std::uint32_t* frame, int first_row, int end_row);
     void refresh_colours(std::size_t first, std::size_t count);
-    // Black on the pixels of rows first_row .. end_row - 1 that no tile map drew.
-    void fill_uncovered(std::uint32_t* frame, int first_row, int end_row) const;
 
     // Per tile code (0-0x3FFF): its eight mask rows as the bytes of one
     // word, row r in bits 8r-8r+7 with bit c = column c; made from tile_mask
