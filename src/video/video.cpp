@@ -231,7 +231,10 @@ void Video::compose_rows(std::span<std::uint32_t> frame, int first_row, int end_
     const std::size_t begin = std::size_t(first_row) * kScreenWidth;
     const std::size_t end = std::size_t(end_row) * kScreenWidth;
     std::uint32_t* const pixels = frame.data();
-    std::fill(pixels + begin, pixels + end, kBlack);
+    // Row by row: a fill of a constant length is one the compiler vectorises.
+    for (int y = first_row; y < end_row; ++y) {
+        std::fill_n(pixels + std::size_t(y) * kScreenWidth, kScreenWidth, kBlack);
+    }
     if (compose_tiles_) {
         std::fill(layer_priority.begin() + std::ptrdiff_t(begin), layer_priority.begin() + std::ptrdiff_t(end),
                   std::uint8_t(0));
