@@ -329,13 +329,13 @@ void Cpu63701::write_register(std::uint8_t addr, std::uint8_t v) {
     }
 }
 
-std::uint16_t Cpu63701::rd16(std::uint16_t addr) {
+[[gnu::always_inline]] inline std::uint16_t Cpu63701::rd16(std::uint16_t addr) {
     const std::uint8_t lo = rd(std::uint16_t(addr + 1));
     const std::uint8_t hi = rd(addr);
     return std::uint16_t(hi << 8 | lo);
 }
 
-void Cpu63701::wr16(std::uint16_t addr, std::uint16_t v) {
+[[gnu::always_inline]] inline void Cpu63701::wr16(std::uint16_t addr, std::uint16_t v) {
     wr(addr, std::uint8_t(v >> 8));
     wr(std::uint16_t(addr + 1), std::uint8_t(v));
 }
@@ -421,7 +421,7 @@ std::uint8_t Cpu63701::sub8(std::uint8_t r, std::uint8_t m, int borrow) {
     return res;
 }
 
-std::uint16_t Cpu63701::add16(std::uint16_t r, std::uint16_t m) {
+[[gnu::always_inline]] inline std::uint16_t Cpu63701::add16(std::uint16_t r, std::uint16_t m) {
     const std::uint32_t t = std::uint32_t(r) + m;
     const std::uint16_t res = std::uint16_t(t);
     cc = std::uint8_t((cc & ~(kN | kZ | kV | kC)) | ((res >> 12) & kN) | (res == 0 ? kZ : 0) |
@@ -429,7 +429,7 @@ std::uint16_t Cpu63701::add16(std::uint16_t r, std::uint16_t m) {
     return res;
 }
 
-std::uint16_t Cpu63701::sub16(std::uint16_t r, std::uint16_t m) {
+[[gnu::always_inline]] inline std::uint16_t Cpu63701::sub16(std::uint16_t r, std::uint16_t m) {
     const std::uint32_t t = std::uint32_t(r) - m;
     const std::uint16_t res = std::uint16_t(t);
     cc = std::uint8_t((cc & ~(kN | kZ | kV | kC)) | ((res >> 12) & kN) | (res == 0 ? kZ : 0) |
@@ -523,9 +523,9 @@ void Cpu63701::mul() {
     set_flag(kC, b & 0x80);
 }
 
-bool Cpu63701::cond(std::uint8_t op) const { return branch_condition(op, cc); }
+[[gnu::always_inline]] inline bool Cpu63701::cond(std::uint8_t op) const { return branch_condition(op, cc); }
 
-int Cpu63701::branch(bool taken) {
+[[gnu::always_inline]] inline int Cpu63701::branch(bool taken) {
     const std::int8_t offset = std::int8_t(fetch8());
     if (!taken) return 0;
     pc = std::uint16_t(pc + offset);

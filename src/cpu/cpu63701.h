@@ -151,11 +151,11 @@ private:
     std::uint16_t fetch16();                          // high byte first
 
     // Operands and effective addresses.
-    std::uint8_t imm8() { return fetch8(); }
-    std::uint16_t imm16() { return fetch16(); }
-    std::uint16_t dir() { return fetch8(); }
-    std::uint16_t idx() { return std::uint16_t(x + fetch8()); }
-    std::uint16_t ext() { return fetch16(); }
+    [[gnu::always_inline]] std::uint8_t imm8() { return fetch8(); }
+    [[gnu::always_inline]] std::uint16_t imm16() { return fetch16(); }
+    [[gnu::always_inline]] std::uint16_t dir() { return fetch8(); }
+    [[gnu::always_inline]] std::uint16_t idx() { return std::uint16_t(x + fetch8()); }
+    [[gnu::always_inline]] std::uint16_t ext() { return fetch16(); }
 
     // Stack: a push writes at SP and then decrements it.
     void push8(std::uint8_t v) { wr(sp--, v); }
