@@ -289,7 +289,7 @@ bool Cpu6809::accept_interrupt() {
 // ---------------------------------------------------------------------------
 // Page 1
 
-int Cpu6809::execute() {
+[[gnu::always_inline]] inline int Cpu6809::execute() {
     index_extra = 0;
     const std::uint8_t op = fetch8();
     int cycles = kPage1Cycles[op];
