@@ -289,6 +289,8 @@ bool Cpu6809::accept_interrupt() {
 // ---------------------------------------------------------------------------
 // Page 1
 
+// Inlined into the step loop (and into `step`): a call and its register saves
+// for every instruction cost more than the decoding of most instructions.
 [[gnu::always_inline]] inline int Cpu6809::execute() {
     index_extra = 0;
     const std::uint8_t op = fetch8();
