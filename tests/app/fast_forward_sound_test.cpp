@@ -71,14 +71,15 @@ sstart: lda #$08
 
 struct Case {
     const char* name;
-    bool fm_writes;         // the sound CPU runs kFmWriter; else no FM write at all
-    std::vector<int> restarts;
+    bool fm_writes;             // the sound CPU runs kFmWriter; else no FM write at all
+    std::vector<int> restarts;  // passes that restart the board
+    std::size_t first_request;  // the first block after the board asked to unmute
 };
 
 TEST(FastForwardSound, RequestsToUnmuteAreRefusedWhileFastForwarding) {
     const Case cases[] = {
-        {"FM writes every frame", true, {}},
-        {"restarts before and during fast-forward", false, {3, 20}},
+        {"FM writes every frame", true, {}, 0},
+        {"restarts before and during fast-forward", false, {3, 20}, 3},
     };
     for (const Case& c : cases) {
         test::BoardPrograms programs;
@@ -103,24 +104,13 @@ TEST(FastForwardSound, RequestsToUnmuteAreRefusedWhileFastForwarding) {
         s.input_backend = make_null_input();
 
         ASSERT_EQ(s.run(40), 40) << c.name;
-        ASSERT_EQ(out.muted_at_block.size(), 40u) << c.name;
-        // Before fast-forward the board's request unmutes the output (the
-        // restart on pass 3, or the FM writes).
-        for (int b = 5; b < 10; ++b) {
-            EXPECT_FALSE(out.muted_at_block[std::size_t(b)]) << c.name << ", block " << b;
+        // Muted until the board first asks (the FM writes from the first
+        // frame, the restart on pass 3), and all through fast-forward.
+        std::vector<bool> expected(40);
+        for (std::size_t b = 0; b < expected.size(); ++b) {
+            expected[b] = b < c.first_request || (b >= 10 && b < 30);
         }
-        for (int b = 10; b < 30; ++b) {
-            EXPECT_TRUE(out.muted_at_block[std::size_t(b)]) << c.name << ", block " << b << " is fast-forwarded";
-        }
-        for (int b = 30; b < 40; ++b) {
-            EXPECT_FALSE(out.muted_at_block[std::size_t(b)]) << c.name << ", block " << b;
-        }
-        if (!c.fm_writes) {
-            // No request before the first restart: still muted.
-            for (int b = 0; b < 3; ++b) {
-                EXPECT_TRUE(out.muted_at_block[std::size_t(b)]) << c.name << ", block " << b;
-            }
-        }
+        EXPECT_EQ(out.muted_at_block, expected) << c.name;
     }
 }
 
