@@ -140,9 +140,9 @@ init:   lda ,x+
         sta $4000
         stb $4001
         bra init
-voices: ldx #$5100
+voices: ldx #$5100      ; eight tone voices at full volume, waveform 1
         lda #0
-vinit:  ldb #$FF
+vinit:  ldb #$0F
         stb 0,x
         stb 4,x
         ldb #$10
@@ -152,7 +152,7 @@ vinit:  ldb #$FF
         inca
         cmpa #8
         bne vinit
-        lda #$8F
+        lda #$8F        ; voice 6 makes voice 7 play noise
         sta $5134
         ldx #$5000
         ldb #0
@@ -432,8 +432,8 @@ TEST(BoardState, EveryPartOfTheBoardSurvivesASaveAndALoad) {
         original->run_frame(input_for(original->frame_counter));
     }
     // What no program of this board can reach, set by hand: the NMI latch
-    // (the sound CPU's handler changes a pitch), a halt (the sub CPU stops
-    // filling video RAM), the indexed cycles of the instruction before, a
+    // (the sound CPU's handler changes a pitch), a halt (of the sub CPU,
+    // lifted again once compared), the indexed cycles of the instruction before, a
     // latch requested after the frame's latch (sprite 0 moves), and the
     // start-up patch flags that need the game's own code.
     original->sound_cpu.nmi_pending = true;
@@ -458,6 +458,10 @@ TEST(BoardState, EveryPartOfTheBoardSurvivesASaveAndALoad) {
         EXPECT_EQ(lost, "") << p.name << " after the load";
     }
     EXPECT_TRUE(loaded->frame == original->frame) << "the picture shown after the load";
+    // The halt is checked; from here on the sub CPU runs on both boards, so
+    // that what it depends on shows in the pictures.
+    original->sub_cpu.halted = false;
+    loaded->sub_cpu.halted = false;
     EXPECT_TRUE(bus_reads(*loaded) == bus_reads(*original)) << "what the buses read after the load";
     // The coin is still held: a new press would add a credit.
     for (int f = 0; f < 30; ++f) {
