@@ -8,6 +8,7 @@
 // board keeps at its reset value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ranges>
 #include <sstream>
@@ -152,8 +153,10 @@ vinit:  ldb #$0F
         inca
         cmpa #8
         bne vinit
-        lda #$8F        ; voice 6 makes voice 7 play noise
+        lda #$8F        ; voice 6 makes voice 7 play noise, at the fastest rate
         sta $5134
+        lda #$FF
+        sta $513B
         ldx #$5000
         ldb #0
 wave:   stb $10,x
@@ -331,10 +334,10 @@ const Part kParts[] = {
     {"DAC gain", [](const Board& b) { return vals(b.sound.dac_gain); }},
     {"wavetable RAM", [](const Board& b) { return vals(b.sound.wave->ram); }},
     {"wavetable phases", [](const Board& b) { return vals(b.sound.wave->phase); }},
-    {"wavetable noise", [](const Board& b) {
-         const WaveVoice& w = *b.sound.wave;
-         return vals(w.noise_accum, w.lfsr, w.noise_bit, w.noise_divider);
-     }},
+    {"wavetable noise accumulators", [](const Board& b) { return vals(b.sound.wave->noise_accum); }},
+    {"wavetable shift registers", [](const Board& b) { return vals(b.sound.wave->lfsr); }},
+    {"wavetable noise bits", [](const Board& b) { return vals(b.sound.wave->noise_bit); }},
+    {"wavetable noise dividers", [](const Board& b) { return vals(b.sound.wave->noise_divider); }},
     {"wavetable step accumulator", [](const Board& b) { return vals(b.sound.wave->step_accum); }},
     {"6809 PC", [](const Board& b) { return cpus(b, &Cpu6809::pc); }},
     {"6809 A", [](const Board& b) { return cpus(b, &Cpu6809::a); }},
@@ -428,14 +431,21 @@ TEST(BoardState, EveryPartOfTheBoardSurvivesASaveAndALoad) {
     original->sound.set_rate(44100);
     // Past the start-up frames: the coin and input patches act from here.
     original->frame_counter = 1000;
-    for (int i = 0; i < 40; ++i) {
+    // 40 frames, and on until the two parts that come and go from frame to
+    // frame stand away from zero: the sound CPU's overshoot and the noise bit.
+    const auto noise_bit_set = [&] {
+        const auto& bits = original->sound.wave->noise_bit;
+        return std::any_of(bits.begin(), bits.end(), [](std::uint8_t bit) { return bit != 0; });
+    };
+    for (int i = 0; i < 40 || original->sound_cycle_debt == 0 || !noise_bit_set(); ++i) {
+        ASSERT_LT(i, 200) << "the sound CPU's overshoot or the noise bit stays at zero";
         original->run_frame(input_for(original->frame_counter));
     }
     // What no program of this board can reach, set by hand: the NMI latch
     // (the sound CPU's handler changes a pitch), a halt (of the sub CPU,
-    // lifted again once compared), the indexed cycles of the instruction before, a
-    // latch requested after the frame's latch (sprite 0 moves), and the
-    // start-up patch flags that need the game's own code.
+    // lifted again once compared), the indexed cycles of the instruction
+    // before, a latch requested after the frame's latch (sprite 0 moves),
+    // and the start-up patch flags that need the game's own code.
     original->sound_cpu.nmi_pending = true;
     original->sub_cpu.halted = true;
     original->main_cpu.index_extra = 4;
