@@ -190,6 +190,14 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                 throw Error("--load-state needs a path");
             }
             rc.load_state_path = argv[++i];
+        } else if (arg == "--record-movie" || arg == "--play-movie" || arg == "--verify-movie") {
+            if (!has_next) {
+                throw Error(std::string(arg) + " needs a path");
+            }
+            std::filesystem::path& where = arg == "--record-movie" ? rc.record_movie_path
+                                         : arg == "--play-movie"   ? rc.play_movie_path
+                                                                   : cl.verify_movie_path;
+            where = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             // unknown options are ignored
         } else {
@@ -226,6 +234,9 @@ constexpr const char* kUsageLines[] = {
     "  --save-state-at N PATH  Save the board's state to PATH after N frames",
     "  --load-state PATH Put the board's state back from PATH before the first frame",
     "  --run-ahead N     Show every frame N frames (0-2) ahead on this launch",
+    "  --record-movie PATH  Record the run's inputs as a movie (from --load-state's state if given)",
+    "  --play-movie PATH Replay a movie; the player takes over at its end",
+    "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
     "  --version         Print the program's version and exit",
 };
 

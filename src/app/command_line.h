@@ -25,6 +25,7 @@ struct CommandLine {
     bool version = false;                   // "--version": print the version, exit 0
     bool demo = false;                      // "--demo": run the project's own demo set
     std::filesystem::path wav_path;         // "--wav": record the run's sound
+    std::filesystem::path verify_movie_path; // "--verify-movie": replay it headless and say whether it holds
 };
 
 // Leading decimal integer: leading white space and a sign allowed, stops at

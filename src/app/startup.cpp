@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/demo_launch.h"
+#include "app/movie.h"
 #include "app/wav_recorder.h"
 #include "app/session.h"
 #include "platform/sdl_audio.h"
@@ -153,6 +154,41 @@ fs::path find_rom_source(const fs::path& program_path, const fs::path& data_fold
     return data_folder / "rom";
 }
 
+namespace {
+
+// --verify-movie: the movie replayed headless on a board of its own, one
+// line on standard output; 1 when it is refused or parts from its recording.
+int verify_movie_command(const fs::path& path, const PreparedSet& set) {
+    auto board = std::make_unique<Board>();
+    board->load(set);
+    board->reset(false);
+    std::vector<std::uint8_t> power_on;
+    board->write_state(power_on);
+    Movie movie;
+    MovieRefusal kind = MovieRefusal::None;
+    std::string refused = read_movie_file(path, movie, kind, board->set_identity);
+    MovieVerdict verdict;
+    if (refused.empty()) {
+        verdict = verify_movie(movie, *board, power_on);
+        refused = verdict.refused;
+    }
+    if (!refused.empty()) {
+        std::fprintf(stderr, "Cannot play movie %s: %s\n", path_to_system_text(path).c_str(), refused.c_str());
+        std::fflush(stderr);
+        return 1;
+    }
+    if (verdict.desync_frame >= 0) {
+        std::printf("desynchronised at frame %lld\n", static_cast<long long>(verdict.desync_frame));
+    } else {
+        std::printf("%u frames, hash %016llX, ok\n", verdict.frames,
+                    static_cast<unsigned long long>(verdict.final_hash));
+    }
+    std::fflush(stdout);
+    return verdict.desync_frame >= 0 ? 1 : 0;
+}
+
+} // namespace
+
 int run_program(int argc, const char* const* argv) {
     CommandLine cl = parse_command_line(argc, argv);
     if (cl.help || cl.version) {
@@ -212,6 +248,9 @@ int run_program(int argc, const char* const* argv) {
     }
 
     PreparedSet set = open_set(rom_source, prepared_folder);
+    if (!cl.verify_movie_path.empty()) {
+        return verify_movie_command(cl.verify_movie_path, set);
+    }
     std::printf("Loaded set '%s' (%s)\n", set.name.c_str(), set.description.c_str());
     std::fflush(stdout);
 

@@ -55,6 +55,7 @@ struct InputState {
 
     void press(int byte, std::uint8_t bit) { bytes[std::size_t(byte)] &= std::uint8_t(~bit); }
     bool pressed(int byte, std::uint8_t bit) const { return (bytes[std::size_t(byte)] & bit) == 0; }
+    bool operator==(const InputState&) const = default;
 };
 
 } // namespace mw
