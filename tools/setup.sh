@@ -3,10 +3,10 @@
 # Idempotent. Each step that takes more than a few seconds (installing
 # packages, fetching a source package, building or patching a library) says
 # so in one line on stderr; once everything is in place it prints nothing
-# (MW_SETUP_VERBOSE=1 adds the details). Three libraries that Debian 12 lacks (SDL3,
-# Dear ImGui, ymfm) come from Debian's own source packages of later suites,
-# fetched through a private apt configuration and built once into a cache
-# outside the clone; ymfm gets small patches (tools/patches).
+# (MW_SETUP_VERBOSE=1 adds the details). Three libraries that Debian 12
+# lacks (SDL3, Dear ImGui, ymfm) come from Debian's own source packages of
+# later suites, fetched through a private apt configuration and built once
+# into a cache outside the clone; ymfm gets small patches (tools/patches).
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
