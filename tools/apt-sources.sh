@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by tools/setup.sh: finds the Debian archive this machine's apt is
 # configured with, so that the private source configuration fetches from the
 # same place. Reads only the machine's apt sources; the folder is /etc/apt,
