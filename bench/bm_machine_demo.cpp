@@ -13,13 +13,14 @@
 
 namespace {
 
-// With the board's helper thread, as the program runs; or all on one thread.
+// With the session's helper thread beside the board, as the program runs; or
+// all in place on one thread.
 void machine_frame_demo(benchmark::State& state, bool threaded) {
     const mw::PreparedSet& set = mw::bench::demo_set();
     mw::RunConfig cfg;
     cfg.headless = true;
     auto m = std::make_unique<mw::Session>(std::move(cfg));
-    m->board.set_threaded(threaded);
+    m->board.set_side_work(threaded ? &m->helper : nullptr);
     m->options.rewind = false; // the plain frame: no rewind recording
     m->load(set);
     m->reset(false);

@@ -109,7 +109,7 @@ std::string file_name_part(const std::string& name) {
 
 Session::Session(RunConfig cfg) : config(std::move(cfg)) {
     board.log = config.probe ? &probe_log : nullptr;
-    board.set_threaded(true);
+    board.set_side_work(&helper);
 }
 
 void Session::load(const PreparedSet& set) {

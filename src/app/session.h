@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/helper_thread.h"
 #include "app/rewind.h"
 #include "app/run_config.h"
 #include "board/board.h"
@@ -62,6 +63,7 @@ public:
     static constexpr std::int64_t kFramePeriodNs = 16500000; // 16.5 ms
 
     RunConfig config;
+    HelperThread helper;                       // renders sound and half the picture beside the board; outlives it
     Board board;
     Options options;                           // the live options
     std::unique_ptr<IPresentBackend> presenter;

@@ -279,16 +279,12 @@ void Board::run_frame(const InputState& frame_input) {
     if (!mcu_held) {
         mcu.set_irq(true);
     }
-    // The sound block is finished (on the helper, when threaded) while the
-    // picture is composed; with the helper, it composes bands too once the
-    // block is done.
+    // The sound block is finished (beside, with a side work) while the
+    // picture is composed.
     sound.close_frame();
     if (video.begin_compose(frame)) {
-        if (sound.threaded()) {
-            bands_left.store(kBands, std::memory_order_relaxed); // seen by the helper through the queue
-            sound.run_on_helper([](void* board) { static_cast<Board*>(board)->compose_bands(false); }, this);
-            compose_bands(true);
-            sound.sync();
+        if (SideWork* work = sound.side_work()) {
+            work->split(kBands, &Board::compose_band, this);
         } else {
             video.compose_rows(frame, 0, kScreenHeight);
         }
@@ -298,15 +294,11 @@ void Board::run_frame(const InputState& frame_input) {
     ++frame_counter;
 }
 
-// Takes bands of the picture while any is left, from the top or from the
-// bottom. Every band taken is one fewer left, so the two ends never meet in
-// one band and the threads never write the same pixel; the sync after it
-// publishes the helper's bands.
-void Board::compose_bands(bool from_top) {
-    for (int i = 0; bands_left.fetch_sub(1, std::memory_order_relaxed) > 0; ++i) {
-        const int band = from_top ? i : kBands - 1 - i;
-        video.compose_rows(frame, band * kBandRows, std::min(kScreenHeight, (band + 1) * kBandRows));
-    }
+// One band of the picture. Bands share no pixel, and the composition reads
+// only the video state, which nothing changes until the frame is over.
+void Board::compose_band(void* board, int band) {
+    Board& b = *static_cast<Board*>(board);
+    b.video.compose_rows(b.frame, band * kBandRows, std::min(kScreenHeight, (band + 1) * kBandRows));
 }
 
 // Sound CPU map: banked and fixed program windows, the FM chip, the wavetable

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,6 +19,7 @@
 #include "cpu/cpu63701.h"
 #include "cpu/cpu6809.h"
 #include "shared/prepared_set.h"
+#include "shared/side_work.h"
 #include "shared/types.h"
 #include "sound/sound.h"
 #include "video/video.h"
@@ -47,9 +47,8 @@ public:
     static constexpr int kCyclesPerFrame = 25344;  // 0x6300 main-CPU cycles
     static constexpr int kSliceCycles = 16;
     static constexpr int kSoundIrqCycle = 3840;
-    // With the helper thread, both threads compose the picture in bands of
-    // this many rows: this thread from the top, the helper from the bottom,
-    // each taking its next band while one is left.
+    // With a side work, the picture is composed in bands of this many rows,
+    // which may be composed at the same time.
     static constexpr int kBandRows = 32;
     static constexpr int kBands = (kScreenHeight + kBandRows - 1) / kBandRows;
 
@@ -98,7 +97,6 @@ public:
     BoardLog* log = nullptr;                   // not owned; diagnostic lines go here when set
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kFramePixels); // last picture
     std::vector<float> samples = std::vector<float>(kFloatsPerBlock);            // last sample block
-    std::atomic<int> bands_left{0};            // while a picture is composed: bands not taken
 
     Board();
     Board(const Board&) = delete;
@@ -112,10 +110,12 @@ public:
     // The same with the input bytes of the frame before.
     void run_frame() { run_frame(InputState(input)); }
     void wire_buses();
-    // Renders sound (and part of each picture) on a helper thread beside
-    // the CPUs; every output stays the same to the bit. Off by default.
-    void set_threaded(bool on) { sound.set_threaded(on); }
-    bool threaded() const { return sound.threaded(); }
+    // Where the sound rendering and the picture's bands may run beside the
+    // CPUs: not owned, and it must outlive the board or be taken back first;
+    // null (the default) runs everything in place. Every output stays the
+    // same to the bit.
+    void set_side_work(SideWork* work) { sound.set_side_work(work); }
+    SideWork* side_work() const { return sound.side_work(); }
     // Points the four CPUs' direct pages at the memories as mapped now. Runs
     // at the start of every frame and after every load, reset or state
     // load; bank switches within a frame keep the pages up to date.
@@ -166,7 +166,7 @@ public:
         ;
 
 private:
-    void compose_bands(bool from_top);
+    static void compose_band(void* board, int band);
     void on_hold_line(bool hold);
     void run_sound_slice(int slice);
     void refresh_sound_pages();

@@ -10,20 +10,21 @@
 // writes a frame holds, and nothing is rendered twice. Rendering happens in
 // place in the board's buffer; nothing allocates per frame, write or sample.
 //
-// Optionally the rendering runs on a helper thread (`set_threaded`): each
-// chip register write is queued with its moment in the frame, and the helper
+// The rendering may be handed to a SideWork (`set_side_work`): each chip
+// register write is queued with its moment in the frame, and the side work
 // renders up to that moment and applies it, in the same order and at the
-// same points as the catch-up on this thread would, so the block comes out
-// the same to the bit. The DACs and their gain stay on this thread: their
+// same points as the catch-up in place would, so the block comes out the
+// same to the bit. The DACs and their gain stay with the caller: their
 // levels are noted with the moment they change and added to the block once
 // the chips have rendered it, which is the sum the catch-up makes. A DAC
 // write is still a catch-up point for the voice positions a read sees; it is
-// queued as such only when something would look past it. Reads are answered from a copy of the wavetable RAM
-// kept here, and the FM status (which nothing on this board can set) without
-// asking the chip; a read of a voice position (as the last catch-up point
-// left it: the helper also renders ahead of it as the frame goes on), or of a
-// status that a loaded state left set, first waits for the helper. `end_frame`, `sync`, `reset`
-// and the state operations wait until everything queued is applied.
+// queued as such only when something would look past it. Reads are answered
+// from a copy of the wavetable RAM kept here, and the FM status (which
+// nothing on this board can set) without asking the chip; a read of a voice
+// position (as the last catch-up point left it: the side work also renders
+// ahead of it as the frame goes on), or of a status that a loaded state left
+// set, first waits for the queue. `end_frame`, `sync`, `reset` and the state
+// operations wait until everything queued is applied.
 #pragma once
 
 #include <array>
@@ -32,6 +33,7 @@
 #include <span>
 #include <vector>
 
+#include "shared/side_work.h"
 #include "shared/state_io.h"
 #include "sound/wave_voice.h"
 #include "sound/ym2151.h"
@@ -44,15 +46,15 @@ public:
 
     std::unique_ptr<Ym2151> fm;          // the FM chip
     std::unique_ptr<WaveVoice> wave;     // the wavetable voice chip and its RAM
-    // The emulation thread writes these apart from the chip pointers the helper reads.
+    // The caller writes these, apart from the chip pointers the side work reads.
     alignas(64) std::array<std::uint8_t, 2> dac{}; // DAC channel 0 (left) and 1 (right); unsigned, 0x80 is silence
     std::uint8_t dac_gain = 0;           // gain register, layout at `dac_left_gain`
     int rate = kDefaultRate;             // output frames per second, set by whoever plays the blocks
     bool wants_unmute = false;           // set by FM writes and resets; the player of the blocks clears it
     std::uint64_t target = 0;            // stereo frame up to which output is wanted (emulated now)
-    // With the helper thread on, the chips and the three fields below belong
-    // to the helper: look at them only after `sync`. They have a cache line
-    // of their own, apart from what the emulation thread writes.
+    // With a side work, the chips and the three fields below belong to it:
+    // look at them only after `sync`. They have a cache line of their own,
+    // apart from what the caller writes.
     alignas(64) float* buffer = nullptr; // current frame's interleaved stereo block; null between frames
     std::uint64_t buffer_length = 0;     // floats in `buffer` (twice the stereo frames)
     std::uint64_t rendered = 0;          // stereo frames already rendered into `buffer`
@@ -86,24 +88,21 @@ public:
     void begin_frame(std::span<float> samples); // zeroes the whole block
     void advance_to(std::uint64_t frame);       // clamped to the block end; renders nothing
     void end_frame();                           // renders the rest, then clears the frame state
-    // end_frame without waiting for the helper: the block is complete after
-    // the next `sync` (the same as end_frame when not threaded).
+    // end_frame without waiting for the side work: the block is complete
+    // after the next `sync` (the same as end_frame without one).
     void close_frame();
 
     // Catch-up: renders stereo frames `rendered` to `frame` - 1 (limited to the
     // block end) with the current register values.
     void render_to(std::uint64_t frame) { render_to(frame, output_rate()); }
 
-    // The helper thread: on or off (off by default). Turning it off waits for
-    // everything queued first.
-    void set_threaded(bool on);
-    bool threaded() const { return lane_ != nullptr; }
-    // Waits until the helper has applied everything queued; nothing when not threaded.
+    // Who renders beside the caller: not owned, null (the default) for in
+    // place. A change waits for everything queued first; it may come inside
+    // a frame.
+    void set_side_work(SideWork* work);
+    SideWork* side_work() const { return work_; }
+    // Waits until everything queued is applied; nothing without a side work.
     void sync() const;
-    // Queues fn(context) to run after everything queued so far, on the
-    // helper (or in the next sync, when the helper has not taken it by
-    // then); the next sync waits for it. Runs it at once when not threaded.
-    void run_on_helper(void (*fn)(void*), void* context);
 
     // DAC gain register:
     //
@@ -121,7 +120,7 @@ public:
 
 private:
     struct Event;
-    struct Lane;
+    static constexpr std::uint64_t kRingSize = 1u << 14; // events queued at most
     // The DAC levels from a stereo frame on, as the registers stood.
     struct Level {
         std::uint32_t from = 0;
@@ -132,22 +131,27 @@ private:
     void render_to(std::uint64_t frame, int at_rate);
     void catch_up(std::uint64_t frame);
     void apply(const Event& e);
+    static void apply_range(void* sound, std::uint64_t first, std::uint64_t end);
     void push(const Event& e);
+    void publish() const { work_->publish(written_); }
     void push_catch_point();
     void note_level(std::uint64_t frame, std::uint8_t left, std::uint8_t right, std::uint8_t gain);
     void add_levels(std::uint64_t limit);
     void refresh_mirrors();
 
-    int helper_rate_ = kDefaultRate;               // queued side: the open frame's output rate
+    int queued_rate_ = kDefaultRate;               // queued side: the open frame's output rate
     std::array<std::uint32_t, WaveVoice::kVoices> positions_{}; // queued side: voice phases at the last catch-up point
-    // From here on the emulation thread's own fields, on other cache lines.
+    // From here on the caller's own fields, on other cache lines.
     alignas(64) std::uint64_t frame_end_ = 0;      // stereo frames in the open frame's block
-    std::unique_ptr<Lane> lane_;                   // the helper and its queue; null when not threaded
+    SideWork* work_ = nullptr;                     // not owned; null renders in place
+    std::vector<Event> ring_;                      // the queue, slot = event number % kRingSize
+    std::uint64_t written_ = 0;                    // events queued since the side work was attached
+    std::uint64_t room_until_ = 0;                 // `written_` may grow to this without waiting
     std::array<std::uint8_t, WaveVoice::kRamSize> wave_mirror_{}; // wavetable RAM as written so far
     bool status_zero_ = true;                      // the FM status reads 0 and must stay so
     std::uint32_t advances_ = 0;                   // advance_to calls since the last mark
-    // Threaded: the open frame's DAC levels, in order of their first frame
-    // (the first from frame 0); the helper adds them when the frame ends.
+    // With a side work: the open frame's DAC levels, in order of their first frame
+    // (the first from frame 0); the side work adds them when the frame ends.
     std::vector<Level> levels_;
     std::size_t level_count_ = 0;
     bool levels_open_ = false;                     // a frame is open: DAC writes are noted

@@ -75,7 +75,7 @@ public:
     // Composes one frame: tile maps, then sprites over them. Needs at least
     // kFramePixels pixels; only the first kFramePixels are written.
     void render_frame(std::span<std::uint32_t> frame);
-    // render_frame in three steps, so that two threads can compose the rows:
+    // render_frame in three steps, so that the rows may be composed in bands:
     // begin_compose settles the frame (an idle frame is finished there and
     // gives false); then compose_rows for row bands that together cover the
     // screen, at the same time for different bands; then end_compose.

@@ -10,6 +10,8 @@
 #include "board/state_file.h"
 #include "board_fixture.h"
 #include "busy_set.h"
+#include "side_work_board.h"
+#include "sound/test_side_works.h"
 
 namespace mw {
 namespace {
@@ -289,38 +291,15 @@ TEST(BoardState, EveryTruncationAndEveryFlippedByteIsRefused) {
     EXPECT_EQ(sections(*target), before);
 }
 
-// The helper thread changes nothing: the same frames, blocks and state as the
-// board on one thread, through a soft reset, a state saved by one and loaded
-// into the other, and the helper turned off and on again mid-run.
-TEST(BoardState, ThreadedBoardMatchesTheOneThreadBoard) {
-    auto plain = fresh(busy());
-    auto threaded = fresh(busy());
-    threaded->set_threaded(true);
-    ASSERT_TRUE(threaded->threaded());
-    for (int i = 0; i < 240; ++i) {
-        if (i == 60) {
-            plain->reset(true);
-            threaded->reset(true);
-        }
-        if (i == 120) {
-            ASSERT_EQ(decode_state_file(encode_state_file(*plain, "test"), *threaded), "");
-        }
-        if (i == 150) {
-            threaded->set_threaded(false);
-        }
-        if (i == 170) {
-            threaded->set_threaded(true);
-        }
-        Outputs a, b;
-        run(*plain, 1, &a);
-        run(*threaded, 1, &b);
-        ASSERT_EQ(b.frames[0], a.frames[0]) << "frame " << i;
-        ASSERT_EQ(b.samples[0], a.samples[0]) << "frame " << i;
-        if (i % 40 == 0) {
-            ASSERT_EQ(sections(*threaded), sections(*plain)) << "frame " << i;
-        }
-    }
-    EXPECT_EQ(sections(*threaded), sections(*plain));
+// A side work changes nothing, whether it applies the sound queue at once
+// or at the last moment and composes the bands in either order.
+TEST(BoardState, BoardWithASideWorkMatchesTheBoardInPlace) {
+    test::EagerSideWork eager;
+    test::LazySideWork lazy;
+    test::expect_board_matches_in_place(lazy, eager);
+    EXPECT_GT(lazy.items_applied, 0u);
+    EXPECT_GT(lazy.splits, 0);
+    EXPECT_GT(eager.splits, 0);
 }
 
 // The generator with its state in the open gives the standard sequence.

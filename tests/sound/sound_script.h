@@ -1,19 +1,22 @@
-// The sound block rendered on its helper thread against the same block on
-// the calling thread: one script of register writes, reads, frame marks, a
-// rate change and a state round trip, driven into both; every block, every
-// read and the saved state must agree to the bit.
+// Scripts that drive a sound block the same way with and without a side
+// work, for the tests that compare the two: one of register writes, reads,
+// frame marks, a rate change and a state round trip; one that queues more
+// writes in a frame than the queue holds; and one that changes the side work
+// inside frames.
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "shared/side_work.h"
 #include "shared/types.h"
 #include "sound/sound.h"
 #include "sound_test_util.h"
 
-namespace mw {
-namespace {
+namespace mw::test {
 
 struct Trace {
     std::vector<float> samples;        // every block, one after the other
@@ -30,9 +33,10 @@ struct Lcg {
     }
 };
 
-Trace drive(bool threaded) {
+// `work` null: all in place.
+inline Trace drive(SideWork* work) {
     Sound sound;
-    sound.set_threaded(threaded);
+    sound.set_side_work(work);
     sound.reset();
     Trace t;
     Lcg rng;
@@ -109,103 +113,68 @@ Trace drive(bool threaded) {
     }
     StateWriter out(t.state);
     sound.write_state(out);
+    sound.set_side_work(nullptr);
     return t;
 }
 
-TEST(SoundThreaded, GivesTheSameBlocksReadsAndStateAsTheCallingThread) {
-    const Trace plain = drive(false);
-    const Trace helper = drive(true);
-    ASSERT_EQ(helper.samples.size(), plain.samples.size());
-    for (std::size_t i = 0; i < plain.samples.size(); ++i) {
-        // Compared as bits: the same float, not a near one.
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(helper.samples[i]), std::bit_cast<std::uint32_t>(plain.samples[i]))
-            << "float " << i;
+// Every float of two runs compared as bits: the same float, not a near one.
+inline void expect_same_bits(const std::vector<float>& got, const std::vector<float>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i])) << "float " << i;
     }
-    EXPECT_EQ(helper.reads, plain.reads);
-    EXPECT_EQ(helper.state, plain.state);
-    // The script made sound and read moving positions: not a silent run.
-    bool loud = false;
-    for (float f : plain.samples) {
-        loud = loud || f != 0.0f;
-    }
-    EXPECT_TRUE(loud);
-    EXPECT_GT(plain.reads.size(), 100u);
 }
 
-TEST(SoundThreaded, HelperRunsCallsInOrderAndCanBeTurnedOff) {
-    Sound sound;
-    sound.set_threaded(true);
-    EXPECT_TRUE(sound.threaded());
-    std::vector<int> order;
-    auto add = [](void* p) { static_cast<std::vector<int>*>(p)->push_back(int(static_cast<std::vector<int>*>(p)->size())); };
-    for (int i = 0; i < 5; ++i) {
-        sound.run_on_helper(add, &order);
-    }
-    sound.sync();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
-    sound.wave_write(0x200, 0x5A);
-    sound.set_threaded(false); // waits for the write first
-    EXPECT_FALSE(sound.threaded());
-    EXPECT_EQ(sound.wave->ram[0x200], 0x5A);
-    sound.run_on_helper(add, &order); // not threaded: runs at once
-    EXPECT_EQ(order.size(), 6u);
+inline void expect_same_trace(const Trace& got, const Trace& want) {
+    expect_same_bits(got.samples, want.samples);
+    EXPECT_EQ(got.reads, want.reads);
+    EXPECT_EQ(got.state, want.state);
 }
 
 // More writes in one frame than the queue holds: the caller waits for room.
-// The DAC writes between them are noted on the calling thread.
-TEST(SoundThreaded, AFullQueueMakesTheCallerWait) {
-    Sound plain;
-    Sound helper;
-    helper.set_threaded(true);
-    plain.reset();
-    helper.reset();
-    std::vector<float> a(kFloatsPerBlock), b(kFloatsPerBlock);
-    plain.begin_frame(a);
-    helper.begin_frame(b);
+// The DAC writes between them are noted by the caller. The block.
+inline std::vector<float> full_queue_block(SideWork* work) {
+    Sound sound;
+    sound.set_side_work(work);
+    sound.reset();
+    std::vector<float> block(kFloatsPerBlock);
+    sound.begin_frame(block);
     for (int i = 0; i < 50000; ++i) {
-        const std::uint64_t at = std::uint64_t(i) * kFramesPerBlock / 50000;
-        plain.advance_to(at);
-        helper.advance_to(at);
-        plain.dac_write(i & 1, std::uint8_t(i * 7));
-        helper.dac_write(i & 1, std::uint8_t(i * 7));
-        plain.wave_write(std::uint32_t(i) & 0xFF, std::uint8_t(i * 5));
-        helper.wave_write(std::uint32_t(i) & 0xFF, std::uint8_t(i * 5));
+        sound.advance_to(std::uint64_t(i) * kFramesPerBlock / 50000);
+        sound.dac_write(i & 1, std::uint8_t(i * 7));
+        sound.wave_write(std::uint32_t(i) & 0xFF, std::uint8_t(i * 5));
     }
-    plain.end_frame();
-    helper.end_frame();
-    EXPECT_EQ(a, b);
+    sound.end_frame();
+    sound.set_side_work(nullptr);
+    return block;
 }
 
-// The helper turned on and off inside frames: the DAC levels on either side
-// of each switch land where the calling thread puts them.
-TEST(SoundThreaded, SwitchingInsideAFrameKeepsTheBlock) {
-    Sound plain;
-    Sound switched;
-    plain.reset();
-    switched.reset();
-    std::vector<float> a(kFloatsPerBlock), b(kFloatsPerBlock);
+// Four frames of DAC and gain writes, the side work changed at a step that
+// moves from frame to frame: `works` in turn, round and round. The blocks.
+inline std::vector<float> switched_blocks(const std::vector<SideWork*>& works) {
+    Sound sound;
+    sound.reset();
+    std::vector<float> all;
+    std::vector<float> block(kFloatsPerBlock);
+    std::size_t next = 0;
     for (int frame = 0; frame < 4; ++frame) {
-        plain.begin_frame(a);
-        switched.begin_frame(b);
+        sound.begin_frame(block);
         for (int step = 0; step < 400; ++step) {
-            if (step == 100 + 50 * frame) {
-                switched.set_threaded(!switched.threaded());
+            if (!works.empty() && (step == 100 + 50 * frame || step == 300 - 20 * frame)) {
+                sound.set_side_work(works[next++ % works.size()]);
             }
-            const std::uint64_t at = std::uint64_t(step) * kFramesPerBlock / 400;
-            plain.advance_to(at);
-            switched.advance_to(at);
-            plain.dac_write(step & 1, std::uint8_t(step * 13 + frame));
-            switched.dac_write(step & 1, std::uint8_t(step * 13 + frame));
+            sound.advance_to(std::uint64_t(step) * kFramesPerBlock / 400);
+            sound.dac_write(step & 1, std::uint8_t(step * 13 + frame));
             if (step % 37 == 0) {
-                plain.dac_gain_write(std::uint8_t(step));
-                switched.dac_gain_write(std::uint8_t(step));
+                sound.dac_gain_write(std::uint8_t(step));
+                sound.wave_write(std::uint32_t(step) & 0xFF, std::uint8_t(step));
             }
         }
-        plain.end_frame();
-        switched.end_frame();
-        ASSERT_EQ(a, b) << "frame " << frame;
+        sound.end_frame();
+        all.insert(all.end(), block.begin(), block.end());
     }
+    sound.set_side_work(nullptr);
+    return all;
 }
 
-} // namespace
-} // namespace mw
+} // namespace mw::test
