@@ -58,12 +58,15 @@ std::vector<std::uint8_t> hand_file(const std::vector<std::uint8_t>& body, std::
     std::vector<std::uint8_t> stored(ZSTD_compressBound(body.size()));
     stored.resize(ZSTD_compress(stored.data(), stored.size(), body.data(), body.size(), 1));
     std::vector<std::uint8_t> f;
-    const char magic[8] = {'M', 'W', 'M', 'O', 'V', 'I', 'E', 0x1A};
-    f.insert(f.end(), magic, magic + 8);
+    for (const char c : {'M', 'W', 'M', 'O', 'V', 'I', 'E', '\x1A'}) {
+        f.push_back(std::uint8_t(c));
+    }
     put(f, format, 4);
     put(f, 0, 4);
-    const char version[16] = "hand";
-    f.insert(f.end(), version, version + 16);
+    for (const char c : {'h', 'a', 'n', 'd'}) {
+        f.push_back(std::uint8_t(c));
+    }
+    put(f, 0, 12); // the version text's NUL padding
     put(f, set, 8);
     put(f, frames, 4);
     put(f, 3, 4);
