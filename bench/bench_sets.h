@@ -8,7 +8,7 @@
 #include <string>
 
 #include "board/busy_set.h"
-#include "demo_set.h"
+#include "demo/demo_set.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_set.h"
 #include "romset/rom_source.h"

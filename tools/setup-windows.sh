@@ -3,13 +3,15 @@
 # MinGW-w64 cross compiler, Wine to run the result, and the libraries built
 # for Windows from the same Debian source packages as the Linux build uses
 # (SDL3 from libsdl3, FreeType from freetype, zstd from libzstd, zlib from
-# zlib, libpng from libpng1.6, GoogleTest from libgtest-dev's source). Dear ImGui and ymfm are compiled by the project itself. Idempotent
-# and quiet on success; the prefixes are cached under the same folder as the
-# Linux dependencies, keyed by source and compiler versions. Writes
-# deps-win64.env there for tools/configure-windows.sh.
+# zlib, libpng from libpng1.6, GoogleTest from libgtest-dev's source). Dear
+# ImGui and ymfm are compiled by the project itself. Idempotent; each step
+# that takes more than a few seconds says so in one line on stderr, and once
+# everything is in place it prints nothing. The prefixes are cached under the
+# same folder as the Linux dependencies, keyed by source and compiler
+# versions. Writes deps-win64.env there for tools/configure-windows.sh.
 set -euo pipefail
 
-log() { [ -n "${MW_SETUP_VERBOSE:-}" ] && echo "setup-windows: $*" >&2 || true; }
+step() { echo "setup-windows: $*" >&2; }
 fail() { echo "setup-windows: $*" >&2; exit 1; }
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,7 +29,7 @@ for p in "${APT_PACKAGES[@]}"; do
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
+  step "installing ${missing[*]}"
   aptlog="$(mktemp)"
   $SUDO apt-get update -qq >"$aptlog" 2>&1 || { cat "$aptlog" >&2; fail "apt-get update failed"; }
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$aptlog" 2>&1 \
@@ -52,9 +54,11 @@ fetch_source() {
   local dir="$CACHE/src/$pkg-$suite"
   if [ -f "$dir/.done" ]; then cat "$dir/.done"; return; fi
   if [ ! -f "$APTDIR/lists/.stamp" ] || [ -z "$(find "$APTDIR/lists/.stamp" -mmin -1440 2>/dev/null)" ]; then
+    step "updating the source package indexes"
     apt-get "${APTOPTS[@]}" update >/dev/null 2>"$APTDIR/update.log" || { cat "$APTDIR/update.log" >&2; fail "source index update failed"; }
     touch "$APTDIR/lists/.stamp"
   fi
+  step "fetching the source package $pkg ($suite)"
   rm -rf "$dir" && mkdir -p "$dir"
   if ! ( cd "$dir" && apt-get "${APTOPTS[@]}" source --download-only "$pkg/$suite" >/dev/null 2>"$dir/fetch.log" ); then
     # A mirror can lag behind its own index by an update: take the newest
@@ -106,7 +110,7 @@ build_cmake() {
   local name="$1" ver="$2" src="$3"; shift 3
   local prefix="$WIN/$name-$ver"
   if [ ! -f "$prefix/.done" ]; then
-    log "building $name $ver for Windows"
+    step "building $name $ver for Windows"
     local build="$CACHE/build/win64-$name-$ver" blog="$WIN/$name-build.log"
     rm -rf "$build" "$prefix"
     cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -142,7 +146,7 @@ ZSTD_PREFIX=$(build_cmake zstd "$ZSTD_VER" "$ZSTD_SRC/build/cmake" \
 # always makes a DLL as well).
 ZLIB_PREFIX="$WIN/zlib-$ZLIB_VER"
 if [ ! -f "$ZLIB_PREFIX/.done" ]; then
-  log "building zlib $ZLIB_VER for Windows"
+  step "building zlib $ZLIB_VER for Windows"
   zbuild="$CACHE/build/win64-zlib-$ZLIB_VER" zlog="$WIN/zlib-build.log"
   rm -rf "$zbuild" "$ZLIB_PREFIX"
   mkdir -p "$zbuild" "$ZLIB_PREFIX/include" "$ZLIB_PREFIX/lib"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs everything Mirewick needs to build and test on Debian 12, as root.
-# Idempotent and quiet on success. Three libraries that Debian 12 lacks (SDL3,
-# Dear ImGui, ymfm) come from Debian's own source packages of later suites,
-# fetched through a private apt configuration and built once into a cache
-# outside the clone; ymfm gets small patches (tools/patches).
+# Idempotent. Each step that takes more than a few seconds (installing
+# packages, fetching a source package, building or patching a library) says
+# so in one line on stderr; once everything is in place it prints nothing
+# (MW_SETUP_VERBOSE=1 adds the details). Three libraries that Debian 12
+# lacks (SDL3, Dear ImGui, ymfm) come from Debian's own source packages of
+# later suites, fetched through a private apt configuration and built once
+# into a cache outside the clone; ymfm gets small patches (tools/patches).
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 log() { [ -n "${MW_SETUP_VERBOSE:-}" ] && echo "setup: $*" >&2 || true; }
+step() { echo "setup: $*" >&2; }
 fail() { echo "setup: $*" >&2; exit 1; }
 
 APT_PACKAGES=(
@@ -23,13 +27,17 @@ APT_PACKAGES=(
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
+# One query for all of them (a query costs a noticeable fraction of a second).
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${APT_PACKAGES[@]}" 2>/dev/null \
+            | awk '/ install ok installed$/ {print $1}' || true)
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
-  if ! [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" == *"install ok installed"* ]]; then
+  if ! grep -qxF "$p" <<<"$installed"; then
     missing+=("$p")
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  step "installing ${#missing[@]} Debian packages"
   log "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   mkdir -p "${TMPDIR:-/tmp}"
@@ -52,13 +60,14 @@ fuzz_clang_present() {
   return 1
 }
 if ! fuzz_clang_present; then
+  step "installing clang with libFuzzer (for fuzzing)"
   export DEBIAN_FRONTEND=noninteractive
   aptlog="$(mktemp)"
   $SUDO apt-get update -qq >"$aptlog" 2>&1 || { cat "$aptlog" >&2; fail "apt-get update failed"; }
   fuzz_installed=""
   for v in 22 19 16; do
     if apt-cache show "clang-$v" "libclang-rt-$v-dev" >/dev/null 2>&1; then
-      log "installing clang-$v for fuzzing"
+      log "installing clang-$v and libclang-rt-$v-dev"
       $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "clang-$v" "libclang-rt-$v-dev" \
         >"$aptlog" 2>&1 || { cat "$aptlog" >&2; fail "apt-get install clang-$v failed"; }
       fuzz_installed="$v"
@@ -73,27 +82,23 @@ CACHE="${MW_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirewick}"
 APTDIR="$CACHE/apt"
 mkdir -p "$APTDIR/lists/partial" "$APTDIR/cache/archives/partial" "$CACHE/src"
 
-# The archive address comes from the machine's own apt sources.
-archive_uri() {
-  local uri=""
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
-  fi
-  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri=$(awk '$1=="deb" { for (i=2;i<=NF;i++) if ($i ~ /^(https?|ftp):/) { print $i; exit } }' /etc/apt/sources.list)
-  fi
-  if [ -z "$uri" ]; then
-    uri=$(grep -rhoE '(https?)://[^ ]*debian[^ ]*' /etc/apt/sources.list.d/ 2>/dev/null | grep -v security | head -n1 || true)
-  fi
-  echo "${uri:-http://deb.debian.org/debian}"
-}
-
-URI=$(archive_uri)
+# The private configuration: Debian's source indexes of later suites, from
+# the archive this machine's apt already uses (tools/apt-sources.sh). Written
+# when missing and whenever the indexes are refreshed, so a machine whose
+# sources are all cached needs no archive at all; tools/setup-windows.sh
+# fetches through it too.
+# shellcheck source=tools/apt-sources.sh
+source "$HERE/apt-sources.sh"
 KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
-cat >"$APTDIR/sources.list" <<SRC
-deb-src [signed-by=$KEYRING] $URI trixie main
-deb-src [signed-by=$KEYRING] $URI forky main
+write_source_list() {
+  local uri
+  uri=$(archive_uri) || exit 1
+  cat >"$APTDIR/sources.list" <<SRC
+deb-src [signed-by=$KEYRING] $uri trixie main
+deb-src [signed-by=$KEYRING] $uri forky main
 SRC
+}
+[ -f "$APTDIR/sources.list" ] || write_source_list
 APTOPTS=(-o "Dir::Etc::SourceList=$APTDIR/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
          -o "Dir::State::Lists=$APTDIR/lists" -o "Dir::Cache=$APTDIR/cache"
          -o "APT::Sandbox::User=root" -q=2)
@@ -105,7 +110,8 @@ lists_fresh() {
 }
 update_lists() {
   if ! lists_fresh; then
-    log "updating private source indexes"
+    write_source_list
+    step "updating the source package indexes"
     apt-get "${APTOPTS[@]}" update >/dev/null 2>"$APTDIR/update.log" || { cat "$APTDIR/update.log" >&2; fail "source index update failed"; }
     touch "$APTDIR/lists/.stamp"
   fi
@@ -125,6 +131,7 @@ fetch_source() {
   local dir="$CACHE/src/$pkg-$suite"
   if [ -f "$dir/.done" ]; then cat "$dir/.done"; return; fi
   update_lists
+  step "fetching the source package $pkg ($suite)"
   rm -rf "$dir" && mkdir -p "$dir"
   ( cd "$dir" && apt-get "${APTOPTS[@]}" source --download-only "$pkg/$suite" >/dev/null 2>"$dir/fetch.log" ) \
     || { cat "$dir/fetch.log" >&2; fail "could not fetch $pkg/$suite"; }
@@ -139,10 +146,11 @@ fetch_source() {
   cat "$dir/.done"
 }
 
-read -r SDL_SRC SDL_VER <<<"$(fetch_source libsdl3 trixie 3.2)"
+# (each through an assignment, so that a fetch that fails stops the script)
+fetched=$(fetch_source libsdl3 trixie 3.2); read -r SDL_SRC SDL_VER <<<"$fetched"
 case "$SDL_VER" in 3.2.*) ;; *) fail "libsdl3/trixie is $SDL_VER, expected 3.2.x";; esac
-read -r IMGUI_SRC IMGUI_VER <<<"$(fetch_source imgui forky 1.92)"
-read -r FURNACE_SRC FURNACE_VER <<<"$(fetch_source furnace trixie)"
+fetched=$(fetch_source imgui forky 1.92); read -r IMGUI_SRC IMGUI_VER <<<"$fetched"
+fetched=$(fetch_source furnace trixie); read -r FURNACE_SRC FURNACE_VER <<<"$fetched"
 YMFM_ORIG="$FURNACE_SRC/src/engine/platform/sound/ymfm"
 [ -f "$YMFM_ORIG/ymfm_opm.h" ] || fail "ymfm not found in furnace source"
 
@@ -154,7 +162,7 @@ YMFM_PATCHES=("$HERE"/patches/ymfm-*.patch)
 YMFM_KEY="$(cat "${YMFM_PATCHES[@]}" | sha256sum | cut -c1-12)"
 YMFM_SRC="$CACHE/src/ymfm-$FURNACE_VER-$YMFM_KEY"
 if [ ! -f "$YMFM_SRC/.done" ]; then
-  log "patching ymfm $FURNACE_VER"
+  step "patching ymfm (from furnace $FURNACE_VER)"
   rm -rf "$YMFM_SRC" && mkdir -p "$YMFM_SRC"
   cp -a "$YMFM_ORIG/." "$YMFM_SRC/"
   for p in "${YMFM_PATCHES[@]}"; do
@@ -172,7 +180,7 @@ fi
 # code, as the programs are.
 STATIC_PREFIX="$CACHE/prefix/sdl3-static-$SDL_VER"
 if [ ! -f "$STATIC_PREFIX/.done" ]; then
-  log "building SDL3 $SDL_VER as a static library (a few minutes, once)"
+  step "building SDL3 $SDL_VER as a static library (a few minutes, once)"
   BUILD="$CACHE/build/sdl3-static-$SDL_VER"
   rm -rf "$BUILD" "$STATIC_PREFIX"
   cmake -S "$SDL_SRC" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \

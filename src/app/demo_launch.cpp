@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "demo_set.h"
+#include "demo/demo_set.h"
 #include "platform/system.h"
 #include "romset/rom_set.h"
 #include "romset/rom_source.h"

@@ -19,7 +19,7 @@
 #include "board/memory_map.h"
 #include "cpu/cpu63701.h"
 #include "cpu/cpu6809.h"
-#include "romset/prepared_set.h"
+#include "shared/prepared_set.h"
 #include "shared/types.h"
 #include "sound/sound.h"
 #include "video/video.h"

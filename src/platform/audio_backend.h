@@ -1,10 +1,14 @@
-// The audio output service. The board hands each finished frame of interleaved
-// stereo floats to `submit`; the sound mixer asks `sample_rate` for the rate it
-// resamples to and calls `set_muted(false)` after FM writes and resets.
+// The audio output service, as the session (src/app) sees it. After every
+// emulated frame the session hands the board's block of interleaved stereo
+// floats to `submit`; before it, it tells the board's sound block the rate
+// `sample_rate` reports, which the block resamples to. When the sound block
+// asks to be heard again (after FM writes and resets) the session calls
+// `set_muted(false)`, unless fast-forward keeps the output muted.
 //
-// This header is included by the emulation core, so it stays free of SDL and
-// of any operating-system header. `NullAudio`, the stand-in for headless and
-// probe runs, lives here too, header-only, so the core never links SDL.
+// Free of SDL and of any operating-system header: SdlAudio
+// (platform/sdl_audio.h) is the device, WavRecorder (app/wav_recorder.h)
+// records what passes through to another backend, and `NullAudio`, the
+// stand-in for headless and probe runs, lives here, header-only.
 #pragma once
 
 #include <memory>

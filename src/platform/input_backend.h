@@ -1,5 +1,7 @@
-// The input backend: fills the board's active-low input bytes once per frame.
-// Header-only so the emulation core can hold one without linking SDL.
+// The input backend: once per frame the session (src/app) has it fill the
+// active-low input bytes it then hands to the board's `run_frame`. SdlInput
+// (platform/sdl_input.h) reads the keyboard and pads; `NullInput`, for
+// headless and probe runs, lives here, header-only and free of SDL.
 #pragma once
 
 #include <memory>

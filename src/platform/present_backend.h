@@ -1,7 +1,9 @@
-// The presentation backend: window, image, menus and window events. The board
-// and the run loop talk to it only through this interface; headless runs get
-// the do-nothing NullPresent. Header-only so the emulation core can hold one
-// without linking the SDL side.
+// The presentation backend: window, image, menus and window events. The
+// session's run loop (src/app) talks to it only through this interface: it
+// presents each frame's picture, pumps the events and reads the menu's and
+// the player keys' requests. SdlPresent (platform/sdl_present.h) is the
+// window; headless runs get the do-nothing NullPresent, header-only and free
+// of SDL.
 #pragma once
 
 #include <cstdint>

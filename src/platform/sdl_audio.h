@@ -1,12 +1,13 @@
 // The windowed audio output: one SDL audio stream on the default playback
-// device, fed once per emulated frame with the mixer's interleaved stereo
-// floats. SDL converts the stream to the device format and drains it from
-// its own thread; SDL locks the stream itself, so nothing here locks.
+// device, fed by the session once per emulated frame with the board's
+// interleaved stereo floats. SDL converts the stream to the device format and
+// drains it from its own thread; SDL locks the stream itself, so nothing here
+// locks.
 //
-// The board makes 792 stereo frames per emulated frame and paces itself at
-// 60.6 frames per second, but with vertical sync a 60 Hz display holds the
-// loop to 60: 1 % too little audio would reach the device and it would
-// starve within seconds. `RateControl` keeps the stream fed by steering its
+// The board makes 792 stereo frames per emulated frame and the session paces
+// the loop at 60.6 frames per second, but with vertical sync a 60 Hz display
+// holds the loop to 60: 1 % too little audio would reach the device and it
+// would starve within seconds. `RateControl` keeps the stream fed by steering its
 // playback ratio gently towards a queue of about two blocks, within ±1.5 %.
 #pragma once
 

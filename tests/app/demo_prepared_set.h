@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "demo_set.h"
+#include "demo/demo_set.h"
 #include "romset/fake_set.h"
 #include "romset/rom_set.h"
 #include "romset/rom_source.h"

@@ -2,7 +2,7 @@
 // headers when the tests were built, against the assembler run here on the
 // same texts and against values worked out by hand; and the names and
 // assemblies the writer refuses.
-#include "assembled.h"
+#include "shared/assembled.h"
 #include "mwasm.h"
 
 #include <gtest/gtest.h>

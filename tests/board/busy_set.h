@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mwasm.h"
-#include "romset/prepared_set.h"
+#include "shared/prepared_set.h"
 
 namespace mw::test {
 

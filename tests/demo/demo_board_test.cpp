@@ -6,8 +6,8 @@
 #include <set>
 
 #include "board/board.h"
-#include "demo_set.h"
-#include "demo_sources.h"
+#include "demo/demo_set.h"
+#include "demo/demo_sources.h"
 #include "mwasm.h"
 #include "romset/fake_set.h"
 #include "romset/prepared_set.h"

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "demo_art.h"
-#include "demo_set.h"
-#include "demo_sources.h"
-#include "mwasm.h"
 #include "app/program_runner.h"
+#include "demo/demo_art.h"
+#include "demo/demo_set.h"
+#include "demo/demo_sources.h"
+#include "mwasm.h"
 #include "romset/fake_set.h"
 
 namespace mw {

@@ -9,12 +9,12 @@
 #include <set>
 #include <utility>
 
-#include "demo_art.h"
-#include "demo_set.h"
-#include "demo_sources.h"
+#include "demo/demo_art.h"
+#include "demo/demo_set.h"
+#include "demo/demo_sources.h"
+#include "frame_png.h"
 #include "mwasm.h"
 #include "platform/png_read.h"
-#include "frame_png.h"
 #include "romset/fake_set.h"
 #include "romset/file_io.h"
 #include "romset/prepared_set.h"

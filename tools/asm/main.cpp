@@ -2,7 +2,7 @@
 // from the lowest assembled address (or --base) to the highest, with gaps
 // filled with 0xFF, and optionally a listing. With --cpp NAME out.h it writes
 // instead a C++ header defining NAME as the assembled chunks and symbols
-// (assembled.h); the build assembles the demo's programs that way.
+// (shared/assembled.h); the build assembles the demo's programs that way.
 #include "mwasm.h"
 
 #include <cstdio>

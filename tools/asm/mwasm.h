@@ -52,7 +52,7 @@ struct Assembly {
 Assembly assemble(std::string_view source, Isa isa);
 
 // The text of a C++ header that defines `name` (an identifier, optionally
-// qualified: "ns::sub::name") as an AssembledProgram (assembled.h) holding the
+// qualified: "ns::sub::name") as an AssembledProgram (shared/assembled.h) holding the
 // assembly's chunks and symbols, with the arrays it uses named `name`_bytes,
 // `name`_chunks and `name`_symbols; `source_name` goes into its first
 // comment. Throws std::invalid_argument when `name` is not a C++ name or the

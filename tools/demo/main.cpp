@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "demo_set.h"
+#include "demo/demo_set.h"
 #include "frame_png.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // The demo's program texts, embedded at build time (embed_asm.cmake).
-#include "demo_sources.h"
+#include "demo/demo_sources.h"
 
 #include "demo_main_asm.h"
 #include "demo_mcu_asm.h"

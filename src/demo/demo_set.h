@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "assembled.h"
+#include "shared/assembled.h"
 
 namespace mw::demo {
 

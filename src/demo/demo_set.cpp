@@ -13,11 +13,11 @@
 //   chime      voice bank CHIME_BANK           -> "mw_voi-N.bin"
 //   tiles      "mw_chr-0..5.bin" (pixels), "mw_chr-8.bin" (mask)
 //   sprites    "mw_obj-0..7.bin"
-#include "demo_set.h"
+#include "demo/demo_set.h"
 
 #include <map>
 
-#include "demo_art.h"
+#include "demo/demo_art.h"
 #include "demo_main_assembled.h"
 #include "demo_mcu_assembled.h"
 #include "demo_sound_assembled.h"

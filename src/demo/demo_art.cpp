@@ -1,7 +1,7 @@
 // The demo set's pictures and sounds, drawn by code. Everything here is
 // integer arithmetic on fixed seeds, so regenerating the set gives the same
 // bytes on any machine.
-#include "demo_art.h"
+#include "demo/demo_art.h"
 
 #include <algorithm>
 #include <array>
