@@ -38,7 +38,7 @@ void MovieRecorder::event(MovieEventKind kind, std::uint8_t value) {
     }
 }
 
-bool MovieRecorder::rewind_to(std::uint32_t frame) {
+bool MovieRecorder::rewind_to(std::uint32_t frame, bool count) {
     if (!recording_ || frame > movie.frames()) {
         return false;
     }
@@ -46,8 +46,29 @@ bool MovieRecorder::rewind_to(std::uint32_t frame) {
     // Events at `frame` happened before it ran and stay with the frames kept.
     std::erase_if(movie.events, [frame](const MovieEvent& e) { return e.frame > frame; });
     std::erase_if(movie.checkpoints, [frame](const MovieCheckpoint& c) { return c.frame > frame; });
-    ++movie.rerecords;
+    if (count) {
+        ++movie.rerecords;
+    }
     return true;
+}
+
+void MovieRecorder::restore(const Movie& earlier) {
+    if (!recording_) {
+        return;
+    }
+    movie.inputs = earlier.inputs;
+    movie.events = earlier.events;
+    movie.checkpoints = earlier.checkpoints;
+    ++movie.rerecords;
+}
+
+std::uint8_t MovieRecorder::switches_now() const {
+    for (auto e = movie.events.rbegin(); e != movie.events.rend(); ++e) {
+        if (e->kind == MovieEventKind::Switches) {
+            return e->value;
+        }
+    }
+    return movie.switches;
 }
 
 void MovieRecorder::stop(const Board& board) {

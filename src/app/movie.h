@@ -34,9 +34,16 @@ public:
     // An event before the next frame (a soft reset, switches changed).
     void event(MovieEventKind kind, std::uint8_t value);
     // The recording goes back to `frame` (frames from its start): what came
-    // after it is cut off and the rerecord count goes up. False, with
-    // nothing changed, for a frame before its start or after its end.
-    bool rewind_to(std::uint32_t frame);
+    // after it is cut off, and the rerecord count goes up when `count` (a
+    // held rewind counts once, not once a frame). False, with nothing
+    // changed, for a frame after its end.
+    bool rewind_to(std::uint32_t frame, bool count = true);
+    // The recording goes back to an earlier moment of its own: `earlier` is
+    // the movie as it stood then (its inputs, events and checkpoints are
+    // taken); the rerecord count goes up.
+    void restore(const Movie& earlier);
+    // The switch bits in effect for the next frame.
+    std::uint8_t switches_now() const;
     // Ends the recording with a checkpoint of the board's state now.
     void stop(const Board& board);
 

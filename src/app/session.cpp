@@ -116,6 +116,8 @@ void Session::load(const PreparedSet& set) {
     board.load(set);
     set_name = file_name_part(set.name);
     rewind.clear();
+    power_on.clear();
+    power_on_pending_ = true;
 }
 
 void Session::set_audio(std::unique_ptr<IAudioBackend> backend) { audio = std::move(backend); }
@@ -123,6 +125,14 @@ void Session::set_audio(std::unique_ptr<IAudioBackend> backend) { audio = std::m
 void Session::reset(bool soft) {
     board.reset(soft);
     hand_over_sound();
+    if (!soft && power_on_pending_) {
+        power_on.clear();
+        board.write_state(power_on);
+        power_on_pending_ = false;
+    }
+    if (soft) {
+        movie_soft_reset();
+    }
 }
 
 // The board asks for the output to be unmuted after FM writes and resets;
@@ -175,10 +185,14 @@ void Session::present_shown() {
 }
 
 void Session::run_frame() {
-    board.switches = Switches{options.stage_select, options.skip_checksum, options.invincible, options.untouchable};
+    if (!movie_player.playing()) {
+        board.switches = Switches{options.stage_select, options.skip_checksum, options.invincible, options.untouchable};
+    }
     board.sound.set_rate(audio ? audio->sample_rate() : Sound::kDefaultRate);
-    const InputState in = frame_input();
+    InputState in = frame_input();
+    movie_before_frame(in);
     board.run_frame(in);
+    movie_after_frame();
     hand_over_sound();
     if (audio) {
         audio->submit(std::span<const float>(board.samples.data(), board.samples.size()));
@@ -225,6 +239,7 @@ void Session::run_frame() {
 
 void Session::save_state(const std::filesystem::path& path) {
     write_whole_file(path, encode_state_file(board, MW_VERSION));
+    movie_state_saved();
 }
 
 std::string Session::try_load_state(const std::filesystem::path& path, StateRefusal& kind) {
@@ -254,6 +269,7 @@ std::string Session::try_load_state(const std::filesystem::path& path, StateRefu
     const std::string why = decode_state_file(bytes, board, kind);
     if (why.empty()) {
         showing_ahead = false; // the loaded state's picture is the board's
+        movie_state_loaded();
     }
     return why;
 }
@@ -294,6 +310,7 @@ bool Session::save_slot() {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec); // else the write says so
         write_keeping_backup(path, backup, file);
+        movie_state_saved();
     } catch (const std::exception& e) {
         notify_error(format_text(t.msg_save_failed, slot, t.reason_unwritable),
                      "Cannot save state " + path_to_system_text(path) + ": " + e.what());
@@ -385,7 +402,8 @@ bool Session::handle_player_requests(const PlayerRequests& r) {
 }
 
 bool Session::rewind_step() {
-    if (!rewind.step_back()) {
+    // A recording cannot go back past its own start.
+    if (!movie_may_rewind() || !rewind.step_back()) {
         return false;
     }
     const std::vector<std::uint8_t>& state = rewind.newest();
@@ -397,6 +415,8 @@ bool Session::rewind_step() {
         return false;
     }
     showing_ahead = false;
+    movie_rewound(!movie_rewind_counted_);
+    movie_rewind_counted_ = true;
     return true;
 }
 
@@ -407,6 +427,7 @@ void Session::set_rewinding(bool on) {
         return;
     }
     rewinding = on;
+    movie_rewind_counted_ = false;
     if (on && audio) {
         audio->clear_queue();
     }
@@ -571,6 +592,7 @@ int Session::run(int frame_limit) {
         }
     }
 
+    stop_movie_recording();
     if (config.probe) {
         write_probe_dumps(*this, frames_run);
     }

@@ -14,12 +14,14 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/helper_thread.h"
+#include "app/movie.h"
 #include "app/rewind.h"
 #include "app/run_config.h"
 #include "board/board.h"
@@ -85,6 +87,13 @@ public:
     std::vector<std::uint32_t> ahead_picture = std::vector<std::uint32_t>(kFramePixels); // run-ahead's picture
     bool showing_ahead = false;                // the last shown picture is ahead_picture
 
+    // Input movies (session_movie.cpp).
+    std::vector<std::uint8_t> power_on;        // the board's sections right after its set was loaded and hard reset
+    MovieRecorder movie_recorder;
+    MoviePlayer movie_player;
+    std::filesystem::path movie_path;          // where the recording goes
+    std::map<std::uint64_t, Movie> movie_states; // state hash -> the recording as it stood when that state was saved
+
     explicit Session(RunConfig cfg);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -138,12 +147,34 @@ public:
     void notify(const std::string& text);
     void notify_error(const std::string& text, const std::string& detail);
 
+    // Starts recording the run from the board as it stands: from power-on,
+    // or with the board's state held in the movie. The file is written at
+    // once and then every few seconds. Returns why it cannot (the path
+    // cannot be written, a movie plays), or an empty text.
+    std::string start_movie_recording(const std::filesystem::path& path, bool from_state);
+    // Ends the recording and writes the whole movie.
+    void stop_movie_recording();
+    // Plays a movie in place of the player's inputs: the board goes to its
+    // start. Returns why it was refused (the board then as it was), or empty.
+    std::string start_movie_playback(const std::filesystem::path& path);
+
 private:
     void hand_over_sound();
     void present_shown();
     void set_rewinding(bool on);
     void set_fast_forwarding(bool on);
     bool rewind_refused_ = false;  // the rewind key is held while rewind is off (told once)
+    bool power_on_pending_ = false; // the next hard reset is the one after a load
+    bool movie_rewind_counted_ = false; // this hold of the rewind key has counted its rerecord
+    std::uint32_t movie_flushed_at = 0; // frames of the recording in its file
+    bool movie_desync_told = false;
+    void movie_before_frame(InputState& in);
+    void movie_after_frame();
+    void movie_soft_reset();
+    bool movie_may_rewind() const;
+    void movie_rewound(bool first_step);
+    void movie_state_saved();
+    void movie_state_loaded();
 };
 
 } // namespace mw

@@ -281,6 +281,20 @@ int run_program(int argc, const char* const* argv) {
     if (!session.config.load_state_path.empty()) {
         session.load_state(session.config.load_state_path);
     }
+    if (!session.config.play_movie_path.empty()) {
+        const std::string refused = session.start_movie_playback(session.config.play_movie_path);
+        if (!refused.empty()) {
+            throw Error("Cannot play movie " + path_to_system_text(session.config.play_movie_path) + ": " + refused);
+        }
+    }
+    if (!session.config.record_movie_path.empty()) {
+        const std::string refused = session.start_movie_recording(session.config.record_movie_path,
+                                                                  !session.config.load_state_path.empty());
+        if (!refused.empty()) {
+            throw Error("Cannot record movie " + path_to_system_text(session.config.record_movie_path) + ": " +
+                        refused);
+        }
+    }
 
     const int frames = session.run(cl.frame_limit);
     std::printf("Ran %d frame(s). main cycles=%llu\n", frames,

@@ -1,0 +1,106 @@
+// A recording in a (windowless) session as a player makes one: inputs that
+// change, a state saved, a held rewind, the state loaded back, a restart,
+// run-ahead 2 and fast-forward. The movie holds the real timeline: it
+// verifies on a fresh board to the session's final state, with one
+// rerecord for the rewind and one for the load.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/fake_time.h"
+#include "app/session.h"
+#include "demo_prepared_set.h"
+
+namespace mw {
+namespace {
+
+// Scripted keys by pass: save on 150, rewind held on 200-239, fast-forward
+// on 260-279, load on 300, a restart on 350.
+class ScriptedPlayer final : public IPresentBackend {
+public:
+    int passes = 0;
+    bool init(const char*, int) override { return true; }
+    void present(std::span<const std::uint32_t>, int, int) override {}
+    bool pump_events(bool& quit) override {
+        quit = false;
+        ++passes;
+        return true;
+    }
+    bool menu_open() override { return false; }
+    bool take_restart_request() override { return passes - 1 == 350; }
+    void set_vsync(bool) override {}
+    void set_fullscreen(bool) override {}
+    void shutdown() override {}
+    PlayerRequests take_player_requests() override {
+        const int p = passes - 1;
+        PlayerRequests r;
+        r.save_state = p == 150;
+        r.rewind_held = p >= 200 && p < 240;
+        r.fast_forward_held = p >= 260 && p < 280;
+        r.load_state = p == 300;
+        return r;
+    }
+};
+
+// The player's hands: a different direction every few polls, a coin early.
+class ScriptedHands final : public IInputBackend {
+public:
+    int polls = 0;
+    void poll(InputState& in) override {
+        in = InputState{};
+        const int p = polls++;
+        in.bytes[0] = std::uint8_t(0xFF ^ (1u << (p / 9 % 4)));
+        if (p >= 20 && p < 24) {
+            in.press(InputState::kSystem, InputState::kCoin1);
+        }
+    }
+};
+
+TEST(MovieSession, RewindsLoadsAndRunAheadKeepTheRealTimeline) {
+    test::TempFolder dir;
+    RunConfig cfg;
+    cfg.headless = false;
+    cfg.data_folder = dir.path();
+    Session s(cfg);
+    s.load(test::demo_prepared_set());
+    s.reset(false);
+    test::FakeTime time;
+    s.clock = time.clock();
+    s.options.skip_checksum = false;
+    s.options.run_ahead = 2;
+    s.options.rewind = true;
+    s.presenter = std::make_unique<ScriptedPlayer>();
+    s.set_audio(make_null_audio());
+    s.input_backend = std::make_unique<ScriptedHands>();
+
+    const std::filesystem::path movie_path = dir / "run.mwmovie";
+    ASSERT_EQ("", s.start_movie_recording(movie_path, false));
+    const int frames = s.run(600);
+    ASSERT_EQ(600, frames);
+
+    Movie movie;
+    MovieRefusal kind = MovieRefusal::None;
+    ASSERT_EQ("", read_movie_file(movie_path, movie, kind, s.board.set_identity));
+    EXPECT_EQ(2u, movie.rerecords);
+    // Passes 0-149 run frames 1-150 and the state is saved at 150; passes
+    // 150-199 run on to 200, the rewind takes 40 back to 160, passes
+    // 240-299 run on to 220; the load goes back to 150 and the 340 frames
+    // left of the 600 follow it, the restart at 200 of that timeline.
+    EXPECT_EQ(490u, movie.frames());
+    ASSERT_EQ(1u, movie.events.size());
+    EXPECT_EQ((MovieEvent{200, MovieEventKind::SoftReset, 0}), movie.events[0]);
+    ASSERT_EQ(1u, movie.checkpoints.size());
+    EXPECT_EQ(490u, movie.checkpoints[0].frame);
+
+    Board fresh;
+    fresh.load(test::demo_prepared_set());
+    fresh.reset(false);
+    const MovieVerdict v = verify_movie(movie, fresh, s.power_on);
+    EXPECT_EQ("", v.refused);
+    EXPECT_EQ(-1, v.desync_frame);
+    EXPECT_EQ(movie.frames(), v.frames);
+    EXPECT_EQ(movie_state_hash(s.board), v.final_hash);
+}
+
+} // namespace
+} // namespace mw
