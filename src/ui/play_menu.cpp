@@ -292,20 +292,19 @@ void PlayMenu::refresh_labels() {
     m.bind_start = t.action_start;
     m.bind_coin = t.action_coin;
 
-    m.full_label = m.fullscreen ? t.fullscreen_on : t.fullscreen_off;
-    m.scale_label = std::string(t.scale_prefix) + std::to_string(m.scale) + "x";
-    m.fit_label = m.stretch ? t.fit_stretch : t.fit_integer;
-    m.filter_label = std::string(t.filter_prefix) + t.filter_names[std::size_t(m.image_filter)];
-    m.vsync_label = m.vsync ? t.vsync_on : t.vsync_off;
-    m.uncap_label = m.uncap_fps ? t.uncap_on : t.uncap_off;
-    m.vol_label = std::string(t.volume_prefix) + std::to_string(m.volume) + "%";
-    m.mono_label = m.mono_audio ? t.mono_on : t.mono_off;
-    m.lang_label = std::string(t.language_prefix) + t.language_name;
+    auto sw = [&](const char* label, bool on, const TextList& values) { return std::string(label) + values[on ? 1 : 0]; };
+    m.full_label = sw(t.fullscreen_label, m.fullscreen, t.off_on);
+    m.scale_label = std::string(t.scale_label) + std::to_string(m.scale) + "x";
+    m.fit_label = sw(t.fit_label, m.stretch, t.fit_values);
+    m.filter_label = std::string(t.filter_label) + t.filter_names[std::size_t(m.image_filter)];
+    m.vsync_label = sw(t.vsync_label, m.vsync, t.off_on);
+    m.uncap_label = sw(t.uncap_label, m.uncap_fps, t.off_on);
+    m.vol_label = std::string(t.volume_label) + std::to_string(m.volume) + "%";
+    m.mono_label = sw(t.mono_label, m.mono_audio, t.off_on);
+    m.lang_label = std::string(t.language_label) + t.language_names[std::size_t(m.language)];
     m.run_ahead = std::clamp(m.run_ahead, 0, 2);
-    m.runahead_label = std::string(t.run_ahead_prefix) +
-                       (m.run_ahead == 0 ? std::string(t.run_ahead_off)
-                                         : std::to_string(m.run_ahead) + " " + (m.run_ahead == 1 ? t.frame_one : t.frame_many));
-    m.rewind_label = m.rewind ? t.rewind_on : t.rewind_off;
+    m.runahead_label = std::string(t.run_ahead_label) + t.run_ahead_values[std::size_t(m.run_ahead)];
+    m.rewind_label = sw(t.rewind_label, m.rewind, t.off_on);
 
     map_kind_ = map_kind_ == 1 ? 1 : 0;
     map_label_ = map_kind_ == 1 ? t.input_gamepad : t.input_keyboard;
@@ -337,7 +336,7 @@ void PlayMenu::refresh_pads() {
         if (name.empty()) {
             name = "Gamepad";
         }
-        m.pad_label = t.gamepad_prefix + name;
+        m.pad_label = t.gamepad_label + name;
         if (count > 1) {
             m.pad_label += " (" + std::to_string(m.gamepad + 1) + "/" + std::to_string(count) + ")";
         }
