@@ -234,10 +234,9 @@ void PlayMenu::step_setting(const Setting& s, int step) {
 }
 
 void PlayMenu::click(const MenuItem& item, int step) {
-    if (!open_ || is_capturing()) {
+    if (!open_) {
         return;
     }
-    focus(item, true, false);
     switch (item.kind) {
     case MenuItem::Kind::None: return;
     case MenuItem::Kind::Tab:

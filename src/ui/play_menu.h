@@ -88,8 +88,8 @@ public:
     void switch_tab(int step);  // -1 or +1, wrapping around the four tabs
     void activate();            // starts a capture on a binding row, else clicks the focused row
 
-    // A click on an item (`step` -1 or +1 on a value row's arrows, else 0);
-    // it focuses the item first. Ignored while closed or capturing.
+    // A click on an item (`step` -1 or +1 on a value row's arrows, else 0).
+    // Ignored while closed.
     void click(const MenuItem& item, int step);
     // A mouse press on an item: focuses it; the release clicks.
     void press(const MenuItem& item);
@@ -114,6 +114,7 @@ public:
     std::string slot_text(const MenuItem& item) const;  // a binding row's control, "..." while captured
     std::string hint() const;                 // capture prompt or the last conflict, "" when none
     const MenuItem& focused() const { return focused_; }
+    const MenuItem& captured() const { return capture_; }  // the binding row waiting for a control
     bool take_scroll_request(bool& align_top);  // the focus moved by a key: scroll to it
     int tab() const { return tab_; }
     int language() const { return edited_.language; }
