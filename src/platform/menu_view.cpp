@@ -403,7 +403,7 @@ void SdlPlayMenu::draw() {
     ImGui::SetNextWindowPos(ImVec2(float(kCanvasWidth) - kPanelWidth, 0));
     ImGui::SetNextWindowSize(ImVec2(kPanelWidth, float(kCanvasHeight)));
     ImGui::Begin("###play_menu", nullptr,
-                 ImGuiWindowFlags_NoDecoration & ~ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav |
+                 (ImGuiWindowFlags_NoDecoration & ~ImGuiWindowFlags_NoScrollbar) | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing);
     const ImVec2 origin = ImGui::GetWindowPos();
     ImGui::GetWindowDrawList()->AddRectFilled(origin, ImVec2(origin.x + kEdge, origin.y + float(kCanvasHeight)),

@@ -84,8 +84,8 @@ void parse_option_line(std::string_view key, std::string_view value, Options& o,
     if (s == nullptr) {
         return;
     }
-    if (key == kOldSpellings[0].setting) {
-        image_filter_seen = true;
+    for (const OldSpelling& old : kOldSpellings) {
+        image_filter_seen = image_filter_seen || key == old.setting;
     }
     if (s->kind == SettingKind::Switch) {
         set_setting(*s, o, parse_bool(value) ? 1 : 0);

@@ -187,18 +187,10 @@ std::string PlayMenu::hint() const {
     return message_.empty() ? ui_text(edited_.language).hint_idle : message_;
 }
 
-const char* PlayMenu::shoulder_left() const {
-    if (pad_count_ == 0) {
-        return nullptr;
-    }
-    return pad_family_ == PadFamily::PlayStation ? "L1" : pad_family_ == PadFamily::Nintendo ? "L" : "LB";
-}
-
-const char* PlayMenu::shoulder_right() const {
-    if (pad_count_ == 0) {
-        return nullptr;
-    }
-    return pad_family_ == PadFamily::PlayStation ? "R1" : pad_family_ == PadFamily::Nintendo ? "R" : "RB";
+const char* PlayMenu::shoulder(bool right) const {
+    // The names printed on the shoulder buttons: Xbox-like, PlayStation, Nintendo.
+    constexpr const char* names[3][2] = {{"LB", "RB"}, {"L1", "R1"}, {"L", "R"}};
+    return pad_count_ == 0 ? nullptr : names[int(pad_family_)][right ? 1 : 0];
 }
 
 void PlayMenu::refresh_pads() {
@@ -303,7 +295,7 @@ void PlayMenu::capture_key(int scancode, bool clear) {
     }
     const Setting& s = *capture_.setting();
     if (clear) {
-        set_setting(s, edited_, s.kind == SettingKind::Key ? 0 : -1);
+        set_setting(s, edited_, s.lo);  // unbound
         message_.clear();
         capture_ = {};
         return;
@@ -316,33 +308,26 @@ void PlayMenu::capture_key(int scancode, bool clear) {
         (scancode >= kScancodeF5 && scancode <= kScancodeF10)) {
         return;
     }
-    message_.clear();
-    for (int i = 0; scancode > 0 && i < kActionCount; ++i) {
-        if (i != s.action && edited_.keys[std::size_t(i)] == scancode) {
-            // Both actions keep the key; the user is told which one had it.
-            char text[kMessageMax];
-            std::snprintf(text, sizeof text, ui_text(edited_.language).conflict_format,
-                          labels_.key_label(scancode, edited_.language).c_str(),
-                          action_label(ui_text(edited_.language), i));
-            message_ = text;
-            break;
-        }
-    }
-    set_setting(s, edited_, scancode);
-    capture_ = {};
+    bind(s, scancode, scancode > 0);
 }
 
 void PlayMenu::capture_pad_button(int code) {
     if (!capturing_pad() || code == kPadGuide || code == kPadLeftStick) {
         return;
     }
-    const Setting& s = *capture_.setting();
+    bind(*capture_.setting(), code, code >= 0);
+}
+
+void PlayMenu::bind(const Setting& s, int code, bool bound) {
     message_.clear();
-    for (int i = 0; code >= 0 && i < kActionCount; ++i) {
-        if (i != s.action && edited_.pads[std::size_t(i)] == code) {
+    const Bindings& all = edited_.*s.bindings;
+    for (int i = 0; bound && i < kActionCount; ++i) {
+        if (i != s.action && all[std::size_t(i)] == code) {
+            // Both actions keep the control; the user is told which one had it.
+            const std::string name = s.kind == SettingKind::Key ? labels_.key_label(code, edited_.language)
+                                                                : labels_.pad_label(code, edited_.language);
             char text[kMessageMax];
-            std::snprintf(text, sizeof text, ui_text(edited_.language).conflict_format,
-                          labels_.pad_label(code, edited_.language).c_str(),
+            std::snprintf(text, sizeof text, ui_text(edited_.language).conflict_format, name.c_str(),
                           action_label(ui_text(edited_.language), i));
             message_ = text;
             break;

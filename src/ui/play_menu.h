@@ -121,8 +121,8 @@ public:
     bool pending() const { return !same_menu_settings(edited_, applied_); }
     bool gamepad_kind() const { return gamepad_kind_; }  // bindings shown: pad, else keyboard
     int pad_count() const { return pad_count_; }
-    const char* shoulder_left() const;   // "LB", "L1" or "L"; null without a pad
-    const char* shoulder_right() const;
+    const char* shoulder_left() const { return shoulder(false); }  // "LB", "L1" or "L"; null without a pad
+    const char* shoulder_right() const { return shoulder(true); }
 
     const Options& edited() const { return edited_; }
     const Options& applied() const { return applied_; }
@@ -130,6 +130,8 @@ public:
 
 private:
     void refresh_pads();
+    void bind(const Setting& s, int code, bool bound);  // ends a capture with a control
+    const char* shoulder(bool right) const;
     void apply();
     void step_setting(const Setting& s, int step);
     void focus(const MenuItem& item, bool scroll, bool align_top);

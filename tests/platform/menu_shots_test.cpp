@@ -163,5 +163,37 @@ TEST_F(MenuShotTest, GamepadBindingsAndACapturePrompt) {
     EXPECT_GT(count_near(out, w, 1269, 0, 1278, 720, 0xE0B15A, 2), 1000);  // the slider
 }
 
+// The Controls tab with the gamepad row is taller than the canvas: the
+// panel scrolls so that the focused row is whole on the canvas, down to the
+// bottom and back to the top.
+TEST_F(MenuShotTest, TheFocusedRowIsScrolledIntoView) {
+    presenter->menu->open_menu(options);
+    PlayMenu& m = menu->controller();
+    m.click({MenuItem::Kind::Tab, 2}, 0);
+    m.click({MenuItem::Kind::Button, int(MenuButton::InputKind)}, +1);
+    m.click({MenuItem::Kind::Setting, int(find_setting("volume") - kSettings)}, -1);  // Apply joins the rows
+    auto draw = [&] {
+        presenter->present(frame, kScreenWidth, kScreenHeight);
+        presenter->present(frame, kScreenWidth, kScreenHeight);
+    };
+    draw();
+    EXPECT_EQ(menu->scroll(), 0.0f);
+    ASSERT_GT(menu->max_scroll(), 0.0f);
+    auto whole_on_canvas = [&] {
+        const MenuHit* hit = menu->hit_of(m.focused(), m.focused().has_arrows() ? -1 : 0);
+        return hit != nullptr && hit->y0 >= 0 && hit->y1 <= 720;
+    };
+    for (int i = 0; i < 12; ++i) {  // input kind, gamepad, eight pads, reset, Apply
+        m.move_focus(+1);
+        draw();
+        EXPECT_TRUE(whole_on_canvas()) << i;
+    }
+    ASSERT_EQ(m.focused().kind, MenuItem::Kind::Apply);
+    EXPECT_GT(menu->scroll(), 0.0f);
+    m.move_focus(+1);  // round to the first tab, at the top
+    draw();
+    EXPECT_EQ(menu->scroll(), 0.0f);
+}
+
 } // namespace
 } // namespace mw
