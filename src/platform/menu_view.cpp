@@ -451,12 +451,7 @@ void SdlPlayMenu::draw() {
     }
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(5);
-    if (menu_.focused() == apply) {
-        bool align_top = true;
-        if (menu_.take_scroll_request(align_top)) {
-            ImGui::SetScrollHereY(align_top ? 0.0f : 1.0f);
-        }
-    }
+    follow_focus(apply, ImGui::GetItemRectMin().y);
 
     const std::string hint = menu_.hint();
     if (!hint.empty()) {
@@ -469,6 +464,8 @@ void SdlPlayMenu::draw() {
     } else {
         gap(kRowGap);
     }
+    bool unused = true;
+    menu_.take_scroll_request(unused);  // the focused item was not drawn: nothing to follow
     scroll_ = ImGui::GetScrollY();
     max_scroll_ = ImGui::GetScrollMaxY();
     ImGui::End();
@@ -508,6 +505,7 @@ void SdlPlayMenu::tab_bar() {
         }
         ImGui::PopID();
         remember(item, 0);
+        follow_focus(item, ImGui::GetItemRectMin().y);
         const ImVec2 a = ImGui::GetItemRectMin();
         const ImVec2 b = ImGui::GetItemRectMax();
         const bool on = menu_.tab() == i;
@@ -604,13 +602,17 @@ void SdlPlayMenu::row(const MenuItem& item) {
         ImGui::Dummy(ImVec2(kBlock, 0));
     }
     ImGui::PopStyleColor(2);
-    if (focused) {
-        bool align_top = true;
-        if (menu_.take_scroll_request(align_top)) {
-            ImGui::SetScrollFromPosY(align_top ? top.y - ImGui::GetWindowPos().y
-                                               : ImGui::GetCursorScreenPos().y - ImGui::GetWindowPos().y,
-                                     align_top ? 0.0f : 1.0f);
-        }
+    follow_focus(item, top.y);
+}
+
+// Scrolls the item just drawn (its top at `top`, its bottom the last
+// widget's) into view when the focus moved to it by a key: its top to the
+// panel's top going down the list, its bottom to the bottom going up.
+void SdlPlayMenu::follow_focus(const MenuItem& item, float top) {
+    bool align_top = true;
+    if (menu_.focused() == item && menu_.take_scroll_request(align_top)) {
+        const float y = align_top ? top : ImGui::GetItemRectMax().y;
+        ImGui::SetScrollFromPosY(y - ImGui::GetWindowPos().y, align_top ? 0.0f : 1.0f);
     }
 }
 

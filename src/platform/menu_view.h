@@ -105,6 +105,7 @@ private:
     bool button(const MenuItem& item, int step, const char* text, float width, float height, float size,
                 bool left_aligned = false);
     void remember(const MenuItem& item, int step);
+    void follow_focus(const MenuItem& item, float top);
     float px(float em_size) const;
 
     SdlBindingLabels labels_;

@@ -346,10 +346,8 @@ MenuItem PlayMenu::first_row() const {
 
 void PlayMenu::focus(const MenuItem& item, bool scroll, bool align_top) {
     focused_ = item;
-    if (scroll) {
-        scroll_request_ = true;
-        scroll_align_top_ = align_top;
-    }
+    scroll_request_ = scroll;  // a request for an earlier focus lapses
+    scroll_align_top_ = align_top;
 }
 
 bool PlayMenu::take_scroll_request(bool& align_top) {

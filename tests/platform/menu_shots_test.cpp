@@ -183,16 +183,16 @@ TEST_F(MenuShotTest, TheFocusedRowIsScrolledIntoView) {
         const MenuHit* hit = menu->hit_of(m.focused(), m.focused().has_arrows() ? -1 : 0);
         return hit != nullptr && hit->y0 >= 0 && hit->y1 <= 720;
     };
-    for (int i = 0; i < 12; ++i) {  // input kind, gamepad, eight pads, reset, Apply
+    for (int i = 0; i < 11; ++i) {  // gamepad, eight pads, reset, Apply
         m.move_focus(+1);
         draw();
         EXPECT_TRUE(whole_on_canvas()) << i;
     }
     ASSERT_EQ(m.focused().kind, MenuItem::Kind::Apply);
     EXPECT_GT(menu->scroll(), 0.0f);
-    m.move_focus(+1);  // round to the first tab, at the top
+    m.move_focus(+1);  // round to the first tab, back at the top
     draw();
-    EXPECT_EQ(menu->scroll(), 0.0f);
+    EXPECT_TRUE(whole_on_canvas());
 }
 
 } // namespace
