@@ -16,6 +16,7 @@
 #include <imgui_impl_sdlrenderer3.h>
 
 #include "platform/sdl_input.h"
+#include "ui/ui_text.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -174,6 +175,45 @@ void destroy_renderer_gui(ImGuiContext* gui) {
 
 // ---------------------------------------------------------------- the menu
 
+namespace {
+
+// The panel's colours (0xRRGGBBAA).
+constexpr std::uint32_t kHeading = 0xF3E6C8FF;
+constexpr std::uint32_t kText = 0xF4EFE6FF;
+constexpr std::uint32_t kMuted = 0xB5A398FF;       // lead and hint
+constexpr std::uint32_t kGold = 0xE0B15AFF;        // focus border, selected tab, shoulder hints, slider
+constexpr std::uint32_t kPanelBack = 0x140C10EE;
+constexpr std::uint32_t kTan = 0xC4A574FF;         // panel edge, tab bar line, tab borders
+constexpr std::uint32_t kRowBack = 0x22161CFF;
+constexpr std::uint32_t kRowBorder = 0x3A2A30FF;
+constexpr std::uint32_t kTabBack = 0x4A3040FF;
+constexpr std::uint32_t kTabBottom = 0x140C10FF;
+constexpr std::uint32_t kTabOnBorder = 0xFFF1CCFF;
+constexpr std::uint32_t kTabOnText = 0x1A100CFF;
+constexpr std::uint32_t kControlBack = 0x3A2832FF;  // arrows and slots
+constexpr std::uint32_t kApplyBack = 0x8F1D24FF;
+constexpr std::uint32_t kIdleBack = 0x3A2426FF;
+constexpr std::uint32_t kIdleText = 0x776862FF;
+constexpr std::uint32_t kScrollBack = 0x1C1216FF;
+
+// Panel frame: 3-pixel left edge, padding 24 above and below, 28 at the
+// sides; every block is 440 wide. Line boxes are round(1.2 x font size).
+constexpr float kEdge = 3;
+constexpr float kPadTop = 24;
+constexpr float kPadSide = 28;
+constexpr float kBlock = 440;
+constexpr float kRowGap = 8;
+constexpr float kArrowWidth = 56;
+constexpr float kNameWidth = 147;
+
+float line_height(float size) { return std::round(size * 1.2f); }
+
+ImVec4 colour4(std::uint32_t rgba) { return ImGui::ColorConvertU32ToFloat4(colour(rgba)); }
+
+void gap(float height) { ImGui::Dummy(ImVec2(kBlock, height)); }
+
+} // namespace
+
 SdlPlayMenu::SdlPlayMenu() : menu_(labels_, pads_) {}
 
 SdlPlayMenu::~SdlPlayMenu() { shutdown_menu(); }
@@ -200,11 +240,30 @@ bool SdlPlayMenu::init(SDL_Window* window, SDL_Renderer* renderer) {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(float(kCanvasWidth), float(kCanvasHeight));
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowPadding = ImVec2(kEdge + kPadSide, kPadTop);
+    style.WindowBorderSize = 0;
+    style.WindowRounding = 0;
+    style.ItemSpacing = ImVec2(0, 0);
+    style.FramePadding = ImVec2(0, 0);
+    style.FrameRounding = 0;
+    style.FrameBorderSize = 1;
+    style.ScrollbarSize = 14;
+    style.ScrollbarRounding = 0;
+    style.Colors[ImGuiCol_WindowBg] = colour4(kPanelBack);
+    style.Colors[ImGuiCol_Text] = colour4(kText);
+    style.Colors[ImGuiCol_ScrollbarBg] = colour4(kScrollBack);
+    for (ImGuiCol c : {ImGuiCol_ScrollbarGrab, ImGuiCol_ScrollbarGrabHovered, ImGuiCol_ScrollbarGrabActive}) {
+        style.Colors[c] = colour4(kGold);
+    }
     const bool drawing = ImGui_ImplSDLRenderer3_Init(renderer);
-    if (drawing && !load_font()) {
-        std::fputs("Play menu font missing; text may not draw\n", stderr);
-        font_ = io.Fonts->AddFontDefault();
-        em_scale_ = 1.0f;
+    if (drawing) {
+        font_ = add_menu_face(18.0f, &font_path_, &em_scale_);
+        if (font_ == nullptr) {
+            std::fputs("Play menu font missing; text may not draw\n", stderr);
+            font_ = io.Fonts->AddFontDefault();
+            em_scale_ = 1.0f;
+        }
     }
     ImGui::SetCurrentContext(previous);
     if (!drawing) {
@@ -212,18 +271,12 @@ bool SdlPlayMenu::init(SDL_Window* window, SDL_Renderer* renderer) {
         shutdown_menu();
         return false;
     }
-    menu_.load();
     last_ticks_ = SDL_GetTicksNS();
     return true;
 }
 
-bool SdlPlayMenu::load_font() {
-    font_ = add_menu_face(18.0f, &font_path_, &em_scale_);
-    return font_ != nullptr;
-}
-
 void SdlPlayMenu::shutdown_menu() {
-    menu_.unload();
+    menu_.close_menu();
     destroy_renderer_gui(gui_);
     gui_ = nullptr;
     font_ = nullptr;
@@ -235,8 +288,17 @@ void SdlPlayMenu::shutdown_menu() {
     window_ = nullptr;
 }
 
+const MenuHit* SdlPlayMenu::hit_of(const MenuItem& item, int step) const {
+    for (const MenuHit& h : hits_) {
+        if (h.item == item && h.step == step) {
+            return &h;
+        }
+    }
+    return nullptr;
+}
+
 void SdlPlayMenu::handle_event(const SDL_Event& event) {
-    if (!menu_.is_available() || !menu_.is_open() || menu_.is_capturing() || window_ == nullptr) {
+    if (gui_ == nullptr || !menu_.is_open() || menu_.is_capturing() || window_ == nullptr) {
         return;
     }
     // The pointer in window coordinates, onto the canvas.
@@ -245,37 +307,38 @@ void SdlPlayMenu::handle_event(const SDL_Event& event) {
         SDL_GetWindowSize(window_, &w, &h);
         return ImVec2(x * float(kCanvasWidth) / float(std::max(w, 1)), y * float(kCanvasHeight) / float(std::max(h, 1)));
     };
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(gui_);
+    ImGuiIO& io = ImGui::GetIO();
     switch (event.type) {
-    case SDL_EVENT_MOUSE_BUTTON_DOWN:
-    case SDL_EVENT_MOUSE_BUTTON_UP: {
-        if (event.button.button != SDL_BUTTON_LEFT) {
-            break;
-        }
-        const ImVec2 p = to_canvas(event.button.x, event.button.y);
-        const int element = layout_.hit(p.x, p.y);
-        if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
-            menu_.press(element);
-        } else {
-            menu_.release(element);
-        }
+    case SDL_EVENT_MOUSE_MOTION: {
+        const ImVec2 p = to_canvas(event.motion.x, event.motion.y);
+        io.AddMousePosEvent(p.x, p.y);
         break;
     }
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+    case SDL_EVENT_MOUSE_BUTTON_UP:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            const ImVec2 p = to_canvas(event.button.x, event.button.y);
+            io.AddMousePosEvent(p.x, p.y);
+            io.AddMouseButtonEvent(ImGuiMouseButton_Left, event.type == SDL_EVENT_MOUSE_BUTTON_DOWN);
+        }
+        break;
     case SDL_EVENT_MOUSE_WHEEL: {
         const ImVec2 p = to_canvas(event.wheel.mouse_x, event.wheel.mouse_y);
-        if (p.x >= float(kCanvasWidth) - MenuLayout::kPanelWidth) {
-            // Wheel away from the user (positive) scrolls up, unless the system flips it.
-            const float y = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-            layout_.wheel(-y);
-        }
+        io.AddMousePosEvent(p.x, p.y);
+        // Wheel away from the user (positive) scrolls up, unless the system flips it.
+        io.AddMouseWheelEvent(0, event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
         break;
     }
     default:
         break;
     }
+    ImGui::SetCurrentContext(previous);
 }
 
 void SdlPlayMenu::render_menu() {
-    if (!menu_.is_available() || !menu_.is_open() || gui_ == nullptr || renderer_ == nullptr || canvas_ == nullptr) {
+    if (gui_ == nullptr || !menu_.is_open() || renderer_ == nullptr || canvas_ == nullptr) {
         return;
     }
     int out_w = 0, out_h = 0;
@@ -294,8 +357,7 @@ void SdlPlayMenu::render_menu() {
     last_ticks_ = now;
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui::NewFrame();
-    layout_.update(menu_);
-    paint();
+    draw();
     ImGui::Render();
 
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -310,76 +372,248 @@ void SdlPlayMenu::render_menu() {
     SDL_RenderTexture(renderer_, canvas_, nullptr, &whole);
 }
 
-void SdlPlayMenu::paint() {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(float(kCanvasWidth), float(kCanvasHeight)));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+// Whole pixel sizes keep every glyph on the pixel grid.
+float SdlPlayMenu::px(float em_size) const { return std::round(em_size * em_scale_); }
+
+void SdlPlayMenu::remember(const MenuItem& item, int step) {
+    const ImVec2 a = ImGui::GetItemRectMin();
+    const ImVec2 b = ImGui::GetItemRectMax();
+    hits_.push_back({item, step, a.x, a.y, b.x, b.y});
+    if (ImGui::IsItemActivated()) {
+        menu_.press(item);
+    }
+}
+
+// One of the menu's buttons: text in its own size, centred unless asked.
+bool SdlPlayMenu::button(const MenuItem& item, int step, const char* text, float width, float height, float size,
+                         bool left_aligned) {
+    ImGui::PushID(int(item.kind) * 1000 + item.index * 4 + step + 1);
+    ImGui::PushFont(font_, px(size));
+    ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(left_aligned ? 0.0f : 0.5f, 0.5f));
+    const bool clicked = ImGui::Button(text, ImVec2(width, height));
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    ImGui::PopID();
+    remember(item, step);
+    return clicked;
+}
+
+void SdlPlayMenu::draw() {
+    hits_.clear();
+    ImGui::SetNextWindowPos(ImVec2(float(kCanvasWidth) - kPanelWidth, 0));
+    ImGui::SetNextWindowSize(ImVec2(kPanelWidth, float(kCanvasHeight)));
     ImGui::Begin("###play_menu", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
+                 (ImGuiWindowFlags_NoDecoration & ~ImGuiWindowFlags_NoScrollbar) | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing);
+    const ImVec2 origin = ImGui::GetWindowPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(origin, ImVec2(origin.x + kEdge, origin.y + float(kCanvasHeight)),
+                                              colour(kTan));
+    const UiText& t = ui_text(menu_.language());
 
-    const MenuRect panel = layout_.boxes.empty() ? MenuRect{} : layout_.boxes.front().border;
-    const float panel_right = layout_.scrollbar ? panel.x + panel.w - MenuLayout::kScrollbarWidth : panel.x + panel.w;
-    dl->PushClipRect(ImVec2(panel.x, panel.y), ImVec2(panel.x + panel.w, panel.y + panel.h), false);
+    ImGui::PushFont(font_, px(30));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(kHeading));
+    const float title_y = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(title_y + (line_height(30) - px(30)) * 0.5f);
+    ImGui::TextUnformatted(t.title);
+    ImGui::SetCursorPosY(title_y + line_height(30));
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    gap(6);
+    if (t.lead[0] != '\0') {
+        ImGui::PushFont(font_, px(15));
+        ImGui::PushStyleColor(ImGuiCol_Text, colour(kMuted));
+        ImGui::TextUnformatted(t.lead);
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+        gap(10);
+    }
+    tab_bar();
+    gap(18);
 
-    for (const MenuBox& b : layout_.boxes) {
-        const MenuRect r = layout_.on_canvas(b);
-        const ImVec2 p0(r.x, r.y);
-        const ImVec2 p1(r.x + r.w, r.y + r.h);
-        const float bt = b.border_width[0], br = b.border_width[1], bb = b.border_width[2], bl = b.border_width[3];
-        if (b.scrolls) {
-            // Rows scroll under the panel's padding box, left of the scrollbar.
-            dl->PushClipRect(ImVec2(panel.x + layout_.boxes.front().border_width[3], panel.y),
-                             ImVec2(panel_right, panel.y + panel.h), true);
-        }
-        if (b.top_radius > 0) {
-            // A tab: sides and top in one rounded shape, then the bottom edge
-            // and the inside with the radius less the border.
-            dl->AddRectFilled(p0, p1, colour(b.border_color[0]), b.top_radius, ImDrawFlags_RoundCornersTop);
-            dl->AddRectFilled(ImVec2(p0.x, p1.y - bb), p1, colour(b.border_color[2]));
-            dl->AddRectFilled(ImVec2(p0.x + bl, p0.y + bt), ImVec2(p1.x - br, p1.y - bb), colour(b.background),
-                              std::max(0.0f, b.top_radius - bt), ImDrawFlags_RoundCornersTop);
-        } else {
-            if ((b.background & 0xFF) != 0) {
-                dl->AddRectFilled(p0, p1, colour(b.background));
-            }
-            if (bt > 0) dl->AddRectFilled(p0, ImVec2(p1.x, p0.y + bt), colour(b.border_color[0]));
-            if (bb > 0) dl->AddRectFilled(ImVec2(p0.x, p1.y - bb), p1, colour(b.border_color[2]));
-            if (bl > 0) dl->AddRectFilled(ImVec2(p0.x, p0.y + bt), ImVec2(p0.x + bl, p1.y - bb), colour(b.border_color[3]));
-            if (br > 0) dl->AddRectFilled(ImVec2(p1.x - br, p0.y + bt), ImVec2(p1.x, p1.y - bb), colour(b.border_color[1]));
-        }
-        if (!b.text.empty() && font_ != nullptr) {
-            // Whole pixel sizes keep every glyph on the pixel grid (a one-pixel dot or
-            // dash at a fractional offset can fall between pixel centres).
-            const float size = std::round(b.font_size * em_scale_);
-            const char* begin = b.text.data();
-            const char* end = begin + b.text.size();
-            const float width = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end).x;
-            const float scroll = b.scrolls ? layout_.scroll : 0.0f;
-            const float x = b.centred ? b.content.x + (b.content.w - width) * 0.5f : b.content.x;
-            const float y = b.content.y - scroll + (b.line_height - size) * 0.5f;
-            const ImVec4 clip(r.x + bl, r.y + bt, r.x + r.w - br, r.y + r.h - bb);
-            dl->AddText(font_, size, ImVec2(std::round(x), std::round(y)), colour(b.color), begin, end, 0.0f, &clip);
-        }
-        if (b.scrolls) {
-            dl->PopClipRect();
-        }
+    const std::vector<MenuItem> rows = menu_.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        row(rows[i]);
+        gap(kRowGap);
     }
 
-    if (layout_.scrollbar) {
-        const MenuBox& s = layout_.scrollbar_box;
-        const MenuRect r = s.border;
-        dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), colour(s.background));
-        dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + s.border_width[3], r.y + r.h), colour(s.border_color[3]));
-        const MenuRect t = layout_.slider;
-        dl->AddRectFilled(ImVec2(t.x, t.y), ImVec2(t.x + t.w, t.y + t.h), colour(layout_.slider_color));
+    // Apply, idle while nothing is pending, with a wider gap above.
+    gap(12 - kRowGap);
+    const MenuItem apply{MenuItem::Kind::Apply, 0};
+    const bool pending = menu_.pending();
+    ImGui::PushStyleColor(ImGuiCol_Button, colour(pending ? kApplyBack : kIdleBack));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, colour(pending ? kApplyBack : kIdleBack));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, colour(pending ? kApplyBack : kIdleBack));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(pending ? kText : kIdleText));
+    ImGui::PushStyleColor(ImGuiCol_Border, colour(pending && menu_.focused() == apply ? kGold : kRowBorder));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(13, 0));
+    if (button(apply, 0, t.apply, kBlock, 2 + 20 + line_height(18), 18, true) && pending) {
+        menu_.click(apply, 0);
     }
-    dl->PopClipRect();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(5);
+    follow_focus(apply, ImGui::GetItemRectMin().y);
+
+    const std::string hint = menu_.hint();
+    if (!hint.empty()) {
+        gap(16);
+        ImGui::PushFont(font_, px(15));
+        ImGui::PushStyleColor(ImGuiCol_Text, colour(kMuted));
+        ImGui::TextUnformatted(hint.c_str());
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+    } else {
+        gap(kRowGap);
+    }
+    bool unused = true;
+    menu_.take_scroll_request(unused);  // the focused item was not drawn: nothing to follow
+    scroll_ = ImGui::GetScrollY();
+    max_scroll_ = ImGui::GetScrollMaxY();
     ImGui::End();
-    ImGui::PopStyleVar(2);
+}
+
+void SdlPlayMenu::tab_bar() {
+    // Tabs share the bar's width, less the shoulder names while a pad is
+    // connected; a 2-pixel line runs under them and they hang into it.
+    const char* left = menu_.shoulder_left();
+    const char* right = menu_.shoulder_right();
+    const float bump = left != nullptr ? 36.0f : 0.0f;
+    const float tab_w = (kBlock - 2 * bump - 4 * 4) / 4;
+    const float tab_h = 2 + 8 + line_height(15) + 10 + 2;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 bar = ImGui::GetCursorScreenPos();
+    dl->AddRectFilled(ImVec2(bar.x, bar.y + tab_h - 2), ImVec2(bar.x + kBlock, bar.y + tab_h), colour(kTan));
+    auto shoulder = [&](const char* text) {
+        ImGui::PushFont(font_, px(14));
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        const float w = ImGui::CalcTextSize(text).x;
+        dl->AddText(ImVec2(std::round(p.x + (bump - w) * 0.5f), p.y + (line_height(14) - px(14)) * 0.5f), colour(kGold),
+                    text);
+        ImGui::PopFont();
+        ImGui::Dummy(ImVec2(bump, tab_h));
+        ImGui::SameLine(0, 0);
+    };
+    if (left != nullptr) {
+        shoulder(left);
+    }
+    const UiText& t = ui_text(menu_.language());
+    for (int i = 0; i < kMenuTabs; ++i) {
+        const MenuItem item{MenuItem::Kind::Tab, i};
+        const float w = tab_w;
+        ImGui::PushID(i);
+        if (ImGui::InvisibleButton("tab", ImVec2(w, tab_h))) {
+            menu_.click(item, 0);
+        }
+        ImGui::PopID();
+        remember(item, 0);
+        follow_focus(item, ImGui::GetItemRectMin().y);
+        const ImVec2 a = ImGui::GetItemRectMin();
+        const ImVec2 b = ImGui::GetItemRectMax();
+        const bool on = menu_.tab() == i;
+        const bool focused = !on && menu_.focused() == item;
+        const std::uint32_t edge = on ? kTabOnBorder : focused ? kGold : kTan;
+        // Sides and top in one rounded shape, then the bottom edge and the
+        // inside with the radius less the border.
+        dl->AddRectFilled(a, b, colour(edge), 10, ImDrawFlags_RoundCornersTop);
+        dl->AddRectFilled(ImVec2(a.x, b.y - 2), b, colour(on ? kGold : focused ? kGold : kTabBottom));
+        dl->AddRectFilled(ImVec2(a.x + 2, a.y + 2), ImVec2(b.x - 2, b.y - 2), colour(on ? kGold : kTabBack), 8,
+                          ImDrawFlags_RoundCornersTop);
+        const char* const names[kMenuTabs] = {t.tab_video, t.tab_audio, t.tab_controls, t.tab_system};
+        ImGui::PushFont(font_, px(15));
+        const float text_w = ImGui::CalcTextSize(names[i]).x;
+        dl->AddText(ImVec2(std::round(a.x + (w - text_w) * 0.5f), a.y + 10 + (line_height(15) - px(15)) * 0.5f),
+                    colour(on ? kTabOnText : kText), names[i]);
+        ImGui::PopFont();
+        if (i < kMenuTabs - 1) {
+            ImGui::SameLine(0, 4);
+        }
+    }
+    if (right != nullptr) {
+        ImGui::SameLine(0, 4);
+        shoulder(right);
+        ImGui::NewLine();
+    }
+    ImGui::SetCursorScreenPos(ImVec2(bar.x, bar.y + tab_h));
+    ImGui::Dummy(ImVec2(0, 0));
+}
+
+void SdlPlayMenu::row(const MenuItem& item) {
+    const bool focused = menu_.focused() == item;
+    const std::string text = menu_.text(item);
+    const Setting* s = item.setting();
+    const bool binding = s != nullptr && (s->kind == SettingKind::Key || s->kind == SettingKind::Pad);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    ImGui::PushStyleColor(ImGuiCol_Border, colour(focused ? kGold : kRowBorder));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour(kText));
+    if (!item.has_arrows() && !binding) {
+        // A button row: text on the left.
+        for (ImGuiCol c : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive}) {
+            ImGui::PushStyleColor(c, colour(kRowBack));
+        }
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(13, 0));
+        if (button(item, 0, text.c_str(), kBlock, 2 + 20 + line_height(18), 18, true)) {
+            menu_.click(item, 0);
+        }
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor(3);
+    } else {
+        // Arrow, value, arrow; or the action's name and its control.
+        const float inner = binding ? 16 + line_height(16) : 20 + line_height(20);
+        dl->AddRectFilled(top, ImVec2(top.x + kBlock, top.y + inner + 2), colour(kRowBack));
+        ImGui::SetCursorScreenPos(ImVec2(top.x + 1, top.y + 1));
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+        auto colours = [](std::uint32_t c) {
+            for (ImGuiCol i : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive}) {
+                ImGui::PushStyleColor(i, colour(c));
+            }
+        };
+        if (binding) {
+            colours(0);
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 0));
+            const bool name = button(item, 1, text.c_str(), kNameWidth, inner, 16, true);
+            ImGui::PopStyleVar();
+            ImGui::PopStyleColor(3);
+            ImGui::SameLine(0, 0);
+            colours(kControlBack);
+            const bool slot = button(item, 0, menu_.slot_text(item).c_str(), kBlock - 2 - kNameWidth, inner, 16);
+            ImGui::PopStyleColor(3);
+            if (name || slot) {
+                menu_.click(item, 0);
+            }
+        } else {
+            colours(kControlBack);
+            const bool down = button(item, -1, "\xE2\x86\x90", kArrowWidth, inner, 20);  // U+2190
+            ImGui::PopStyleColor(3);
+            ImGui::SameLine(0, 0);
+            colours(0);
+            button(item, 0, text.c_str(), kBlock - 2 - 2 * kArrowWidth, inner, 16);
+            ImGui::PopStyleColor(3);
+            ImGui::SameLine(0, 0);
+            colours(kControlBack);
+            const bool up = button(item, +1, "\xE2\x86\x92", kArrowWidth, inner, 20);  // U+2192
+            ImGui::PopStyleColor(3);
+            if (down || up) {
+                menu_.click(item, down ? -1 : +1);
+            }
+        }
+        ImGui::PopStyleVar();
+        dl->AddRect(top, ImVec2(top.x + kBlock, top.y + inner + 2), colour(focused ? kGold : kRowBorder));
+        ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + inner + 2));
+        ImGui::Dummy(ImVec2(kBlock, 0));
+    }
+    ImGui::PopStyleColor(2);
+    follow_focus(item, top.y);
+}
+
+// Scrolls the item just drawn (its top at `top`, its bottom the last
+// widget's) into view when the focus moved to it by a key: its top to the
+// panel's top going down the list, its bottom to the bottom going up.
+void SdlPlayMenu::follow_focus(const MenuItem& item, float top) {
+    bool align_top = true;
+    if (menu_.focused() == item && menu_.take_scroll_request(align_top)) {
+        const float y = align_top ? top : ImGui::GetItemRectMax().y;
+        ImGui::SetScrollFromPosY(y - ImGui::GetWindowPos().y, align_top ? 0.0f : 1.0f);
+    }
 }
 
 std::unique_ptr<IPlayMenu> make_play_menu() { return std::make_unique<SdlPlayMenu>(); }

@@ -1,14 +1,13 @@
 // The play menu on screen: the `PlayMenu` controller plugged into the
-// presenter, drawn with Dear ImGui. Each frame while the menu is open it
-// lays out the options panel on a 1280 x 720 canvas texture (one
-// undecorated Dear ImGui window, painted box by box with the panel's own
-// sizes and colours) and stretches that canvas over the whole window, so
-// the panel always covers the right 520/1280 of it.
+// presenter, drawn in Dear ImGui's immediate mode. Each frame while the menu
+// is open it draws the options panel as one Dear ImGui window on a 1280 x 720
+// canvas texture and stretches that canvas over the whole window, so the
+// panel always covers the right 520/1280 of it.
 //
-// The menu has a Dear ImGui context of its own that never sees an input
-// event: keys and gamepad buttons reach the controller through the
-// presenter, and mouse clicks and the wheel are hit-tested against the
-// layout here. The debug window keeps the other context.
+// The menu has a Dear ImGui context of its own. Keys and gamepad buttons
+// reach the controller through the presenter (its focus is the menu's own,
+// drawn as a gold border); the mouse reaches Dear ImGui, whose buttons turn
+// clicks into `PlayMenu::click`. The debug window keeps the other context.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "platform/sdl_present.h"
-#include "ui/menu_layout.h"
 #include "ui/play_menu.h"
 
 struct ImGuiContext;
@@ -53,15 +51,27 @@ ImFont* add_menu_face(float size, std::string* path = nullptr, float* line_per_e
 // that was current, unless it was this one.
 void destroy_renderer_gui(ImGuiContext* gui);
 
+// Where a menu item was drawn on the canvas in the last frame, and the
+// step its button gives (-1 and +1 the arrows, 0 the row itself).
+struct MenuHit {
+    MenuItem item;
+    int step = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 class SdlPlayMenu final : public IPlayMenu {
 public:
+    static constexpr int kCanvasWidth = 1280;
+    static constexpr int kCanvasHeight = 720;
+    static constexpr float kPanelWidth = 520;
+
     SdlPlayMenu();
     ~SdlPlayMenu() override;
     SdlPlayMenu(const SdlPlayMenu&) = delete;
     SdlPlayMenu& operator=(const SdlPlayMenu&) = delete;
 
     bool init(SDL_Window* window, SDL_Renderer* renderer) override;
-    bool is_available() const override { return menu_.is_available(); }
+    bool is_available() const override { return gui_ != nullptr; }
     bool is_open() const override { return menu_.is_open(); }
     bool is_capturing() const override { return menu_.is_capturing(); }
     bool capturing_pad() const override { return menu_.capturing_pad(); }
@@ -78,23 +88,29 @@ public:
     int filter_preview() const override { return menu_.filter_preview(); }
     int gamepad_preview() const override { return menu_.gamepad_preview(); }
     void render_menu() override;
-    void flush_applied(Options& options) override { menu_.flush_applied(options); }
-    bool take_quit_request() override { return menu_.take_quit_request(); }
-    bool take_restart_request() override { return menu_.take_restart_request(); }
+    std::vector<MenuCommand> take_commands() override { return menu_.take_commands(); }
     void shutdown_menu() override;
 
     PlayMenu& controller() { return menu_; }
-    const MenuLayout& layout() const { return layout_; }
+    const std::vector<MenuHit>& hits() const { return hits_; }
+    const MenuHit* hit_of(const MenuItem& item, int step = 0) const;
+    float scroll() const { return scroll_; }
+    float max_scroll() const { return max_scroll_; }
     const std::string& font_path() const { return font_path_; }  // "" with the built-in face
 
 private:
-    bool load_font();
-    void paint();
+    void draw();
+    void tab_bar();
+    void row(const MenuItem& item);
+    bool button(const MenuItem& item, int step, const char* text, float width, float height, float size,
+                bool left_aligned = false);
+    void remember(const MenuItem& item, int step);
+    void follow_focus(const MenuItem& item, float top);
+    float px(float em_size) const;
 
     SdlBindingLabels labels_;
     SdlPadInfo pads_;
     PlayMenu menu_;
-    MenuLayout layout_;
     SDL_Window* window_ = nullptr;      // not owned
     SDL_Renderer* renderer_ = nullptr;  // not owned
     SDL_Texture* canvas_ = nullptr;     // owned; 1280 x 720 render target
@@ -103,6 +119,9 @@ private:
     float em_scale_ = 1.0f;             // the face's line height per em: Dear ImGui sizes by line height
     std::string font_path_;
     std::uint64_t last_ticks_ = 0;      // SDL_GetTicksNS of the last frame
+    std::vector<MenuHit> hits_;
+    float scroll_ = 0;
+    float max_scroll_ = 0;
 };
 
 std::unique_ptr<IPlayMenu> make_play_menu();

@@ -352,9 +352,6 @@ void SdlPresent::present(std::span<const std::uint32_t> pixels, int width, int h
     if (overlay_ready) {
         overlay.draw(last_destination, SDL_GetTicksNS());
     }
-    if (menu_ready && options != nullptr) {
-        menu->flush_applied(*options);
-    }
     if (debug_open && debug_ready) {
         debug->draw(options);
         if (debug->take_close_request()) {
@@ -547,11 +544,11 @@ bool SdlPresent::pump_events(bool& quit) {
     while (SDL_PollEvent(&event)) {
         handle_event(event, quit);
     }
-    if (menu_ready && options != nullptr) {
-        menu->flush_applied(*options);
-    }
-    if (menu_ready && menu->take_quit_request()) {
-        quit = true;
+    for (const MenuCommand c : menu_ready ? menu->take_commands() : std::vector<MenuCommand>{}) {
+        switch (c) {
+        case MenuCommand::Restart: restart_requested = true; break;
+        case MenuCommand::Quit: quit = true; break;
+        }
     }
     gamepad_navigation();
     return !quit;
@@ -687,7 +684,11 @@ void SdlPresent::gamepad_navigation() {
 
 bool SdlPresent::menu_open() { return debug_open || (menu_ready && menu->is_open()); }
 
-bool SdlPresent::take_restart_request() { return menu_ready && menu->take_restart_request(); }
+bool SdlPresent::take_restart_request() {
+    const bool r = restart_requested;
+    restart_requested = false;
+    return r;
+}
 
 void SdlPresent::set_vsync(bool on) {
     if (renderer != nullptr) {

@@ -23,6 +23,7 @@
 #include "platform/filters.h"
 #include "platform/present_backend.h"
 #include "ui/options.h"
+#include "ui/play_menu.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -56,9 +57,7 @@ public:
     virtual int filter_preview() const = 0;         // -1 when closed
     virtual int gamepad_preview() const = 0;        // -1 when closed
     virtual void render_menu() = 0;
-    virtual void flush_applied(Options& options) = 0;
-    virtual bool take_quit_request() = 0;
-    virtual bool take_restart_request() = 0;
+    virtual std::vector<MenuCommand> take_commands() = 0;  // what the user asked of the session
     virtual void shutdown_menu() = 0;
 };
 
@@ -126,6 +125,7 @@ public:
     bool debug_ready = false;              // the debug window's GUI context is set up
     bool prev_right_stick = false;         // previous gamepad states, for press edges
     bool prev_left_stick = false;
+    bool restart_requested = false;        // the menu's Restart, until the session takes it
     // D-pad up, down, left, right, south, east, left shoulder, right shoulder.
     std::array<bool, 8> prev_nav{};
     std::unique_ptr<IPlayMenu> menu;       // may be null: no play menu

@@ -1,13 +1,17 @@
-// "options.cfg": reading with limits and old spellings, writing in the fixed
-// 36-line form.
+// "options.cfg": read and written by walking the settings table, with its
+// limits and older spellings; written whole through a synced temporary file.
 #include "ui/options.h"
+
+#include <cstdio>
 
 #include <fstream>
 #include <limits>
-#include <locale>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "shared/file_sync.h"
+#include "ui/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -55,36 +59,6 @@ bool parse_bool(std::string_view s) {
     return lowered == "1" || lowered == "true" || lowered == "on" || lowered == "yes";
 }
 
-// Sets the field from an integer value limited to lo..hi; a value that is not
-// a number leaves the field as it was.
-void set_int(std::int32_t& field, std::string_view value, std::int32_t lo, std::int32_t hi) {
-    if (const std::optional<std::int32_t> v = parse_int(value)) {
-        field = *v < lo ? lo : (*v > hi ? hi : *v);
-    }
-}
-
-// "key0".."key7" / "pad0".."pad7" -> action number, else -1.
-int binding_index(std::string_view key, std::string_view prefix) {
-    if (key.size() == 4 && key.substr(0, 3) == prefix && key[3] >= '0' && key[3] <= '7') {
-        return key[3] - '0';
-    }
-    return -1;
-}
-
-struct BoolKey {
-    const char* key;
-    bool Options::*field;
-};
-
-constexpr BoolKey kBoolKeys[] = {
-    {"stage_select", &Options::stage_select}, {"skip_checksum", &Options::skip_checksum},
-    {"invincible", &Options::invincible},     {"untouchable", &Options::untouchable},
-    {"uncap_fps", &Options::uncap_fps},       {"debug_menu", &Options::debug_menu},
-    {"mono_audio", &Options::mono_audio},     {"fullscreen", &Options::fullscreen},
-    {"stretch", &Options::stretch},           {"vsync", &Options::vsync},
-    {"rewind", &Options::rewind},
-};
-
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) {
         s.remove_suffix(1);
@@ -98,44 +72,34 @@ std::string_view trim(std::string_view s) {
 } // namespace
 
 void parse_option_line(std::string_view key, std::string_view value, Options& o, bool& image_filter_seen) {
-    for (const BoolKey& b : kBoolKeys) {
-        if (key == b.key) {
-            o.*b.field = parse_bool(value);
+    for (const OldSpelling& old : kOldSpellings) {
+        if (key == old.key) {
+            if (parse_bool(value) && !image_filter_seen) {
+                set_setting(*find_setting(old.setting), o, old.value);
+            }
             return;
         }
     }
-    if (key == "scale") {
-        set_int(o.scale, value, 1, 6);
-    } else if (key == "volume") {
-        set_int(o.volume, value, 0, 100);
-    } else if (key == "gamepad") {
-        set_int(o.gamepad, value, 0, 15);
-    } else if (key == "image_filter") {
-        set_int(o.image_filter, value, 0, 7);
-        image_filter_seen = true;
-    } else if (key == "language") {
-        if (value == "en" || value == "english") {
-            o.language = 0;
-        } else if (value == "es" || value == "spanish" || value == "espanol" || value == "espa\xC3\xB1ol") {
-            o.language = 1;
-        } else {
-            set_int(o.language, value, 0, 1);
+    const Setting* s = find_setting(key);
+    if (s == nullptr) {
+        return;
+    }
+    for (const OldSpelling& old : kOldSpellings) {
+        image_filter_seen = image_filter_seen || key == old.setting;
+    }
+    if (s->kind == SettingKind::Switch) {
+        set_setting(*s, o, parse_bool(value) ? 1 : 0);
+        return;
+    }
+    for (const ValueAlias& alias : s->aliases) {
+        if (value == alias.text) {
+            set_setting(*s, o, alias.value);
+            return;
         }
-    } else if (key == "linear_filter") {
-        // Older files chose between sharp and smooth with this switch.
-        if (parse_bool(value) && !image_filter_seen) {
-            o.image_filter = 1;
-        }
-    } else if (key == "run_ahead") {
-        set_int(o.run_ahead, value, 0, 2);
-    } else if (key == "fast_forward_max") {
-        set_int(o.fast_forward_max, value, 2, 16);
-    } else if (key == "state_slot") {
-        set_int(o.state_slot, value, 0, 9);
-    } else if (const int k = binding_index(key, "key"); k >= 0) {
-        set_int(o.keys[static_cast<std::size_t>(k)], value, 0, 511);
-    } else if (const int p = binding_index(key, "pad"); p >= 0) {
-        set_int(o.pads[static_cast<std::size_t>(p)], value, -1, 101);
+    }
+    // A value that is not a number leaves the field as it was.
+    if (const std::optional<std::int32_t> v = parse_int(value)) {
+        set_setting(*s, o, clamp_setting(*s, *v));
     }
 }
 
@@ -181,6 +145,14 @@ std::optional<std::string> read_options_text(const fs::path& path, std::string& 
         return std::nullopt;
     }
     return text;
+}
+
+std::FILE* open_text_for_writing(const fs::path& path) {
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), L"w");
+#else
+    return std::fopen(path.c_str(), "w");
+#endif
 }
 
 // Follows a chain of symbolic links to the file they finally name (which may
@@ -282,40 +254,21 @@ bool save_options(const fs::path& path, const Options& o) {
     tmp += ".tmp";
     std::error_code ec;
     fs::remove(tmp, ec);
+    std::string text = "# Mirewick options. Edited by the Escape menu and the F1 menu.\n";
+    for (const Setting& s : kSettings) {
+        const std::int32_t v = setting_value(s, o);
+        text += s.key;
+        text += '=';
+        text += std::to_string(s.written_clamped ? clamp_setting(s, v) : v);
+        text += '\n';
+    }
     bool ok = false;
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.imbue(std::locale::classic());
-        auto b = [](bool v) { return v ? "1" : "0"; };
-        out << "# Mirewick options. Edited by the Escape menu and the F1 menu.\n";
-        out << "stage_select=" << b(o.stage_select) << "\n";
-        out << "skip_checksum=" << b(o.skip_checksum) << "\n";
-        out << "invincible=" << b(o.invincible) << "\n";
-        out << "untouchable=" << b(o.untouchable) << "\n";
-        out << "uncap_fps=" << b(o.uncap_fps) << "\n";
-        out << "debug_menu=" << b(o.debug_menu) << "\n";
-        out << "mono_audio=" << b(o.mono_audio) << "\n";
-        out << "fullscreen=" << b(o.fullscreen) << "\n";
-        out << "stretch=" << b(o.stretch) << "\n";
-        out << "image_filter=" << o.image_filter << "\n";
-        out << "language=" << (o.language < 0 ? 0 : (o.language > 1 ? 1 : o.language)) << "\n";
-        out << "vsync=" << b(o.vsync) << "\n";
-        out << "scale=" << o.scale << "\n";
-        out << "volume=" << o.volume << "\n";
-        out << "gamepad=" << o.gamepad << "\n";
-        for (int i = 0; i < kActionCount; ++i) {
-            out << "key" << i << "=" << o.keys[static_cast<std::size_t>(i)] << "\n";
-            out << "pad" << i << "=" << o.pads[static_cast<std::size_t>(i)] << "\n";
-        }
-        out << "run_ahead=" << o.run_ahead << "\n";
-        out << "rewind=" << b(o.rewind) << "\n";
-        out << "fast_forward_max=" << o.fast_forward_max << "\n";
-        out << "state_slot=" << o.state_slot << "\n";
-        out.close();
-        ok = !out.fail();
+    if (std::FILE* out = open_text_for_writing(tmp)) {
+        ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        ok = flush_to_disk(out) && ok;
+        ok = std::fclose(out) == 0 && ok;
+    } else {
+        return false;
     }
     if (ok && perms != fs::perms::unknown) {
         // The new file keeps the old one's permissions (a private file stays private).
@@ -325,6 +278,9 @@ bool save_options(const fs::path& path, const Options& o) {
     if (ok) {
         fs::rename(tmp, target, ec);
         ok = !ec;
+    }
+    if (ok) {
+        sync_folder(target.parent_path());
     }
     if (!ok) {
         fs::remove(tmp, ec);

@@ -13,31 +13,34 @@ namespace mw {
 
 inline constexpr int kActionCount = 8; // up, down, left, right, attack, jump, start, coin
 
+// The defaults are the rows of the settings table (ui/settings.h), which
+// also gives each field's limits.
 struct Options {
-    bool stage_select = false;  // "Stage select" cheat
-    bool skip_checksum = true;  // "Fast boot": power-on RAM/ROM/VRAM tests run unpaced
-    bool invincible = false;    // cheat
-    bool untouchable = false;   // cheat
-    bool uncap_fps = false;     // no frame pacing ("Unlock FPS")
-    bool debug_menu = false;    // F1 may open the debug window
-    bool mono_audio = false;
-    bool fullscreen = false;
-    bool stretch = false;       // stretch to fit instead of integer scaling
-    bool vsync = true;
-    std::int32_t scale = 3;         // integer window scale, 1..6
-    std::int32_t volume = 100;      // percent, 0..100
-    std::int32_t gamepad = 0;       // index into the connected gamepads, 0..15
-    std::int32_t image_filter = 0;  // 0..7; 0 Sharp, 1 Smooth
-    std::int32_t language = 0;      // 0 English, 1 Spanish
-    // SDL3 scancodes per action, 0..511; 0 is unbound. Arrows, Z, X, 1, 5.
-    std::array<std::int32_t, kActionCount> keys{82, 81, 80, 79, 29, 27, 30, 34};
+    Options();
+    bool stage_select;          // "Stage select" cheat
+    bool skip_checksum;         // "Fast boot": power-on RAM/ROM/VRAM tests run unpaced
+    bool invincible;            // cheat
+    bool untouchable;           // cheat
+    bool uncap_fps;             // no frame pacing ("Unlock FPS")
+    bool debug_menu;            // F1 may open the debug window
+    bool mono_audio;
+    bool fullscreen;
+    bool stretch;               // stretch to fit instead of integer scaling
+    bool vsync;
+    std::int32_t scale;         // integer window scale
+    std::int32_t volume;        // percent
+    std::int32_t gamepad;       // index into the connected gamepads
+    std::int32_t image_filter;  // 0 Sharp, 1 Smooth, then the CRT and other filters
+    std::int32_t language;      // 0 English, 1 Spanish
+    // SDL3 scancodes per action; 0 is unbound.
+    std::array<std::int32_t, kActionCount> keys;
     // SDL3 gamepad buttons per action: -1 unbound, 0..25 a button, 100 left
-    // trigger, 101 right trigger. D-pad, west, south, start, back.
-    std::array<std::int32_t, kActionCount> pads{11, 12, 13, 14, 2, 0, 6, 4};
-    std::int32_t run_ahead = 0;        // frames shown ahead of the real timeline, 0..2
-    bool rewind = true;                // record frames so that Backspace can rewind
-    std::int32_t fast_forward_max = 8; // fast-forward speed limit, 2..16 times
-    std::int32_t state_slot = 0;       // current save slot, 0..9
+    // trigger, 101 right trigger.
+    std::array<std::int32_t, kActionCount> pads;
+    std::int32_t run_ahead;        // frames shown ahead of the real timeline
+    bool rewind;                   // record frames so that Backspace can rewind
+    std::int32_t fast_forward_max; // fast-forward speed limit, times
+    std::int32_t state_slot;       // current save slot
     bool dirty = false;         // differs from the file; never stored
 };
 
@@ -64,7 +67,7 @@ Options parse_options_text(std::string_view text);
 // The options of load_options_file alone.
 Options load_options(const std::filesystem::path& path);
 
-// Writes the whole 36-line file through a temporary file beside the target
+// Writes the whole file, one line per setting, through a temporary file beside the target
 // that is renamed over it, so the old file stays whole when anything fails.
 // A symbolic link is followed: its final target is replaced and the link
 // stays. A target that is not a regular file, or that is read-only, is left

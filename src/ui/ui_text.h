@@ -7,6 +7,9 @@
 
 namespace mw {
 
+// The texts of a setting's values, by value; unused entries are null.
+using TextList = std::array<const char*, 8>;
+
 struct UiText {
     const char* title;            // menu heading
     const char* lead;             // sub-heading; empty hides the paragraph
@@ -26,25 +29,26 @@ struct UiText {
     const char* action_jump;
     const char* action_start;
     const char* action_coin;
-    const char* fullscreen_on;
-    const char* fullscreen_off;
-    const char* scale_prefix;     // followed by the number and "x"
-    const char* fit_stretch;
-    const char* fit_integer;
-    const char* filter_prefix;    // followed by the filter name
-    const char* vsync_on;
-    const char* vsync_off;
-    const char* uncap_on;
-    const char* uncap_off;
-    const char* volume_prefix;    // followed by the number and "%"
-    const char* mono_on;
-    const char* mono_off;
-    const char* language_prefix;  // followed by language_name
-    const char* language_name;    // the language's own name
+    // Setting rows: a label followed by the value's text.
+    const char* fullscreen_label;
+    const char* scale_label;      // then the number and "x"
+    const char* fit_label;        // then fit_values
+    const char* filter_label;     // then filter_names
+    const char* vsync_label;
+    const char* uncap_label;
+    const char* volume_label;     // then the number and "%"
+    const char* mono_label;
+    const char* language_label;   // then language_names
+    const char* gamepad_label;    // then the pad's name
+    const char* run_ahead_label;  // then run_ahead_values
+    const char* rewind_label;
+    TextList off_on;              // a switch's two values
+    TextList fit_values;          // integer, stretch
+    TextList language_names;      // each language in its own words
+    TextList run_ahead_values;    // 0, 1 and 2 frames
     const char* input_keyboard;
     const char* input_gamepad;
     const char* gamepad_none;     // no pad connected
-    const char* gamepad_prefix;   // followed by the pad's name
     const char* key_none;         // unbound key
     const char* button_none;      // unbound pad control
     const char* key_generic;      // key without a name
@@ -58,7 +62,7 @@ struct UiText {
     const char* hint_idle;
     const char* conflict_format;  // printf: control label, then action label
     const char* another_action;   // action label outside 0..7
-    std::array<const char*, 8> filter_names; // by Options::image_filter
+    TextList filter_names;        // by Options::image_filter
     // Lines shown over the game for a moment (printf formats take the slot
     // number, then a reason or a file name).
     const char* msg_state_saved;       // %d
@@ -85,13 +89,6 @@ struct UiText {
     const char* fast_boot_label;  // Options::skip_checksum
     const char* invincible_label;
     const char* untouchable_label;
-    // Run-ahead and rewind rows.
-    const char* run_ahead_prefix;  // followed by run_ahead_off, or the number and a frame word
-    const char* run_ahead_off;     // run-ahead 0
-    const char* frame_one;         // after "1 "
-    const char* frame_many;        // after "2 "
-    const char* rewind_on;
-    const char* rewind_off;
 };
 
 // The Spanish table for language 1, the English one for every other value.

@@ -116,8 +116,7 @@ TEST_F(MenuShotTest, EachTabInBothLanguages) {
         options.language = language;
         presenter->menu->open_menu(options);
         for (int tab = 0; tab < 4; ++tab) {
-            PlayMenu& m = menu->controller();
-            ASSERT_TRUE(m.fire(std::string("tab") + char('0' + tab)));
+            menu->controller().click({MenuItem::Kind::Tab, tab}, 0);
             int w = 0, h = 0;
             const std::string name = std::string(language == 1 ? "es_" : "en_") + kTabNames[tab];
             const Pixels out = shot(name, w, h);
@@ -148,19 +147,52 @@ TEST_F(MenuShotTest, EachTabInBothLanguages) {
 TEST_F(MenuShotTest, GamepadBindingsAndACapturePrompt) {
     presenter->menu->open_menu(options);
     PlayMenu& m = menu->controller();
-    ASSERT_TRUE(m.fire("tab2"));
-    ASSERT_TRUE(m.fire("map_up"));
-    ASSERT_TRUE(m.fire("vol_down"));  // something pending: Apply is live
-    ASSERT_TRUE(m.fire("b4p"));
+    auto setting = [](const char* key) { return MenuItem{MenuItem::Kind::Setting, int(find_setting(key) - kSettings)}; };
+    m.click({MenuItem::Kind::Tab, 2}, 0);
+    m.click({MenuItem::Kind::Button, int(MenuButton::InputKind)}, +1);
+    m.click(setting("volume"), -1);  // something pending: Apply is live
+    m.click(setting("pad4"), 0);
+    ASSERT_TRUE(m.capturing_pad());
     int w = 0, h = 0;
     const Pixels out = shot("en_controls_gamepad_capture", w, h);
     // Apply in its live red, and the prompt below it in the muted colour.
-    const MenuBox* apply = menu->layout().box_of(find_menu_element("apply"));
+    const MenuHit* apply = menu->hit_of({MenuItem::Kind::Apply, 0});
     ASSERT_NE(apply, nullptr);
-    const int apply_y = int(apply->border.y - menu->layout().scroll);
-    EXPECT_EQ(at(out, w, 795, apply_y + 3), 0x8F1D24u);
-    EXPECT_TRUE(menu->layout().scrollbar);
+    EXPECT_EQ(at(out, w, 795, int(apply->y0) + 3), 0x8F1D24u);
+    EXPECT_GT(menu->max_scroll(), 0.0f);
     EXPECT_GT(count_near(out, w, 1269, 0, 1278, 720, 0xE0B15A, 2), 1000);  // the slider
+}
+
+// The Controls tab with the gamepad row is taller than the canvas: the
+// panel scrolls so that the focused row is whole on the canvas, down to the
+// bottom and back to the top.
+TEST_F(MenuShotTest, TheFocusedRowIsScrolledIntoView) {
+    presenter->menu->open_menu(options);
+    PlayMenu& m = menu->controller();
+    m.click({MenuItem::Kind::Tab, 2}, 0);
+    m.click({MenuItem::Kind::Button, int(MenuButton::InputKind)}, +1);
+    m.click({MenuItem::Kind::Setting, int(find_setting("volume") - kSettings)}, -1);  // Apply joins the rows
+    auto draw = [&] {
+        presenter->present(frame, kScreenWidth, kScreenHeight);
+        presenter->present(frame, kScreenWidth, kScreenHeight);
+    };
+    draw();
+    EXPECT_EQ(menu->scroll(), 0.0f);
+    ASSERT_GT(menu->max_scroll(), 0.0f);
+    auto whole_on_canvas = [&] {
+        const MenuHit* hit = menu->hit_of(m.focused(), m.focused().has_arrows() ? -1 : 0);
+        return hit != nullptr && hit->y0 >= 0 && hit->y1 <= 720;
+    };
+    for (int i = 0; i < 11; ++i) {  // gamepad, eight pads, reset, Apply
+        m.move_focus(+1);
+        draw();
+        EXPECT_TRUE(whole_on_canvas()) << i;
+    }
+    ASSERT_EQ(m.focused().kind, MenuItem::Kind::Apply);
+    EXPECT_GT(menu->scroll(), 0.0f);
+    m.move_focus(+1);  // round to the first tab, back at the top
+    draw();
+    EXPECT_TRUE(whole_on_canvas());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include "platform/debug_window.h"
 #include "platform/menu_view.h"
+#include "../menu_names.h"
 #include "platform/sdl_present.h"
 #include "png_read.h"
 #include "shared/types.h"
@@ -149,8 +150,7 @@ protected:
         return s.str();
     }
     std::string focused_id() {
-        const int e = menu->controller().focused();
-        return e < 0 ? "" : std::string(menu_document()[std::size_t(e)].id);
+        return test::item_name(menu->controller().focused());
     }
 
     static test::Xvfb* server;
@@ -175,9 +175,9 @@ TEST_F(MenuWindowTest, TheMenuFindsASystemFace) {
 TEST_F(MenuWindowTest, FilterRowPreviewsAndEscapeClosesWithoutApplying) {
     keys("Escape");
     ASSERT_TRUE(until([&] { return presenter->menu_open(); }));
-    EXPECT_EQ(focused_id(), "full");
+    EXPECT_EQ(focused_id(), "fullscreen");
     keys("Down Down Down");
-    ASSERT_EQ(focused_id(), "filter_row");
+    ASSERT_EQ(focused_id(), "image_filter");
     keys("Right");
     // The new filter shows at once; the live record keeps the old one.
     EXPECT_EQ(menu->filter_preview(), 1);
@@ -209,8 +209,8 @@ TEST_F(MenuWindowTest, FilterRowPreviewsAndEscapeClosesWithoutApplying) {
 
 TEST_F(MenuWindowTest, ApplyRewritesTheFileOnTheNextPass) {
     keys("Escape Tab");
-    ASSERT_EQ(menu->controller().edited().tab, 1);
-    ASSERT_EQ(focused_id(), "vol_row");
+    ASSERT_EQ(menu->controller().tab(), 1);
+    ASSERT_EQ(focused_id(), "volume");
     keys("Left Left");
     EXPECT_EQ(menu->controller().edited().volume, 90);
     EXPECT_EQ(options.volume, 100);
@@ -226,7 +226,7 @@ TEST_F(MenuWindowTest, ApplyRewritesTheFileOnTheNextPass) {
 
 TEST_F(MenuWindowTest, QuitRowEndsTheRun) {
     keys("Escape q");
-    ASSERT_EQ(menu->controller().edited().tab, 3);
+    ASSERT_EQ(menu->controller().tab(), 3);
     keys("Down Down Down");
     ASSERT_EQ(focused_id(), "quit");
     EXPECT_TRUE(running);
@@ -294,20 +294,20 @@ TEST_F(MenuWindowTest, AMouseClickOnARowFiresIt) {
     // The "fit" row sits at canvas (791..1231, 230..274); the canvas of
     // 1280 x 720 is stretched over 864 x 672.
     click(int(1000 * 864.0 / 1280), int(250 * 672.0 / 720));
-    EXPECT_EQ(focused_id(), "fit");
+    EXPECT_EQ(focused_id(), "stretch");
     EXPECT_TRUE(menu->controller().edited().stretch);
     EXPECT_FALSE(options.stretch);
     // The right arrow of the scale row (canvas 1174..1230, 177..221).
     click(int(1200 * 864.0 / 1280), int(200 * 672.0 / 720));
-    EXPECT_EQ(focused_id(), "scale_row");
+    EXPECT_EQ(focused_id(), "scale");
     EXPECT_EQ(menu->controller().edited().scale, 4);
 }
 
 TEST_F(MenuWindowTest, CapturingAKeyThroughTheWindow) {
     keys("Escape Tab Tab");
-    ASSERT_EQ(menu->controller().edited().tab, 2);
+    ASSERT_EQ(menu->controller().tab(), 2);
     keys("Down Down Down Down Down");  // map_row, then attack is the fifth binding row
-    ASSERT_EQ(focused_id(), "bind4");
+    ASSERT_EQ(focused_id(), "key4");
     keys("Return");
     ASSERT_TRUE(menu->is_capturing());
     keys("F12");  // keeps its own meaning: neither bound nor closing the menu
@@ -318,7 +318,7 @@ TEST_F(MenuWindowTest, CapturingAKeyThroughTheWindow) {
     EXPECT_EQ(menu->controller().message(), "X already on Jump.");
     keys("Return BackSpace");
     EXPECT_EQ(menu->controller().edited().keys[4], 0);
-    EXPECT_EQ(menu->controller().variable_text("k4"), "None");
+    EXPECT_EQ(menu->controller().slot_text(test::item_named("key4")), "None");
     keys("Escape");  // closes the menu, dropping the edits
     EXPECT_FALSE(presenter->menu_open());
     EXPECT_EQ(options.keys[4], 29);
@@ -417,7 +417,7 @@ TEST_F(MenuWindowTest, PlayerKeysAreIgnoredWhileAMenuIsOpen) {
 
     // While a binding waits for a key, the player keys neither bind nor count.
     keys("Tab Tab Down Down");
-    ASSERT_EQ(focused_id(), "bind1");
+    ASSERT_EQ(focused_id(), "key1");
     keys("Return");
     ASSERT_TRUE(menu->is_capturing());
     keys("F5 F9 grave");
@@ -643,17 +643,17 @@ TEST_F(MenuPadTest, NavigateAndBindAPadButton) {
     press(SDL_GAMEPAD_BUTTON_LEFT_STICK);  // opens the menu
     ASSERT_TRUE(presenter->menu_open());
     PlayMenu& m = menu->controller();
-    EXPECT_EQ(m.pad_on(), 1);
-    EXPECT_EQ(m.variable_text("pad_label"), "Gamepad: Mirewick Test Pad");
+    EXPECT_EQ(m.pad_count(), 1);
+    EXPECT_EQ(m.text(test::item_named("gamepad")), "Gamepad: Mirewick Test Pad");
     press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
     press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
-    ASSERT_EQ(m.edited().tab, 2);
-    ASSERT_EQ(focused_id(), "map_row");
+    ASSERT_EQ(m.tab(), 2);
+    ASSERT_EQ(focused_id(), "input_kind");
     press(SDL_GAMEPAD_BUTTON_DPAD_RIGHT);  // gamepad bindings
-    EXPECT_EQ(m.map_kind(), 1);
+    EXPECT_TRUE(m.gamepad_kind());
     press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
     press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
-    ASSERT_EQ(focused_id(), "bind0");
+    ASSERT_EQ(focused_id(), "pad0");
     press(SDL_GAMEPAD_BUTTON_SOUTH);  // starts the capture; the release does not end it
     ASSERT_TRUE(m.is_capturing());
     ASSERT_TRUE(m.capturing_pad());
@@ -662,16 +662,16 @@ TEST_F(MenuPadTest, NavigateAndBindAPadButton) {
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     EXPECT_FALSE(m.is_capturing());
     EXPECT_EQ(m.edited().pads[0], 0);
-    EXPECT_EQ(m.variable_text("p0"), "A");
-    EXPECT_EQ(focused_id(), "bind0");
+    EXPECT_EQ(m.slot_text(test::item_named("pad0")), "A");
+    EXPECT_EQ(focused_id(), "pad0");
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_TRUE(m.is_capturing());
     // A D-pad button completes it without also moving the focus.
     press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
     EXPECT_FALSE(m.is_capturing());
     EXPECT_EQ(m.edited().pads[0], 12);
-    EXPECT_EQ(m.variable_text("p0"), "D-pad down");
-    EXPECT_EQ(focused_id(), "bind0");
+    EXPECT_EQ(m.slot_text(test::item_named("pad0")), "D-pad down");
+    EXPECT_EQ(focused_id(), "pad0");
     press(SDL_GAMEPAD_BUTTON_EAST);  // closes without applying
     EXPECT_FALSE(presenter->menu_open());
     EXPECT_EQ(options.pads[0], 11);
@@ -683,11 +683,11 @@ TEST_F(MenuPadTest, EastCancelsAKeyCaptureAndLeavesTheMenuOpen) {
     PlayMenu& m = menu->controller();
     press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
     press(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
-    ASSERT_EQ(m.edited().tab, 2);
-    ASSERT_EQ(m.map_kind(), 0);  // keyboard bindings shown
-    ASSERT_EQ(focused_id(), "map_row");
+    ASSERT_EQ(m.tab(), 2);
+    ASSERT_FALSE(m.gamepad_kind());  // keyboard bindings shown
+    ASSERT_EQ(focused_id(), "input_kind");
     press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);
-    ASSERT_EQ(focused_id(), "bind0");
+    ASSERT_EQ(focused_id(), "key0");
     const int key_before = m.edited().keys[0];
     press(SDL_GAMEPAD_BUTTON_SOUTH);
     ASSERT_TRUE(m.is_capturing());
@@ -697,7 +697,7 @@ TEST_F(MenuPadTest, EastCancelsAKeyCaptureAndLeavesTheMenuOpen) {
     EXPECT_EQ(m.edited().keys[0], key_before);
     settle(100);  // nor does its press close the menu once the capture has ended
     EXPECT_TRUE(presenter->menu_open());
-    EXPECT_EQ(focused_id(), "bind0");
+    EXPECT_EQ(focused_id(), "key0");
     press(SDL_GAMEPAD_BUTTON_EAST);  // without a capture, east closes the menu
     EXPECT_FALSE(presenter->menu_open());
 }

@@ -70,13 +70,14 @@ public:
     int filter_preview() const override { return open ? preview : -1; }
     int gamepad_preview() const override { return -1; }
     void render_menu() override { note("render_menu"); }
-    void flush_applied(Options&) override {}
-    bool take_quit_request() override {
-        const bool q = quit_request;
+    std::vector<MenuCommand> take_commands() override {
+        std::vector<MenuCommand> c;
+        if (quit_request) {
+            c.push_back(MenuCommand::Quit);
+        }
         quit_request = false;
-        return q;
+        return c;
     }
-    bool take_restart_request() override { return false; }
     void shutdown_menu() override {}
 
 private:

@@ -23,21 +23,20 @@ TEST_F(PlayMenuTest, StartingACaptureShowsTheSlotWaitingAndThePrompt) {
         PlayMenu m{labels, pads};
         Options o;
         o.language = language;
-        m.load();
-        m.open_menu(o);
-        ASSERT_TRUE(m.fire("b3k"));
+                m.open_menu(o);
+        m.click(item_named("key3"), 0);
         EXPECT_TRUE(m.is_capturing());
         EXPECT_FALSE(m.capturing_pad());
-        EXPECT_EQ(m.capture_slot(), 3);
-        EXPECT_EQ(m.variable_text("k3"), "...");
-        EXPECT_EQ(m.variable_text("p3"), language == 1 ? "Cruz der." : "D-pad right");
-        EXPECT_EQ(m.variable_text("hint_label"), language == 1 ? "Pulsa una tecla. Retroceso borra. Escape cancela."
+        EXPECT_EQ(item_name(m.captured()), "key3");
+        EXPECT_EQ(m.slot_text(item_named("key3")), "...");
+        EXPECT_EQ(m.slot_text(item_named("pad3")), language == 1 ? "Cruz der." : "D-pad right");
+        EXPECT_EQ(m.hint(), language == 1 ? "Pulsa una tecla. Retroceso borra. Escape cancela."
                                                                  : "Press a key. Backspace clears. Escape cancels.");
-        ASSERT_TRUE(m.fire("b3p"));
+        m.click(item_named("pad3"), 0);
         EXPECT_TRUE(m.capturing_pad());
-        EXPECT_EQ(m.variable_text("k3"), "Right");
-        EXPECT_EQ(m.variable_text("p3"), "...");
-        EXPECT_EQ(m.variable_text("hint_label"), language == 1 ? "Pulsa un boton. Retroceso borra. Escape cancela."
+        EXPECT_EQ(m.slot_text(item_named("key3")), "Right");
+        EXPECT_EQ(m.slot_text(item_named("pad3")), "...");
+        EXPECT_EQ(m.hint(), language == 1 ? "Pulsa un boton. Retroceso borra. Escape cancela."
                                                                  : "Press a button. Backspace clears. Escape cancels.");
     }
 }
@@ -51,16 +50,15 @@ TEST_F(PlayMenuTest, AKeyAlreadyBoundIsSharedAndNamed) {
         PlayMenu m{labels, pads};
         Options o;
         o.language = c.language;
-        m.load();
-        m.open_menu(o);
-        ASSERT_TRUE(m.fire("b4k"));  // attack
+                m.open_menu(o);
+        m.click(item_named("key4"), 0);  // attack
         m.capture_key(kX, false);
         EXPECT_FALSE(m.is_capturing());
         EXPECT_EQ(m.edited().keys[4], kX);
         EXPECT_EQ(m.edited().keys[5], kX);  // jump keeps it too
         EXPECT_EQ(m.message(), c.message);
-        EXPECT_EQ(m.variable_text("hint_label"), c.message);
-        EXPECT_EQ(m.variable_text("k4"), "X");
+        EXPECT_EQ(m.hint(), c.message);
+        EXPECT_EQ(m.slot_text(item_named("key4")), "X");
         EXPECT_EQ(o.keys[4], 29);  // nothing reaches the options before Apply
     }
 }
@@ -68,32 +66,32 @@ TEST_F(PlayMenuTest, AKeyAlreadyBoundIsSharedAndNamed) {
 TEST_F(PlayMenuTest, TheFirstOtherActionInOrderIsNamed) {
     options.keys = {kA, 81, kA, 79, 29, kA, 30, 34};
     open();
-    ASSERT_TRUE(menu.fire("b5k"));
+    click("key5");
     menu.capture_key(kA, false);  // jump already has it; up is the first other
     EXPECT_EQ(menu.message(), "A already on Up.");
-    ASSERT_TRUE(menu.fire("b0k"));
-    EXPECT_EQ(text("hint_label"), "Press a key. Backspace clears. Escape cancels.");
+    click("key0");
+    EXPECT_EQ(menu.hint(), "Press a key. Backspace clears. Escape cancels.");
     menu.capture_key(kA, false);  // up keeps its own key: left is named
     EXPECT_EQ(menu.message(), "A already on Left.");
 }
 
 TEST_F(PlayMenuTest, AFreeKeyBindsAndClearsTheMessage) {
     open();
-    ASSERT_TRUE(menu.fire("b4k"));
+    click("key4");
     menu.capture_key(kX, false);
     ASSERT_FALSE(menu.message().empty());
-    ASSERT_TRUE(menu.fire("b6k"));
+    click("key6");
     menu.capture_key(kA, false);
     EXPECT_EQ(menu.edited().keys[6], kA);
     EXPECT_EQ(menu.message(), "");
-    EXPECT_EQ(text("hint_label"), "");
-    EXPECT_EQ(text("k6"), "A");
+    EXPECT_EQ(menu.hint(), "");
+    EXPECT_EQ(slot("key6"), "A");
 }
 
 TEST_F(PlayMenuTest, ALongControlNameIsCutTo159Characters) {
     options.keys[2] = 300;
     open();
-    ASSERT_TRUE(menu.fire("b1k"));
+    click("key1");
     menu.capture_key(300, false);
     EXPECT_EQ(menu.message().size(), 159u);
     EXPECT_EQ(menu.message(), std::string(159, 'W'));
@@ -101,12 +99,12 @@ TEST_F(PlayMenuTest, ALongControlNameIsCutTo159Characters) {
 
 TEST_F(PlayMenuTest, MenuKeysDoNotBindAndTheCaptureKeepsWaiting) {
     open();
-    ASSERT_TRUE(menu.fire("b4k"));
+    click("key4");
     for (int key : {kEscape, kF1, kF11, kF12, kGrave, kF5, 63, 64, 65, 66, kF10}) {
         menu.capture_key(key, false);
         EXPECT_TRUE(menu.is_capturing()) << key;
         EXPECT_EQ(menu.edited().keys[4], 29) << key;
-        EXPECT_EQ(text("k4"), "...") << key;
+        EXPECT_EQ(slot("key4"), "...") << key;
     }
     menu.capture_key(kA, false);
     EXPECT_EQ(menu.edited().keys[4], kA);
@@ -117,27 +115,26 @@ TEST_F(PlayMenuTest, BackspaceClearsTheSlotOfEitherKind) {
         PlayMenu m{labels, pads};
         Options o;
         o.language = language;
-        m.load();
-        m.open_menu(o);
-        ASSERT_TRUE(m.fire("b4k"));
+                m.open_menu(o);
+        m.click(item_named("key4"), 0);
         m.capture_key(kX, false);  // leaves a conflict message behind
-        ASSERT_TRUE(m.fire("b4k"));
+        m.click(item_named("key4"), 0);
         m.capture_key(kBackspace, true);
         EXPECT_FALSE(m.is_capturing());
         EXPECT_EQ(m.edited().keys[4], 0);
-        EXPECT_EQ(m.variable_text("k4"), language == 1 ? "Ninguna" : "None");
+        EXPECT_EQ(m.slot_text(item_named("key4")), language == 1 ? "Ninguna" : "None");
         EXPECT_EQ(m.message(), "");
-        ASSERT_TRUE(m.fire("b4p"));
+        m.click(item_named("pad4"), 0);
         m.capture_key(kBackspace, true);
         EXPECT_EQ(m.edited().pads[4], -1);
         EXPECT_EQ(m.edited().keys[4], 0);
-        EXPECT_EQ(m.variable_text("p4"), language == 1 ? "Ninguno" : "None");
+        EXPECT_EQ(m.slot_text(item_named("pad4")), language == 1 ? "Ninguno" : "None");
     }
 }
 
 TEST_F(PlayMenuTest, KeysAreIgnoredWhileAPadSlotIsCaptured) {
     open();
-    ASSERT_TRUE(menu.fire("b4p"));
+    click("pad4");
     for (int key : {kA, kX, 29, kF12}) {
         menu.capture_key(key, false);
         EXPECT_TRUE(menu.is_capturing()) << key;
@@ -148,7 +145,7 @@ TEST_F(PlayMenuTest, KeysAreIgnoredWhileAPadSlotIsCaptured) {
 
 TEST_F(PlayMenuTest, PadButtonsAreIgnoredWhileAKeySlotIsCaptured) {
     open();
-    ASSERT_TRUE(menu.fire("b4k"));
+    click("key4");
     menu.capture_pad_button(3);
     EXPECT_TRUE(menu.is_capturing());
     EXPECT_EQ(menu.edited().pads, options.pads);
@@ -156,7 +153,7 @@ TEST_F(PlayMenuTest, PadButtonsAreIgnoredWhileAKeySlotIsCaptured) {
 
 TEST_F(PlayMenuTest, GuideAndLeftStickDoNotBind) {
     open();
-    ASSERT_TRUE(menu.fire("b6p"));
+    click("pad6");
     menu.capture_pad_button(5);
     menu.capture_pad_button(7);
     EXPECT_TRUE(menu.is_capturing());
@@ -164,58 +161,58 @@ TEST_F(PlayMenuTest, GuideAndLeftStickDoNotBind) {
     menu.capture_pad_button(100);
     EXPECT_FALSE(menu.is_capturing());
     EXPECT_EQ(menu.edited().pads[6], 100);
-    EXPECT_EQ(text("p6"), "LT");
+    EXPECT_EQ(slot("pad6"), "LT");
     EXPECT_EQ(menu.message(), "");
 }
 
 TEST_F(PlayMenuTest, APadControlAlreadyBoundIsSharedAndNamed) {
     open(1);
-    ASSERT_TRUE(menu.fire("b4p"));  // attack; south (0) is jump's
+    click("pad4");  // attack; south (0) is jump's
     menu.capture_pad_button(0);
     EXPECT_EQ(menu.edited().pads[4], 0);
     EXPECT_EQ(menu.edited().pads[5], 0);
     EXPECT_EQ(menu.message(), "A ya esta en Salto.");
-    ASSERT_TRUE(menu.fire("lang_up"));
-    ASSERT_TRUE(menu.fire("b7p"));
+    click("language", 1);
+    click("pad7");
     menu.capture_pad_button(11);  // D-pad up belongs to up
     EXPECT_EQ(menu.message(), "D-pad up already on Up.");
 }
 
 TEST_F(PlayMenuTest, CancellingKeepsTheBindingAndTheMessage) {
     open();
-    ASSERT_TRUE(menu.fire("b4k"));
+    click("key4");
     menu.capture_key(kX, false);
     const std::string message = menu.message();
-    ASSERT_TRUE(menu.fire("b2k"));
+    click("key2");
     menu.cancel_capture();
     EXPECT_FALSE(menu.is_capturing());
     EXPECT_EQ(menu.edited().keys[2], 80);
-    EXPECT_EQ(text("k2"), "Left");
+    EXPECT_EQ(slot("key2"), "Left");
     EXPECT_EQ(menu.message(), message);
-    EXPECT_EQ(text("hint_label"), message);
+    EXPECT_EQ(menu.hint(), message);
 }
 
 TEST_F(PlayMenuTest, SwitchingTheKindOrResettingCancelsTheCapture) {
     open();
-    ASSERT_TRUE(menu.fire("b1k"));
-    ASSERT_TRUE(menu.fire("map_up"));
+    click("key1");
+    click("input_kind", 1);
     EXPECT_FALSE(menu.is_capturing());
-    EXPECT_EQ(menu.map_kind(), 1);
-    EXPECT_EQ(menu.map_label(), "Input: Gamepad");
-    EXPECT_EQ(text("k1"), "Down");
-    ASSERT_TRUE(menu.fire("b1p"));
-    ASSERT_TRUE(menu.fire("binds_reset"));
+    EXPECT_TRUE(menu.gamepad_kind());
+    EXPECT_EQ(text("input_kind"), "Input: Gamepad");
+    EXPECT_EQ(slot("key1"), "Down");
+    click("pad1");
+    click("reset_controls");
     EXPECT_FALSE(menu.is_capturing());
-    EXPECT_EQ(text("p1"), "D-pad down");
-    ASSERT_TRUE(menu.fire("b1p"));
+    EXPECT_EQ(slot("pad1"), "D-pad down");
+    click("pad1");
     menu.close_menu();
     EXPECT_FALSE(menu.is_capturing());
-    EXPECT_EQ(menu.capture_slot(), -1);
+    EXPECT_EQ(menu.captured().kind, MenuItem::Kind::None);
 }
 
 TEST_F(PlayMenuTest, CaptureNeedsAnOpenMenu) {
     open();
-    ASSERT_TRUE(menu.fire("b0k"));
+    click("key0");
     menu.close_menu();
     menu.capture_key(kA, false);
     menu.open_menu(options);

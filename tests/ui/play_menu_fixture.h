@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/menu_document.h"
+#include "../menu_names.h"
 #include "ui/play_menu.h"
 
 namespace mw::test {
@@ -76,31 +76,26 @@ protected:
 
     void open(int language = 0) {
         options.language = language;
-        menu.load();
         menu.open_menu(options);
     }
-    void fire_all(std::initializer_list<const char*> events) {
-        for (const char* e : events) {
-            ASSERT_TRUE(menu.fire(e)) << e;
+    static MenuItem item(const char* name) {
+        const MenuItem i = item_named(name);
+        EXPECT_NE(i.kind, MenuItem::Kind::None) << name;
+        return i;
+    }
+    void click(const char* name, int step = 0) { menu.click(item(name), step); }
+    std::string focused_id() const { return item_name(menu.focused()); }
+    std::string text(const char* name) const { return menu.text(item(name)); }
+    std::string slot(const char* name) const { return menu.slot_text(item(name)); }
+    static std::vector<std::string> names(const std::vector<MenuItem>& items) {
+        std::vector<std::string> out;
+        for (const MenuItem& i : items) {
+            out.push_back(item_name(i));
         }
+        return out;
     }
-    static int element(const char* id) {
-        const int e = find_menu_element(id);
-        EXPECT_GE(e, 0) << id;
-        return e;
-    }
-    static std::string id_of(int e) {
-        return e < 0 ? std::string("(none)") : std::string(menu_document()[std::size_t(e)].id);
-    }
-    std::string focused_id() const { return id_of(menu.focused()); }
-    std::string text(const char* variable) const { return std::string(menu.variable_text(variable)); }
-    std::vector<std::string> focus_ids() const {
-        std::vector<std::string> ids;
-        for (int e : menu.focusable_rows()) {
-            ids.push_back(id_of(e));
-        }
-        return ids;
-    }
+    std::vector<std::string> focus_ids() const { return names(menu.focusable()); }
+    std::vector<std::string> row_ids() const { return names(menu.rows()); }
 };
 
 } // namespace mw::test

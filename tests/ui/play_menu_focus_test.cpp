@@ -1,10 +1,12 @@
 // The play menu's element tree: which rows show on which tab, focus order
 // and wrap-around, tab changes, adjust and activate, mouse clicks, and the
 // gamepad row with zero, one and two pads.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "play_menu_fixture.h"
+#include "ui/ui_text.h"
 
 namespace mw::test {
 namespace {
@@ -18,109 +20,70 @@ Ids with(Ids a, const Ids& b) {
     return a;
 }
 
-TEST(MenuDocument, IdsAreUniqueAndTheControllerFindsItsRows) {
-    const auto& doc = menu_document();
-    for (std::size_t i = 0; i < doc.size(); ++i) {
-        for (std::size_t j = i + 1; j < doc.size(); ++j) {
-            if (!doc[i].id.empty()) {
-                EXPECT_NE(doc[i].id, doc[j].id) << i << " " << j;
-            }
-        }
-        if (doc[i].parent >= 0) {
-            EXPECT_LT(doc[i].parent, int(i));  // parents come first: document order
-        }
-    }
-    for (const char* id : {"panel", "tab0", "tab3", "full", "scale_row", "scale_down", "scale_up", "fit", "filter_row",
-                           "filter_down", "filter_up", "vsync", "vol_row", "vol_down", "vol_up", "mono", "map_row",
-                           "map_down", "map_up", "pad_row", "pad_down", "pad_up", "bind0", "bind7", "binds_reset",
-                           "lang_row", "lang_down", "lang_up", "uncap", "reset", "quit", "apply", "runahead_row",
-                           "runahead_down", "runahead_up", "rewind"}) {
-        EXPECT_GE(find_menu_element(id), 0) << id;
-    }
-    EXPECT_EQ(find_menu_element("bind8"), -1);
-    EXPECT_EQ(find_menu_element(""), -1);
-    const MenuElement& row = doc[std::size_t(find_menu_element("bind2"))];
-    EXPECT_TRUE(has_written_class(row, "pair"));
-    EXPECT_TRUE(has_written_class(row, "hit"));
-    EXPECT_FALSE(has_written_class(row, "pai"));
-    EXPECT_TRUE(has_written_class(doc[std::size_t(find_menu_element("tab1"))], "tab"));
-    EXPECT_TRUE(has_written_class(doc[std::size_t(find_menu_element("apply"))], "apply"));
-}
-
 TEST_F(PlayMenuTest, EachTabShowsItsRowsInOrder) {
     struct Case {
-        const char* event;
-        int map_kind;
+        const char* tab;
+        bool gamepad;
         Ids rows;
     };
     const Case cases[] = {
-        {"tab0", 0, with(kTabs, {"full", "scale_row", "fit", "filter_row", "vsync", "runahead_row"})},
-        {"tab1", 0, with(kTabs, {"vol_row", "mono"})},
-        {"tab2", 0,
-         with(kTabs, {"map_row", "bind0", "bind1", "bind2", "bind3", "bind4", "bind5", "bind6", "bind7",
-                      "binds_reset"})},
-        {"tab2", 1,
-         with(kTabs, {"map_row", "pad_row", "bind0", "bind1", "bind2", "bind3", "bind4", "bind5", "bind6", "bind7",
-                      "binds_reset"})},
-        {"tab3", 0, with(kTabs, {"lang_row", "uncap", "reset", "quit", "rewind"})},
+        {"tab0", false, with(kTabs, {"fullscreen", "scale", "stretch", "image_filter", "vsync", "run_ahead"})},
+        {"tab1", false, with(kTabs, {"volume", "mono_audio"})},
+        {"tab2", false,
+         with(kTabs, {"input_kind", "key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7",
+                      "reset_controls"})},
+        {"tab2", true,
+         with(kTabs, {"input_kind", "gamepad", "pad0", "pad1", "pad2", "pad3", "pad4", "pad5", "pad6", "pad7",
+                      "reset_controls"})},
+        {"tab3", false, with(kTabs, {"language", "uncap_fps", "restart", "quit", "rewind"})},
     };
     open();
     for (const Case& c : cases) {
-        if (menu.map_kind() != c.map_kind) {
-            ASSERT_TRUE(menu.fire("map_up"));
+        if (menu.gamepad_kind() != c.gamepad) {
+            click("input_kind", 1);
         }
-        ASSERT_TRUE(menu.fire(c.event));
-        EXPECT_EQ(focus_ids(), c.rows) << c.event << " map_kind " << c.map_kind;
+        click(c.tab);
+        EXPECT_EQ(focus_ids(), c.rows) << c.tab << " gamepad " << c.gamepad;
         // With something pending, Apply joins the cycle at its end.
-        ASSERT_TRUE(menu.fire("mono"));
-        EXPECT_EQ(focus_ids(), with(c.rows, {"apply"})) << c.event;
-        ASSERT_TRUE(menu.fire("mono"));
+        click("mono_audio");
+        EXPECT_EQ(focus_ids(), with(c.rows, {"apply"})) << c.tab;
+        click("mono_audio");
     }
 }
 
-TEST_F(PlayMenuTest, OnlyTheShownSlotOfEachBindingRowExists) {
+TEST_F(PlayMenuTest, TheControlsTabShowsTheBindingsOfTheKindShown) {
     open();
-    ASSERT_TRUE(menu.fire("tab2"));
-    const auto& doc = menu_document();
-    const int row = element("bind5");
-    std::vector<int> slots;
-    for (std::size_t c = 0; c < doc.size(); ++c) {
-        if (doc[c].parent == row && has_written_class(doc[c], "slot")) {
-            slots.push_back(int(c));
-        }
-    }
-    ASSERT_EQ(slots.size(), 2u);
-    EXPECT_TRUE(menu.element_visible(slots[0]));
-    EXPECT_FALSE(menu.element_visible(slots[1]));
-    EXPECT_EQ(menu.element_text(slots[0]), "X");
-    EXPECT_FALSE(menu.element_visible(element("pad_row")));
-    ASSERT_TRUE(menu.fire("map_down"));
-    EXPECT_FALSE(menu.element_visible(slots[0]));
-    EXPECT_TRUE(menu.element_visible(slots[1]));
-    EXPECT_EQ(menu.element_text(slots[1]), "A");
-    EXPECT_TRUE(menu.element_visible(element("pad_row")));
-    // Rows of other tabs do not exist meanwhile.
-    EXPECT_FALSE(menu.element_visible(element("full")));
-    EXPECT_FALSE(menu.element_visible(element("scale_up")));
+    click("tab2");
+    EXPECT_EQ(text("key5"), "Jump");
+    EXPECT_EQ(slot("key5"), "X");
+    EXPECT_EQ(text("input_kind"), "Input: Keyboard");
+    click("input_kind", -1);
+    EXPECT_EQ(text("input_kind"), "Input: Gamepad");
+    EXPECT_EQ(text("pad5"), "Jump");
+    EXPECT_EQ(slot("pad5"), "A");
+    const Ids rows = row_ids();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "key5"), 0);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "pad5"), 1);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "fullscreen"), 0);  // rows of other tabs are not there
 }
 
 TEST_F(PlayMenuTest, TheSelectedTabCarriesOn) {
     open();
     for (int t = 0; t < 4; ++t) {
-        ASSERT_TRUE(menu.fire(kTabs[std::size_t(t)].c_str()));
-        for (int u = 0; u < 4; ++u) {
-            EXPECT_EQ(menu.element_has_class(element(kTabs[std::size_t(u)].c_str()), "on"), t == u) << t << " " << u;
-        }
+        click(kTabs[std::size_t(t)].c_str());
+        EXPECT_EQ(menu.tab(), t);
+        menu.switch_tab(0);
+        EXPECT_EQ(menu.tab(), t);
     }
 }
 
 TEST_F(PlayMenuTest, OpeningFocusesTheFirstRowOfTheTab) {
     open();
-    EXPECT_EQ(focused_id(), "full");
-    const ScrollRequest r = menu.take_scroll_request();
-    EXPECT_EQ(r.element, element("full"));
-    EXPECT_TRUE(r.align_top);
-    EXPECT_EQ(menu.take_scroll_request().element, -1);
+    EXPECT_EQ(focused_id(), "fullscreen");
+    bool top = false;
+    EXPECT_TRUE(menu.take_scroll_request(top));
+    EXPECT_TRUE(top);
+    EXPECT_FALSE(menu.take_scroll_request(top));
 }
 
 TEST_F(PlayMenuTest, FocusWrapsAroundInBothDirections) {
@@ -128,37 +91,39 @@ TEST_F(PlayMenuTest, FocusWrapsAroundInBothDirections) {
         bool pending;
         const char* last;
     };
-    for (const Case& c : {Case{false, "runahead_row"}, Case{true, "apply"}}) {
+    for (const Case& c : {Case{false, "run_ahead"}, Case{true, "apply"}}) {
         PlayMenu m{labels, pads};
         Options o;
-        m.load();
-        m.open_menu(o);
+                m.open_menu(o);
         if (c.pending) {
-            ASSERT_TRUE(m.fire("full"));
+            m.click(item_named("fullscreen"), 0);
         }
-        const std::vector<int> rows = m.focusable_rows();
+        const std::vector<MenuItem> rows = m.focusable();
+        bool top = true;
         // Up from the first row climbs through the tabs, then wraps to the end.
         m.move_focus(-1);
-        EXPECT_EQ(id_of(m.focused()), "tab3");
+        EXPECT_EQ(item_name(m.focused()), "tab3");
         for (int i = 0; i < 4; ++i) {
             m.move_focus(-1);
         }
-        EXPECT_EQ(id_of(m.focused()), c.last) << c.pending;
-        EXPECT_FALSE(m.take_scroll_request().align_top);
+        EXPECT_EQ(item_name(m.focused()), c.last) << c.pending;
+        EXPECT_TRUE(m.take_scroll_request(top));
+        EXPECT_FALSE(top);
         m.move_focus(+1);
-        EXPECT_EQ(id_of(m.focused()), "tab0") << c.pending;
-        EXPECT_TRUE(m.take_scroll_request().align_top);
+        EXPECT_EQ(item_name(m.focused()), "tab0") << c.pending;
+        EXPECT_TRUE(m.take_scroll_request(top));
+        EXPECT_TRUE(top);
         // A full round comes back to the same row.
         for (std::size_t i = 0; i < rows.size(); ++i) {
             m.move_focus(+1);
         }
-        EXPECT_EQ(id_of(m.focused()), "tab0");
+        EXPECT_EQ(item_name(m.focused()), "tab0");
     }
 }
 
 TEST_F(PlayMenuTest, FocusOnAnIdleApplyMovesToTheFirstRow) {
     open();
-    ASSERT_TRUE(menu.fire("vol_down"));
+    click("volume", -1);
     menu.move_focus(-1);
     ASSERT_EQ(focused_id(), "tab3");
     for (int i = 0; i < 4; ++i) {
@@ -170,60 +135,59 @@ TEST_F(PlayMenuTest, FocusOnAnIdleApplyMovesToTheFirstRow) {
     EXPECT_EQ(options.volume, 95);
     EXPECT_EQ(focused_id(), "apply");
     menu.move_focus(+1);
-    EXPECT_EQ(focused_id(), "full");
+    EXPECT_EQ(focused_id(), "fullscreen");
 }
 
 TEST_F(PlayMenuTest, ChangingTabMovesTheFocusOnTheNextFrame) {
     open();
     menu.switch_tab(+1);
-    EXPECT_EQ(menu.edited().tab, 1);
-    EXPECT_EQ(focused_id(), "full");  // not yet
+    EXPECT_EQ(menu.tab(), 1);
+    EXPECT_EQ(focused_id(), "fullscreen");  // not yet
     menu.prepare_frame();
-    EXPECT_EQ(focused_id(), "vol_row");
+    EXPECT_EQ(focused_id(), "volume");
     menu.switch_tab(-1);
     menu.switch_tab(-1);
-    EXPECT_EQ(menu.edited().tab, 3);
-    EXPECT_EQ(text("title"), "Options");
+    EXPECT_EQ(menu.tab(), 3);
+    EXPECT_EQ(std::string(ui_text(menu.language()).title), "Options");
     menu.prepare_frame();
-    EXPECT_EQ(focused_id(), "lang_row");
+    EXPECT_EQ(focused_id(), "language");
     menu.prepare_frame();
-    EXPECT_EQ(focused_id(), "lang_row");
+    EXPECT_EQ(focused_id(), "language");
     // Clicking a tab button works the same way.
     menu.move_focus(-1);
     ASSERT_EQ(focused_id(), "tab3");
     menu.move_focus(-1);
     menu.activate();
-    EXPECT_EQ(menu.edited().tab, 2);
+    EXPECT_EQ(menu.tab(), 2);
     menu.prepare_frame();
-    EXPECT_EQ(focused_id(), "map_row");
+    EXPECT_EQ(focused_id(), "input_kind");
 }
 
 TEST_F(PlayMenuTest, NavigationWaitsWhileClosedOrCapturing) {
-    menu.load();
-    menu.switch_tab(+1);
+        menu.switch_tab(+1);
     menu.move_focus(+1);
-    EXPECT_EQ(menu.edited().tab, 0);
-    EXPECT_EQ(menu.focused(), -1);
+    EXPECT_EQ(menu.tab(), 0);
+    EXPECT_EQ(menu.focused().kind, MenuItem::Kind::None);
     menu.open_menu(options);
-    ASSERT_TRUE(menu.fire("tab2"));
+    click("tab2");
     menu.prepare_frame();
     menu.move_focus(+1);
-    ASSERT_EQ(focused_id(), "bind0");
+    ASSERT_EQ(focused_id(), "key0");
     menu.activate();
     ASSERT_TRUE(menu.is_capturing());
     menu.move_focus(+1);
     menu.switch_tab(+1);
     menu.adjust(+1);
     menu.activate();
-    EXPECT_EQ(focused_id(), "bind0");
-    EXPECT_EQ(menu.edited().tab, 2);
-    EXPECT_EQ(menu.capture_slot(), 0);
+    EXPECT_EQ(focused_id(), "key0");
+    EXPECT_EQ(menu.tab(), 2);
+    EXPECT_EQ(item_name(menu.captured()), "key0");
 }
 
 TEST_F(PlayMenuTest, AdjustClicksTheArrowsOfTheFocusedValueRow) {
     open();
     menu.move_focus(+1);
-    ASSERT_EQ(focused_id(), "scale_row");
+    ASSERT_EQ(focused_id(), "scale");
     menu.adjust(+1);
     EXPECT_EQ(menu.edited().scale, 4);
     menu.adjust(-1);
@@ -231,18 +195,18 @@ TEST_F(PlayMenuTest, AdjustClicksTheArrowsOfTheFocusedValueRow) {
     EXPECT_EQ(menu.edited().scale, 2);
     menu.move_focus(+1);
     menu.move_focus(+1);
-    ASSERT_EQ(focused_id(), "filter_row");
+    ASSERT_EQ(focused_id(), "image_filter");
     menu.adjust(-1);
     EXPECT_EQ(menu.edited().image_filter, 7);
     menu.move_focus(-1);
-    ASSERT_EQ(focused_id(), "fit");
+    ASSERT_EQ(focused_id(), "stretch");
     menu.adjust(+1);  // not a value row
     EXPECT_FALSE(menu.edited().stretch);
     EXPECT_EQ(menu.edited().image_filter, 7);
     menu.move_focus(+1);
     menu.move_focus(+1);
     menu.move_focus(+1);
-    ASSERT_EQ(focused_id(), "runahead_row");
+    ASSERT_EQ(focused_id(), "run_ahead");
     menu.adjust(+1);
     menu.adjust(+1);
     menu.adjust(+1);
@@ -261,23 +225,23 @@ TEST_F(PlayMenuTest, ActivateStartsACaptureOfTheKindShown) {
     menu.prepare_frame();
     menu.move_focus(+1);
     menu.move_focus(+1);
-    ASSERT_EQ(focused_id(), "bind1");
+    ASSERT_EQ(focused_id(), "key1");
     menu.activate();
     EXPECT_TRUE(menu.is_capturing());
     EXPECT_FALSE(menu.capturing_pad());
-    EXPECT_EQ(text("k1"), "...");
+    EXPECT_EQ(slot("key1"), "...");
     menu.cancel_capture();
     menu.move_focus(-1);
     menu.move_focus(-1);
-    ASSERT_EQ(focused_id(), "map_row");
+    ASSERT_EQ(focused_id(), "input_kind");
     menu.adjust(+1);
-    EXPECT_EQ(menu.map_kind(), 1);
+    EXPECT_TRUE(menu.gamepad_kind());
     menu.move_focus(+1);
-    ASSERT_EQ(focused_id(), "pad_row");
+    ASSERT_EQ(focused_id(), "gamepad");
     menu.move_focus(+1);
     menu.activate();
     EXPECT_TRUE(menu.capturing_pad());
-    EXPECT_EQ(text("p0"), "...");
+    EXPECT_EQ(slot("pad0"), "...");
 }
 
 TEST_F(PlayMenuTest, ActivateClicksButtonsButNotValueRows) {
@@ -291,60 +255,44 @@ TEST_F(PlayMenuTest, ActivateClicksButtonsButNotValueRows) {
     menu.prepare_frame();
     menu.move_focus(+1);
     menu.move_focus(+1);
-    ASSERT_EQ(focused_id(), "reset");
+    ASSERT_EQ(focused_id(), "restart");
     menu.move_focus(+1);
     menu.activate();
-    EXPECT_TRUE(menu.take_quit_request());
+    EXPECT_EQ(menu.take_commands(), std::vector<MenuCommand>{MenuCommand::Quit});
 }
 
-TEST_F(PlayMenuTest, AMouseClickFocusesItsRowAndFiresTheArrowOrSlot) {
+TEST_F(PlayMenuTest, AMousePressFocusesAndAClickFiresTheArrowOrSlot) {
     open();
-    const int up = element("scale_up");
-    menu.press(up);
-    EXPECT_EQ(focused_id(), "scale_row");
-    const ScrollRequest r = menu.take_scroll_request();
-    EXPECT_EQ(r.element, element("scale_row"));
-    EXPECT_FALSE(r.align_top);
-    menu.release(up);
+    menu.press(item("scale"));
+    EXPECT_EQ(focused_id(), "scale");
+    click("scale", +1);
     EXPECT_EQ(menu.edited().scale, 4);
-    // Pressing the value between the arrows only focuses.
-    const int value = up - 1;
-    menu.press(value);
-    menu.release(value);
-    EXPECT_EQ(menu.edited().scale, 4);
-    // Released somewhere else: no click.
-    menu.press(element("scale_down"));
-    menu.release(element("fit"));
-    EXPECT_EQ(menu.edited().scale, 4);
-    EXPECT_FALSE(menu.edited().stretch);
-    // A binding row's name starts the capture like its slot.
-    ASSERT_TRUE(menu.fire("tab2"));
-    const int name = element("bind6") + 1;
-    menu.press(name);
-    menu.release(name);
-    EXPECT_EQ(focused_id(), "bind6");
+    // A click alone leaves the focus: the press before it moved it.
+    click("stretch");
+    EXPECT_EQ(focused_id(), "scale");
+    EXPECT_TRUE(menu.edited().stretch);
+    click("tab2");
+    menu.press(item("key6"));
+    click("key6");
+    EXPECT_EQ(focused_id(), "key6");
     EXPECT_TRUE(menu.is_capturing());
-    EXPECT_EQ(menu.capture_slot(), 6);
-    // While capturing the mouse does nothing.
-    menu.press(element("tab0"));
-    menu.release(element("tab0"));
-    EXPECT_EQ(menu.edited().tab, 2);
-    EXPECT_EQ(focused_id(), "bind6");
+    EXPECT_EQ(item_name(menu.captured()), "key6");
+    // While capturing a press does not move the focus (the view passes no
+    // mouse event on meanwhile).
+    menu.press(item("tab0"));
+    EXPECT_EQ(focused_id(), "key6");
 }
 
-TEST_F(PlayMenuTest, TabAndBindingEventsWorkFromAClick) {
+TEST_F(PlayMenuTest, TabQuitAndAnIdleApplyFromAClick) {
     open();
-    menu.press(element("tab3"));
-    menu.release(element("tab3"));
-    EXPECT_EQ(menu.edited().tab, 3);
+    click("tab3");
+    EXPECT_EQ(menu.tab(), 3);
     menu.prepare_frame();
-    menu.press(element("quit"));
-    menu.release(element("quit"));
-    EXPECT_TRUE(menu.take_quit_request());
+    click("quit");
+    EXPECT_EQ(menu.take_commands(), std::vector<MenuCommand>{MenuCommand::Quit});
     // Clicking an idle Apply does nothing.
     options.dirty = false;
-    menu.press(element("apply"));
-    menu.release(element("apply"));
+    click("apply");
     EXPECT_FALSE(options.dirty);
 }
 
@@ -353,27 +301,23 @@ TEST_F(PlayMenuTest, TabAndBindingEventsWorkFromAClick) {
 TEST_F(PlayMenuTest, NoPadReadsNoneAndHidesTheShoulderHints) {
     options.gamepad = 3;
     open();
-    EXPECT_EQ(menu.pad_on(), 0);
     EXPECT_EQ(menu.pad_count(), 0);
     EXPECT_EQ(menu.edited().gamepad, 0);
-    EXPECT_EQ(text("pad_label"), "Gamepad: None");
-    const int bump = element("tab0") - 1;
-    EXPECT_FALSE(menu.element_visible(bump));
-    EXPECT_FALSE(menu.element_visible(element("tab3") + 1));
-    ASSERT_TRUE(menu.fire("pad_up"));  // nothing to choose from
+    EXPECT_EQ(text("gamepad"), "Gamepad: None");
+    EXPECT_EQ(menu.shoulder_left(), nullptr);
+    EXPECT_EQ(menu.shoulder_right(), nullptr);
+    click("gamepad", 1);  // nothing to choose from
     EXPECT_EQ(menu.edited().gamepad, 0);
 }
 
 TEST_F(PlayMenuTest, OnePadIsNamedWithoutAPosition) {
     pads.pads = {{"Xbox Series Controller", PadFamily::Other}};
     open();
-    EXPECT_EQ(menu.pad_on(), 1);
-    EXPECT_EQ(text("pad_label"), "Gamepad: Xbox Series Controller");
-    EXPECT_EQ(menu.shoulder_l(), "LB");
-    EXPECT_EQ(menu.shoulder_r(), "RB");
-    EXPECT_TRUE(menu.element_visible(element("tab0") - 1));
-    EXPECT_EQ(menu.element_text(element("tab0") - 1), "LB");
-    ASSERT_TRUE(menu.fire("pad_up"));
+    EXPECT_EQ(menu.pad_count() > 0, true);
+    EXPECT_EQ(text("gamepad"), "Gamepad: Xbox Series Controller");
+    EXPECT_EQ(std::string(menu.shoulder_left()), "LB");
+    EXPECT_EQ(std::string(menu.shoulder_right()), "RB");
+    click("gamepad", 1);
     EXPECT_EQ(menu.edited().gamepad, 0);
     EXPECT_EQ(menu.pending(), 0);
 }
@@ -381,22 +325,22 @@ TEST_F(PlayMenuTest, OnePadIsNamedWithoutAPosition) {
 TEST_F(PlayMenuTest, TwoPadsShowTheirPositionAndCycle) {
     pads.pads = {{"PS5 Pad", PadFamily::PlayStation}, {"Pro Controller", PadFamily::Nintendo}};
     open();
-    EXPECT_EQ(text("pad_label"), "Gamepad: PS5 Pad (1/2)");
-    EXPECT_EQ(menu.shoulder_l(), "L1");
-    EXPECT_EQ(menu.shoulder_r(), "R1");
-    ASSERT_TRUE(menu.fire("pad_up"));
+    EXPECT_EQ(text("gamepad"), "Gamepad: PS5 Pad (1/2)");
+    EXPECT_EQ(std::string(menu.shoulder_left()), "L1");
+    EXPECT_EQ(std::string(menu.shoulder_right()), "R1");
+    click("gamepad", 1);
     EXPECT_EQ(menu.edited().gamepad, 1);
     EXPECT_EQ(menu.gamepad_preview(), 1);
-    EXPECT_EQ(text("pad_label"), "Gamepad: Pro Controller (2/2)");
-    EXPECT_EQ(menu.shoulder_l(), "L");
-    EXPECT_EQ(menu.shoulder_r(), "R");
+    EXPECT_EQ(text("gamepad"), "Gamepad: Pro Controller (2/2)");
+    EXPECT_EQ(std::string(menu.shoulder_left()), "L");
+    EXPECT_EQ(std::string(menu.shoulder_right()), "R");
     EXPECT_EQ(menu.pending(), 1);
-    ASSERT_TRUE(menu.fire("pad_up"));
-    EXPECT_EQ(text("pad_label"), "Gamepad: PS5 Pad (1/2)");
-    ASSERT_TRUE(menu.fire("pad_down"));
-    EXPECT_EQ(text("pad_label"), "Gamepad: Pro Controller (2/2)");
-    ASSERT_TRUE(menu.fire("lang_up"));
-    EXPECT_EQ(text("pad_label"), "Mando: Pro Controller (2/2)");
+    click("gamepad", 1);
+    EXPECT_EQ(text("gamepad"), "Gamepad: PS5 Pad (1/2)");
+    click("gamepad", -1);
+    EXPECT_EQ(text("gamepad"), "Gamepad: Pro Controller (2/2)");
+    click("language", 1);
+    EXPECT_EQ(text("gamepad"), "Mando: Pro Controller (2/2)");
 }
 
 TEST_F(PlayMenuTest, AnUnnamedPadAndAWantedPadBeyondTheList) {
@@ -404,24 +348,23 @@ TEST_F(PlayMenuTest, AnUnnamedPadAndAWantedPadBeyondTheList) {
     options.gamepad = 7;
     open();
     EXPECT_EQ(menu.edited().gamepad, 1);
-    EXPECT_EQ(text("pad_label"), "Gamepad: Second (2/2)");
-    ASSERT_TRUE(menu.fire("pad_down"));
-    EXPECT_EQ(text("pad_label"), "Gamepad: Gamepad (1/2)");
+    EXPECT_EQ(text("gamepad"), "Gamepad: Second (2/2)");
+    click("gamepad", -1);
+    EXPECT_EQ(text("gamepad"), "Gamepad: Gamepad (1/2)");
 }
 
 TEST_F(PlayMenuTest, APadPluggedInWhileOpenShowsOnTheNextFrame) {
     open();
-    ASSERT_EQ(menu.pad_on(), 0);
+    ASSERT_EQ(menu.pad_count() > 0, false);
     pads.pads = {{"Joy-Con (L/R)", PadFamily::Nintendo}};
     menu.prepare_frame();
-    EXPECT_EQ(menu.pad_on(), 1);
-    EXPECT_EQ(text("pad_label"), "Gamepad: Joy-Con (L/R)");
-    EXPECT_EQ(menu.shoulder_l(), "L");
+    EXPECT_EQ(menu.pad_count() > 0, true);
+    EXPECT_EQ(text("gamepad"), "Gamepad: Joy-Con (L/R)");
+    EXPECT_EQ(std::string(menu.shoulder_left()), "L");
     pads.pads.clear();
     menu.prepare_frame();
-    EXPECT_EQ(menu.pad_on(), 0);
-    EXPECT_EQ(menu.shoulder_l(), "L");  // kept, only hidden
-    EXPECT_EQ(text("pad_label"), "Gamepad: None");
+    EXPECT_EQ(menu.shoulder_left(), nullptr);
+    EXPECT_EQ(text("gamepad"), "Gamepad: None");
 }
 
 } // namespace

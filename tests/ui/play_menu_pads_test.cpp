@@ -16,12 +16,12 @@ using test::PlayMenuTest;
 TEST_F(PlayMenuTest, AGamepadBindingAloneIsPendingAndApplied) {
     open();
     const Options defaults;
-    const int apply = element("apply");
+    const MenuItem apply = item("apply");
     ASSERT_EQ(menu.pending(), 0);
-    auto rows = menu.focusable_rows();
+    auto rows = menu.focusable();
     ASSERT_EQ(std::count(rows.begin(), rows.end(), apply), 0);
 
-    ASSERT_TRUE(menu.fire("b4p"));  // attack's gamepad slot
+    click("pad4");  // attack's gamepad slot
     ASSERT_TRUE(menu.capturing_pad());
     menu.capture_pad_button(3);  // Y, bound to nothing else
     ASSERT_FALSE(menu.is_capturing());
@@ -29,13 +29,11 @@ TEST_F(PlayMenuTest, AGamepadBindingAloneIsPendingAndApplied) {
     EXPECT_EQ(menu.edited().keys, defaults.keys);
 
     EXPECT_EQ(menu.pending(), 1);
-    EXPECT_EQ(menu.variable_int("pending"), 1);
-    EXPECT_FALSE(menu.element_has_class(apply, "idle"));
-    rows = menu.focusable_rows();
+    rows = menu.focusable();
     EXPECT_EQ(std::count(rows.begin(), rows.end(), apply), 1);
 
     // Up from the first row climbs the tabs and wraps round to Apply.
-    for (std::size_t i = 0; i < rows.size() && menu.focused() != apply; ++i) {
+    for (std::size_t i = 0; i < rows.size() && !(menu.focused() == apply); ++i) {
         menu.move_focus(-1);
     }
     ASSERT_EQ(focused_id(), "apply");

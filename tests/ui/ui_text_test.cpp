@@ -34,25 +34,21 @@ const Row kRows[] = {
     {&UiText::action_jump, "Jump", "Salto"},
     {&UiText::action_start, "Start", "Start"},
     {&UiText::action_coin, "Coin", "Moneda"},
-    {&UiText::fullscreen_on, "Fullscreen: On", "Pantalla completa: Si"},
-    {&UiText::fullscreen_off, "Fullscreen: Off", "Pantalla completa: No"},
-    {&UiText::scale_prefix, "Scale: ", "Escala: "},
-    {&UiText::fit_stretch, "Fit: Stretch", "Ajuste: Estirar"},
-    {&UiText::fit_integer, "Fit: Integer", "Ajuste: Entero"},
-    {&UiText::filter_prefix, "Filter: ", "Filtro: "},
-    {&UiText::vsync_on, "VSync: On", "VSync: Si"},
-    {&UiText::vsync_off, "VSync: Off", "VSync: No"},
-    {&UiText::uncap_on, "Unlock FPS: On", "FPS sin limite: Si"},
-    {&UiText::uncap_off, "Unlock FPS: Off", "FPS sin limite: No"},
-    {&UiText::volume_prefix, "Volume: ", "Volumen: "},
-    {&UiText::mono_on, "Mono: On", "Mono: Si"},
-    {&UiText::mono_off, "Mono: Off", "Mono: No"},
-    {&UiText::language_prefix, "Language: ", "Idioma: "},
-    {&UiText::language_name, "English", "Espanol"},
+    {&UiText::fullscreen_label, "Fullscreen: ", "Pantalla completa: "},
+    {&UiText::scale_label, "Scale: ", "Escala: "},
+    {&UiText::fit_label, "Fit: ", "Ajuste: "},
+    {&UiText::filter_label, "Filter: ", "Filtro: "},
+    {&UiText::vsync_label, "VSync: ", "VSync: "},
+    {&UiText::uncap_label, "Unlock FPS: ", "FPS sin limite: "},
+    {&UiText::volume_label, "Volume: ", "Volumen: "},
+    {&UiText::mono_label, "Mono: ", "Mono: "},
+    {&UiText::language_label, "Language: ", "Idioma: "},
+    {&UiText::gamepad_label, "Gamepad: ", "Mando: "},
+    {&UiText::run_ahead_label, "Run-ahead: ", "Anticipacion: "},
+    {&UiText::rewind_label, "Rewind: ", "Rebobinado: "},
     {&UiText::input_keyboard, "Input: Keyboard", "Entrada: Teclado"},
     {&UiText::input_gamepad, "Input: Gamepad", "Entrada: Mando"},
     {&UiText::gamepad_none, "Gamepad: None", "Mando: Ninguno"},
-    {&UiText::gamepad_prefix, "Gamepad: ", "Mando: "},
     {&UiText::key_none, "None", "Ninguna"},
     {&UiText::button_none, "None", "Ninguno"},
     {&UiText::key_generic, "Key", "Tecla"},
@@ -92,19 +88,28 @@ const Row kRows[] = {
     {&UiText::fast_boot_label, "Fast boot", "Arranque rapido"},
     {&UiText::invincible_label, "Invincible", "Invencible"},
     {&UiText::untouchable_label, "Untouchable", "Intocable"},
-    // Run-ahead and rewind rows.
-    {&UiText::run_ahead_prefix, "Run-ahead: ", "Anticipacion: "},
-    {&UiText::run_ahead_off, "Off", "No"},
-    {&UiText::frame_one, "frame", "cuadro"},
-    {&UiText::frame_many, "frames", "cuadros"},
-    {&UiText::rewind_on, "Rewind: On", "Rebobinado: Si"},
-    {&UiText::rewind_off, "Rewind: Off", "Rebobinado: No"},
 };
 
-const char* const kEnglishFilters[8] = {"Sharp",    "Smooth",  "CRT lines", "CRT mask", "CRT phosphor",
-                                        "Contrast", "Sharpen", "HD"};
-const char* const kSpanishFilters[8] = {"Nitido",    "Suave",   "CRT lineas", "CRT mascara", "CRT fosforo",
-                                        "Contraste", "Nitidez", "HD"};
+// The value lists, unused entries null.
+struct ListRow {
+    TextList UiText::*field;
+    TextList english;
+    TextList spanish;
+};
+
+const ListRow kLists[] = {
+    {&UiText::off_on, {"Off", "On"}, {"No", "Si"}},
+    {&UiText::fit_values, {"Integer", "Stretch"}, {"Entero", "Estirar"}},
+    {&UiText::language_names, {"English", "Espanol"}, {"English", "Espanol"}},
+    {&UiText::run_ahead_values, {"Off", "1 frame", "2 frames"}, {"No", "1 cuadro", "2 cuadros"}},
+    {&UiText::filter_names,
+     {"Sharp", "Smooth", "CRT lines", "CRT mask", "CRT phosphor", "Contrast", "Sharpen", "HD"},
+     {"Nitido", "Suave", "CRT lineas", "CRT mascara", "CRT fosforo", "Contraste", "Nitidez", "HD"}},
+};
+
+bool same_text(const char* a, const char* b) {
+    return (a == nullptr || b == nullptr) ? a == b : std::string(a) == b;
+}
 
 bool pure_ascii(const char* s) {
     for (; *s != 0; ++s) {
@@ -118,17 +123,19 @@ bool pure_ascii(const char* s) {
 } // namespace
 
 TEST(UiText, BothTablesWordForWord) {
-    // Every string field is in the rows above, plus the 8 filter names.
-    static_assert(sizeof(UiText) == (std::size(kRows) + 8) * sizeof(const char*));
+    // Every string field is in the rows above, every list in the lists.
+    static_assert(sizeof(UiText) == std::size(kRows) * sizeof(const char*) + std::size(kLists) * sizeof(TextList));
     const UiText& en = ui_text(0);
     const UiText& es = ui_text(1);
     for (const Row& r : kRows) {
         EXPECT_STREQ(en.*r.field, r.english);
         EXPECT_STREQ(es.*r.field, r.spanish);
     }
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_STREQ(en.filter_names[static_cast<std::size_t>(i)], kEnglishFilters[i]);
-        EXPECT_STREQ(es.filter_names[static_cast<std::size_t>(i)], kSpanishFilters[i]);
+    for (const ListRow& l : kLists) {
+        for (std::size_t i = 0; i < l.english.size(); ++i) {
+            EXPECT_TRUE(same_text((en.*l.field)[i], l.english[i])) << l.english[0] << " " << i;
+            EXPECT_TRUE(same_text((es.*l.field)[i], l.spanish[i])) << l.spanish[0] << " " << i;
+        }
     }
 }
 
@@ -138,8 +145,10 @@ TEST(UiText, EveryStringIsAscii) {
         for (const Row& r : kRows) {
             EXPECT_TRUE(pure_ascii(t.*r.field)) << t.*r.field;
         }
-        for (const char* name : t.filter_names) {
-            EXPECT_TRUE(pure_ascii(name)) << name;
+        for (const ListRow& l : kLists) {
+            for (const char* name : t.*l.field) {
+                EXPECT_TRUE(name == nullptr || pure_ascii(name)) << name;
+            }
         }
     }
 }
@@ -149,5 +158,5 @@ TEST(UiText, OnlyLanguageOneIsSpanish) {
         EXPECT_EQ(&ui_text(language), &ui_text(0)) << language;
     }
     EXPECT_NE(&ui_text(1), &ui_text(0));
-    EXPECT_STREQ(ui_text(1).language_name, "Espanol");
+    EXPECT_STREQ(ui_text(1).title, "Opciones");
 }
