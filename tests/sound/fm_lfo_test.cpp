@@ -1,9 +1,10 @@
 // The YM2151's low-frequency oscillator at the edges that matter for the
 // board: with the LFO rate register at 0 the chip's LFO still advances, very
-// slowly (one step of its 256 every 2^18 engine samples), and a reset of the
-// chip's registers leaves the LFO where it was. Both are heard through
-// amplitude modulation of a plain sine, rendered one output frame per
-// engine sample.
+// slowly (one step of its 256 every 2^18 engine samples); a write to the
+// rate register restarts the counter that times the steps, and a reset of
+// the chip clears the LFO, counter and position. All are heard through
+// amplitude modulation of a plain sine, rendered one output frame per engine
+// sample.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,26 +86,109 @@ TEST(FmLfo, RateZeroStillAdvancesTheLfoSlowly) {
     EXPECT_LT(ratio, std::pow(10.0, 0.5 / 20.0)) << "start " << start << ", after ten seconds " << end;
 }
 
-TEST(FmLfo, ResetKeepsTheLfoPosition) {
-    // The LFO at its start: the triangle's largest AM value.
+// The left output of the next `samples` engine samples.
+std::vector<float> left_over(Ym2151& fm, std::uint32_t samples) {
+    std::vector<float> block(std::size_t(samples) * 2, 0.0f);
+    fm.render(block, int(fm.sample_rate()));
+    std::vector<float> left;
+    for (std::size_t i = 0; i < block.size(); i += 2) {
+        left.push_back(block[i]);
+    }
+    return left;
+}
+
+double peak_of(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    double peak = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        peak = std::max(peak, double(std::fabs(samples[i])));
+    }
+    return peak;
+}
+
+// The modulated sine of `modulated_sine` with its key-on held back: the LFO
+// runs from here while the channel is silent.
+void modulated_sine_unkeyed(Ym2151& fm, std::uint8_t lfo_rate) {
+    modulated_sine(fm, lfo_rate);
+    reg(fm, 0x08, 0x00);
+}
+
+TEST(FmLfo, RateWriteRestartsTheCounter) {
+    // Rate 0x40: the counter gains 16 << 4 = 256 a sample, so the LFO takes a
+    // step every 2^22 / 256 = 16384 samples. Two chips run the LFO silently,
+    // one for exactly three steps, one for three steps and 10000 samples;
+    // then each rewrites the rate with the same value and keys the note.
+    // The restart throws away the 10000 samples of the unfinished step:
+    // both stand at step 3 with a fresh counter, take step 4 16384 samples
+    // later and play the same samples throughout.
+    constexpr std::uint32_t kStep = 16384;
+    Ym2151 exact;
+    modulated_sine_unkeyed(exact, 0x40);
+    left_over(exact, 3 * kStep);
+    Ym2151 late;
+    modulated_sine_unkeyed(late, 0x40);
+    left_over(late, 3 * kStep + 10000);
+    for (Ym2151* fm : {&exact, &late}) {
+        reg(*fm, 0x18, 0x40);
+        reg(*fm, 0x08, 0x78);
+    }
+    const std::vector<float> a = left_over(exact, 20000);
+    const std::vector<float> b = left_over(late, 20000);
+    ASSERT_EQ(a, b);
+    // The step does show: triangle AM 248 at step 3 and 246 at step 4, times
+    // 127/128: 246 and 244 units of 0.09375 dB, the note 0.1875 dB louder
+    // from sample 16384 on. Without the restart the late chip would take
+    // that step after 6384 samples.
+    const double ratio = peak_of(a, 17000, 20000) / peak_of(a, 0, 6000);
+    EXPECT_GT(ratio, std::pow(10.0, 0.1 / 20.0)) << ratio;
+    EXPECT_LT(ratio, std::pow(10.0, 0.3 / 20.0)) << ratio;
+}
+
+TEST(FmLfo, RateWriteKeepsThePosition) {
+    // At rate 0x40 a chip rewritten at 40960 samples, halfway through step 2,
+    // starts that step's count again: keyed 8192 samples later, its LFO
+    // stands where that of a chip never rewritten stands at 40960 samples,
+    // and from their key-ons the two play the same, across the step to 3
+    // 8192 samples on. Without the restart the rewritten chip would already
+    // be at step 3 (AM 2 lower); with its position cleared, at step 0 (AM 4
+    // higher).
+    Ym2151 rewritten;
+    modulated_sine_unkeyed(rewritten, 0x40);
+    left_over(rewritten, 40960);
+    reg(rewritten, 0x18, 0x40);
+    left_over(rewritten, 8192);
+    reg(rewritten, 0x08, 0x78);
+    Ym2151 plain;
+    modulated_sine_unkeyed(plain, 0x40);
+    left_over(plain, 2 * 16384 + 8192);
+    reg(plain, 0x08, 0x78);
+    const std::vector<float> a = left_over(rewritten, 12000);
+    const std::vector<float> b = left_over(plain, 12000);
+    EXPECT_EQ(a, b);
+}
+
+TEST(FmLfo, ResetClearsTheLfo) {
+    // A fast LFO (rate 0x92: 18 << 9 per sample) runs for half a second,
+    // about 61 of its 256 steps, where the triangle is half as deep; then the
+    // chip is reset and programmed with rate 0. The LFO starts over from its
+    // first step with a cleared counter, exactly as on a chip never run.
     Ym2151 fresh;
     fresh.reset();
     modulated_sine(fresh, 0x00);
-    const double at_start = peak_over(fresh, 5593);
+    const std::vector<float> a = left_over(fresh, 5593);
 
-    // A fast LFO (rate 0x92: 18 << 9 per sample) runs for half a second, about
-    // 61 of its 256 steps, where the triangle is half as deep; then the chip
-    // is reset and programmed again with rate 0. The LFO carries on from there.
     Ym2151 fm;
     fm.reset();
     modulated_sine(fm, 0x92);
-    peak_over(fm, 27965);
+    const double before_reset = peak_of(left_over(fm, 27965), 22372, 27965);
     fm.reset();
     modulated_sine(fm, 0x00);
-    const double after_reset = peak_over(fm, 5593);
-    // Step 61 of the triangle: AM 132, 130 units instead of 252, 11.4 dB less
-    // attenuation than at the LFO's start.
-    EXPECT_GT(after_reset / at_start, std::pow(10.0, 8.0 / 20.0)) << at_start << " vs " << after_reset;
+    const std::vector<float> b = left_over(fm, 5593);
+    EXPECT_EQ(a, b);
+    // Step 61 of the triangle, AM 132 (130 units), against 254 (252 units)
+    // at the start: the note before the reset was 11.4 dB louder.
+    const double ratio = before_reset / peak_of(a, 0, a.size());
+    EXPECT_GT(ratio, std::pow(10.0, 10.0 / 20.0)) << ratio;
+    EXPECT_LT(ratio, std::pow(10.0, 12.5 / 20.0)) << ratio;
 }
 
 } // namespace

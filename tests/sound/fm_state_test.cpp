@@ -45,6 +45,35 @@ TEST(FmState, RestoredChipGoesOnExactly) {
     }
 }
 
+TEST(FmState, RestoredChipKeepsTheModulationMemory) {
+    // Mid-note in each algorithm with a path that takes its source's previous
+    // sample; the restored chip must hand that sample on as the saved one
+    // does, from its very first sample.
+    for (const int algorithm : {0, 1, 2, 3, 5}) {
+        Ym2151 a;
+        const std::uint8_t regs[][2] = {
+            {0x20, std::uint8_t(0xC0 | 5 << 3 | algorithm)}, {0x28, 0x4A}, {0x40, 0x03}, {0x48, 0x01},
+            {0x50, 0x07}, {0x58, 0x01}, {0x60, 0x10}, {0x68, 0x08}, {0x70, 0x0C}, {0x78, 0x00},
+            {0x80, 0x1F}, {0x88, 0x1F}, {0x90, 0x1F}, {0x98, 0x1F}, {0x08, 0x78}};
+        for (const auto& r : regs) {
+            a.write(0, r[0]);
+            a.write(1, r[1]);
+        }
+        const int rate = int(a.sample_rate());  // one output frame per engine sample
+        std::vector<float> block(2 * 1001);
+        a.render(block, rate);
+        const std::vector<std::uint8_t> bytes = saved(a);
+        Ym2151 b;
+        StateReader r(bytes, true);
+        b.read_state(r);
+        ASSERT_TRUE(r.ok()) << r.error;
+        std::vector<float> x(2 * 3000), y(2 * 3000);
+        a.render(x, rate);
+        b.render(y, rate);
+        EXPECT_EQ(x, y) << "algorithm " << algorithm;
+    }
+}
+
 TEST(FmState, EngineBytesOutOfRangeAreRefused) {
     Ym2151 fm;
     key_on_a_note(fm);
