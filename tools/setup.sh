@@ -154,9 +154,10 @@ fetched=$(fetch_source furnace trixie); read -r FURNACE_SRC FURNACE_VER <<<"$fet
 YMFM_ORIG="$FURNACE_SRC/src/engine/platform/sound/ymfm"
 [ -f "$YMFM_ORIG/ymfm_opm.h" ] || fail "ymfm not found in furnace source"
 
-# furnace's ymfm differs from upstream in the OPM LFO, and its save and
-# restore are not exact; a patched copy mends both (tools/patches/ymfm-*.patch,
-# applied in name order). The copy is keyed by the package version and the
+# furnace's ymfm differs from the chip in the OPM LFO (its rate writes and
+# resets), the one-sample modulation memory of some operator paths and the
+# output enables after a reset, and its save and restore are not exact; a
+# patched copy mends these (tools/patches/ymfm-*.patch, applied in name order). The copy is keyed by the package version and the
 # patches' own hash, so a changed patch makes a new copy.
 YMFM_PATCHES=("$HERE"/patches/ymfm-*.patch)
 YMFM_KEY="$(cat "${YMFM_PATCHES[@]}" | sha256sum | cut -c1-12)"

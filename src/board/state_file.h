@@ -26,7 +26,8 @@
 
 namespace mw {
 
-constexpr std::uint32_t kStateFormat = 1;
+// 2: the FM chip's state holds its one-sample modulation memory.
+constexpr std::uint32_t kStateFormat = 2;
 constexpr std::size_t kStateHeaderSize = 64;
 // Far above any board's state; a header that claims more is refused before
 // anything is decompressed.
