@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
 #include "ui/play_menu.h"
 
@@ -22,34 +23,6 @@ struct ImGuiContext;
 struct ImFont;
 
 namespace mw {
-
-// Binding names through SDL: the scancode's name, the short pad names.
-class SdlBindingLabels final : public IBindingLabels {
-public:
-    std::string key_label(int scancode, int language) const override;
-    std::string pad_label(int code, int language) const override;
-};
-
-// The connected gamepads through SDL (needs the gamepad subsystem).
-class SdlPadInfo final : public IPadInfo {
-public:
-    int pad_count() override;
-    std::string pad_name(int index) override;
-    PadFamily pad_family(int index) override;
-};
-
-// Where the menu's face comes from: the first file of the list that loads.
-std::vector<std::string> menu_font_candidates();
-
-// Adds the first candidate face that loads to the current Dear ImGui
-// context's atlas at `size`; null when none does. `path` and `line_per_em`
-// (the face's line height per em), when given, describe the face loaded.
-ImFont* add_menu_face(float size, std::string* path = nullptr, float* line_per_em = nullptr);
-
-// Ends a Dear ImGui context that draws through the SDL renderer backend
-// (shutting the backend down when it started) and restores the context
-// that was current, unless it was this one.
-void destroy_renderer_gui(ImGuiContext* gui);
 
 // Where a menu item was drawn on the canvas in the last frame, and the
 // step its button gives (-1 and +1 the arrows, 0 the row itself).

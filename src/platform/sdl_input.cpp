@@ -192,4 +192,51 @@ const char* pad_label(int code, int language) {
     }
 }
 
+// The binding names and the connected pads, for the play menu.
+
+std::string SdlBindingLabels::key_label(int scancode, int language) const { return mw::key_label(scancode, language); }
+
+std::string SdlBindingLabels::pad_label(int code, int language) const { return mw::pad_label(code, language); }
+
+int SdlPadInfo::pad_count() {
+    int count = 0;
+    SDL_free(SDL_GetGamepads(&count));
+    return count;
+}
+
+std::string SdlPadInfo::pad_name(int index) {
+    int count = 0;
+    SDL_JoystickID* ids = SDL_GetGamepads(&count);
+    std::string name;
+    if (ids != nullptr && index >= 0 && index < count) {
+        const char* n = SDL_GetGamepadNameForID(ids[index]);
+        name = n != nullptr ? n : "";
+    }
+    SDL_free(ids);
+    return name;
+}
+
+PadFamily SdlPadInfo::pad_family(int index) {
+    int count = 0;
+    SDL_JoystickID* ids = SDL_GetGamepads(&count);
+    SDL_GamepadType type = SDL_GAMEPAD_TYPE_UNKNOWN;
+    if (ids != nullptr && index >= 0 && index < count) {
+        type = SDL_GetGamepadTypeForID(ids[index]);
+    }
+    SDL_free(ids);
+    switch (type) {
+    case SDL_GAMEPAD_TYPE_PS3:
+    case SDL_GAMEPAD_TYPE_PS4:
+    case SDL_GAMEPAD_TYPE_PS5:
+        return PadFamily::PlayStation;
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO:
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+    case SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_PAIR:
+        return PadFamily::Nintendo;
+    default:
+        return PadFamily::Other;
+    }
+}
+
 } // namespace mw

@@ -18,6 +18,7 @@
 
 #include "platform/input_backend.h"
 #include "ui/options.h"
+#include "ui/play_menu.h"
 
 struct SDL_Gamepad;
 
@@ -93,5 +94,20 @@ const char* key_label(int scancode, int language);
 // A pad control: the short face and shoulder names ("A", "LB", "RT"...), the
 // D-pad names, "None" for -1 and "Button" for anything else.
 const char* pad_label(int code, int language);
+
+// Binding names through SDL: the scancode's name, the short pad names.
+class SdlBindingLabels final : public IBindingLabels {
+public:
+    std::string key_label(int scancode, int language) const override;
+    std::string pad_label(int code, int language) const override;
+};
+
+// The connected gamepads through SDL (needs the gamepad subsystem).
+class SdlPadInfo final : public IPadInfo {
+public:
+    int pad_count() override;
+    std::string pad_name(int index) override;
+    PadFamily pad_family(int index) override;
+};
 
 } // namespace mw

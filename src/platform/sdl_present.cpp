@@ -13,6 +13,7 @@
 #include <imgui_impl_sdlrenderer3.h>
 
 #include "platform/debug_window.h"
+#include "platform/gui_font.h"
 #include "platform/icon.h"
 #include "platform/menu_view.h"
 #include "platform/png_writer.h"
