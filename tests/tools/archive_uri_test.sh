@@ -51,79 +51,79 @@ expect() {
 
 # Debian 12's own layout: the archive, then the security archive.
 put deb822 sources.list.d/debian.sources "Types: deb
-URIs: http://mirror.example/debian
+URIs: http://127.0.0.1:8001/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: $KEY
 
 Types: deb
-URIs: http://mirror.example/debian-security
+URIs: http://127.0.0.1:8001/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: $KEY"
-expect deb822 http://mirror.example/debian
+expect deb822 http://127.0.0.1:8001/debian
 
 # The security stanza first is passed over.
 put security-first sources.list.d/debian.sources "Types: deb
-URIs: http://security.example/debian-security
+URIs: http://127.0.0.1:8002/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: $KEY
 
 Types: deb
-URIs: http://mirror.example/debian
+URIs: http://127.0.0.1:8001/debian
 Suites: bookworm
 Components: main
 Signed-By: $KEY"
-expect security-first http://mirror.example/debian
+expect security-first http://127.0.0.1:8001/debian
 
 # Older one-line style, with options, comments and a disabled line first.
 put one-line sources.list "# the archive
-# deb http://old.example/debian bullseye main
-deb [arch=amd64 signed-by=$KEY] http://mirror.example/debian bookworm main contrib # nearest
-deb http://security.example/debian-security bookworm-security main"
-expect one-line http://mirror.example/debian
+# deb http://127.0.0.1:8003/debian bullseye main
+deb [arch=amd64 signed-by=$KEY] http://127.0.0.1:8001/debian bookworm main contrib # nearest
+deb http://127.0.0.1:8002/debian-security bookworm-security main"
+expect one-line http://127.0.0.1:8001/debian
 
 # Old security suites ("/updates") and deb-src lines.
-put old-security sources.list "deb http://security.example/debian-security buster/updates main
-deb-src http://mirror.example/debian buster main"
-expect old-security http://mirror.example/debian
+put old-security sources.list "deb http://127.0.0.1:8002/debian-security buster/updates main
+deb-src http://127.0.0.1:8001/debian buster main"
+expect old-security http://127.0.0.1:8001/debian
 
 # Options with spaces inside the brackets.
-put spaced-options sources.list "deb [ arch=amd64 signed-by=$KEY ] http://mirror.example/debian bookworm main"
-expect spaced-options http://mirror.example/debian
+put spaced-options sources.list "deb [ arch=amd64 signed-by=$KEY ] http://127.0.0.1:8001/debian bookworm main"
+expect spaced-options http://127.0.0.1:8001/debian
 
 # A third-party source read first (its file sorts first) is not an archive.
 put third-party sources.list.d/a-node.sources "Types: deb
-URIs: https://packages.example/node_20.x
+URIs: https://127.0.0.1:8005/node_20.x
 Suites: nodistro
 Components: main
 Signed-By: /usr/share/keyrings/nodesource.gpg"
-put third-party sources.list.d/b-sdk.list "deb https://packages.example/apt cloud-sdk-bookworm main"
+put third-party sources.list.d/b-sdk.list "deb https://127.0.0.1:8005/apt cloud-sdk-bookworm main"
 put third-party sources.list.d/debian.sources "Types: deb
-URIs: http://mirror.example/debian
+URIs: http://127.0.0.1:8001/debian
 Suites: bookworm
 Components: main"
-expect third-party http://mirror.example/debian
+expect third-party http://127.0.0.1:8001/debian
 
 # A caching proxy under another path, known by the archive's key.
 put proxy sources.list.d/debian.sources "Types: deb
-URIs: http://proxy.example:3142/deb-mirror/
+URIs: http://127.0.0.1:3142/deb-mirror/
 Suites: bookworm
 Components: main
 Signed-By: $KEY"
-expect proxy http://proxy.example:3142/deb-mirror/
+expect proxy http://127.0.0.1:3142/deb-mirror/
 
 # "Enabled: no", lower-case field names and an embedded key block.
 put fields sources.list.d/debian.sources "Types: deb
-URIs: http://disabled.example/debian
+URIs: http://127.0.0.1:8006/debian
 Suites: bookworm
 Components: main
 Enabled: no
 
 # the nearest copy
 types: deb deb-src
-uris: http://first.example/debian http://second.example/debian
+uris: http://127.0.0.1:8006/debian http://127.0.0.1:8006/debian
 suites: bookworm
 components: main
 signed-by:
@@ -131,38 +131,38 @@ signed-by:
  .
  mQINBGPL0BUBEADmW5NdOOHwPIJlgPu6JDcKw/NZJPR8lsD9K7pHsgUbH6zHwUkn
  -----END PGP PUBLIC KEY BLOCK-----"
-expect fields http://first.example/debian
+expect fields http://127.0.0.1:8006/debian
 
 # sources.list is read before the parts; the parts by file name.
-put order sources.list "deb http://main-list.example/debian bookworm main"
+put order sources.list "deb http://127.0.0.1:8004/debian bookworm main"
 put order sources.list.d/a.sources "Types: deb
-URIs: http://parts.example/debian
+URIs: http://127.0.0.1:8006/debian
 Suites: bookworm"
-expect order http://main-list.example/debian
+expect order http://127.0.0.1:8004/debian
 put order-parts sources.list.d/b.sources "Types: deb
-URIs: http://b.example/debian
+URIs: http://127.0.0.1:8006/debian
 Suites: bookworm"
-put order-parts sources.list.d/a.list "deb http://a.example/debian bookworm main"
-expect order-parts http://a.example/debian
+put order-parts sources.list.d/a.list "deb http://127.0.0.1:8006/debian bookworm main"
+expect order-parts http://127.0.0.1:8006/debian
 
 # Files apt does not read are not read here either.
 put disabled-file sources.list.d/debian.sources.disabled "Types: deb
-URIs: http://mirror.example/debian
+URIs: http://127.0.0.1:8001/debian
 Suites: bookworm"
-put disabled-file sources.list.d/old.list.save "deb http://mirror.example/debian bookworm main"
+put disabled-file sources.list.d/old.list.save "deb http://127.0.0.1:8001/debian bookworm main"
 expect disabled-file FAIL
 
 # Only the security archive, or only third-party sources: no archive.
 put only-security sources.list.d/debian.sources "Types: deb
-URIs: http://security.example/debian-security
+URIs: http://127.0.0.1:8002/debian-security
 Suites: bookworm-security
 Signed-By: $KEY"
 put only-security sources.list "deb cdrom:[Debian 12]/ bookworm main"
 expect only-security FAIL
 put only-third-party sources.list.d/node.sources "Types: deb
-URIs: https://packages.example/node_20.x
+URIs: https://127.0.0.1:8005/node_20.x
 Suites: nodistro"
-put only-third-party sources.list.d/sdk.list "deb https://packages.example/apt cloud-sdk-bookworm main"
+put only-third-party sources.list.d/sdk.list "deb https://127.0.0.1:8005/apt cloud-sdk-bookworm main"
 expect only-third-party FAIL
 
 # No sources at all: the message names where it looked.
