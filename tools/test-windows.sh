@@ -40,13 +40,20 @@ fi
 # extraction tool (Wine has no tar.exe).
 rm -f "$WINEPREFIX"/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe \
       "$WINEPREFIX"/drive_c/windows/syswow64/WindowsPowerShell/v1.0/powershell.exe
+# One wine server for the whole stage: left to itself it exits a few seconds
+# after its last client, and a suite that starts just then meets a server on
+# its way out ("recvmsg: Connection reset by peer").
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
 ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$JOBS" --timeout 900
 suites=$(date +%s)
 
 # ------------------------------------------------------------ program checks
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/mw-wine.XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
+trap 'rm -rf "$WORK"; wineserver -k 2>/dev/null || true' EXIT
 LINUX_EXE="$LINUX_BUILD/src/app/mirewick"
 WIN_EXE="$WIN_BUILD/bin/mirewick.exe"
 passed=0
@@ -186,7 +193,6 @@ fi
 same_output "generated set" "$WORK/lp.out" "$WORK/wp.out"
 same_output "demo set" "$WORK/ld.out" "$WORK/wd.out"
 
-wineserver -w
 finished=$(date +%s)
 echo "Windows stage: $passed checks passed, $failed failed; set-up and build $((built - started)) s," \
      "suites under Wine $((suites - built)) s, program checks $((finished - suites)) s."

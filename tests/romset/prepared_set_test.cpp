@@ -185,12 +185,12 @@ TEST(PreparedSet, OverLargeImagesAreRefusedByNameBeforeReading) {
             EXPECT_NO_THROW(load_prepared_set(tmp.path())) << c.image;
         }
     }
-    // 64 GiB of holes.
+    // 4 GiB and one byte of holes: a size kept in 32 bits would be 1.
     TempFolder tmp;
     write_prepared(tmp.path());
-    fs::resize_file(tmp / "voice.bin", 64ull << 30);
+    fs::resize_file(tmp / "voice.bin", (4ull << 30) + 1);
     EXPECT_EQ(error_of([&] { load_prepared_set(tmp.path()); }),
-              (tmp / "voice.bin").string() + " is too large (68719476736 bytes, at most 2097152)");
+              (tmp / "voice.bin").string() + " is too large (4294967297 bytes, at most 2097152)");
 }
 
 } // namespace
