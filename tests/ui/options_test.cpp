@@ -233,7 +233,7 @@ TEST(Options, RoundTripOfEveryField) {
     EXPECT_EQ(fields(loaded), fields(o));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_NE(text.find("\npad0=-1\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 36);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 37);
 }
 
 // A file written before run-ahead, rewind, fast-forward and the slot were
