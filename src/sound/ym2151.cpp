@@ -24,9 +24,9 @@ constexpr int kHalf = Ym2151::kTaps / 2; // the filter's centre, engine samples 
 // filter: its impulse response, upsampled kPhases times from one unit
 // impulse, is the filter sampled at 1 / kPhases of an engine sample. The
 // impulse stands far enough in for the whole response to come out. Each row
-// is scaled to a sum of exactly 1, so a steady level passes unchanged at
-// every phase, and rounded to 2^-24 so that the table is the same on every
-// machine libsoxr's own arithmetic may differ by the last bit.
+// is scaled to a sum of 1, so a steady level passes unchanged at every
+// phase, and rounded to a multiple of 2^-24, so that a last-bit difference
+// in libsoxr's arithmetic on another processor does not reach the table.
 std::vector<float> design_filter() {
     constexpr int kLead = kHalf + 8;
     constexpr std::size_t kIn = 2 * kLead + 1;

@@ -6,9 +6,11 @@
 //
 // `render` converts the engine's output to the host rate, either by sample
 // and hold or band-limited: a 32-tap interpolating low-pass over the engine's
-// newest samples (flat to 20 kHz, 54 dB down at 28 kHz and more than 60 dB
-// beyond, where the hold leaves the images of a tone), whose coefficients libsoxr designs once.
-// The band-limited output lags the engine by 16 engine samples (0.29 ms).
+// newest samples, whose coefficients libsoxr designs once. It is flat to
+// 20 kHz, 54 dB down at 28 kHz and more than 60 dB down above, where the
+// images of the engine rate lie that the hold passes on (folded into the
+// audible band at 48000 Hz). The band-limited output lags the engine by 16
+// engine samples (0.29 ms).
 // The taps read only the engine's last 32 output pairs, which the state
 // carries, so a state round trip continues to the bit.
 #pragma once
