@@ -189,6 +189,7 @@ void Session::run_frame() {
         board.switches = Switches{options.stage_select, options.skip_checksum, options.invincible, options.untouchable};
     }
     board.sound.set_rate(audio ? audio->sample_rate() : Sound::kDefaultRate);
+    board.sound.set_band_limited(config.audio_resampler >= 0 ? config.audio_resampler != 0 : options.audio_resampler);
     InputState in = frame_input();
     movie_before_frame(in);
     board.run_frame(in);

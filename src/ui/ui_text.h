@@ -42,8 +42,10 @@ struct UiText {
     const char* gamepad_label;    // then the pad's name
     const char* run_ahead_label;  // then run_ahead_values
     const char* rewind_label;
+    const char* resampler_label;  // then resampler_values
     TextList off_on;              // a switch's two values
     TextList fit_values;          // integer, stretch
+    TextList resampler_values;    // hold, band-limited
     TextList language_names;      // each language in its own words
     TextList run_ahead_values;    // 0, 1 and 2 frames
     const char* input_keyboard;

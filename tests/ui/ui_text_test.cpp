@@ -46,6 +46,7 @@ const Row kRows[] = {
     {&UiText::gamepad_label, "Gamepad: ", "Mando: "},
     {&UiText::run_ahead_label, "Run-ahead: ", "Anticipacion: "},
     {&UiText::rewind_label, "Rewind: ", "Rebobinado: "},
+    {&UiText::resampler_label, "FM resampling: ", "Remuestreo FM: "},
     {&UiText::input_keyboard, "Input: Keyboard", "Entrada: Teclado"},
     {&UiText::input_gamepad, "Input: Gamepad", "Entrada: Mando"},
     {&UiText::gamepad_none, "Gamepad: None", "Mando: Ninguno"},
@@ -100,6 +101,7 @@ struct ListRow {
 const ListRow kLists[] = {
     {&UiText::off_on, {"Off", "On"}, {"No", "Si"}},
     {&UiText::fit_values, {"Integer", "Stretch"}, {"Entero", "Estirar"}},
+    {&UiText::resampler_values, {"Hold", "Band-limited"}, {"Retencion", "Limitado en banda"}},
     {&UiText::language_names, {"English", "Espanol"}, {"English", "Espanol"}},
     {&UiText::run_ahead_values, {"Off", "1 frame", "2 frames"}, {"No", "1 cuadro", "2 cuadros"}},
     {&UiText::filter_names,
