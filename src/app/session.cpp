@@ -57,6 +57,17 @@ std::filesystem::path screenshot_path(const std::filesystem::path& folder, const
     return p;
 }
 
+std::string format_text(const char* format, int number, const std::string& text) {
+    char buf[512];
+    const std::string f = format;
+    if (f.find("%d") != std::string::npos) {
+        std::snprintf(buf, sizeof buf, format, number, text.c_str());
+    } else {
+        std::snprintf(buf, sizeof buf, format, text.c_str());
+    }
+    return buf;
+}
+
 namespace {
 
 std::tm local_time_now() {
@@ -68,18 +79,6 @@ std::tm local_time_now() {
     localtime_r(&now, &t);
 #endif
     return t;
-}
-
-// printf into a string: the message formats take a number and a text.
-std::string format_text(const char* format, int number, const std::string& text = {}) {
-    char buf[512];
-    const std::string f = format;
-    if (f.find("%d") != std::string::npos) {
-        std::snprintf(buf, sizeof buf, format, number, text.c_str());
-    } else {
-        std::snprintf(buf, sizeof buf, format, text.c_str());
-    }
-    return buf;
 }
 
 const char* refusal_text(const UiText& t, StateRefusal kind) {

@@ -54,6 +54,10 @@ PictureWriter png_picture_writer();
 std::filesystem::path screenshot_path(const std::filesystem::path& folder, const std::string& set_name,
                                       const std::tm& local_time);
 
+// A message line from its printf format (ui_text's msg_* texts): the
+// number where it has a %d, then the text where it has a %s.
+std::string format_text(const char* format, int number, const std::string& text = {});
+
 // Prints the board's diagnostic lines on standard output.
 class StdoutLog final : public BoardLog {
 public:

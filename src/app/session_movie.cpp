@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "platform/system.h"
 #include "shared/error.h"
+#include "ui/ui_text.h"
 
 namespace mw {
 
@@ -91,13 +92,13 @@ void Session::movie_after_frame() {
     if (movie_player.playing() || movie_player.position() > 0) {
         if (!movie_player.frame_done(board) && movie_player.desync_frame >= 0 && !movie_desync_told) {
             movie_desync_told = true;
-            const std::string line = "The movie is desynchronised at frame " +
-                                     std::to_string(movie_player.desync_frame);
-            notify_error(line, line);
+            const int frame = int(movie_player.desync_frame);
+            notify_error(format_text(ui_text(options.language).msg_movie_desync, frame),
+                         "The movie is desynchronised at frame " + std::to_string(frame));
         }
         if (!movie_player.playing()) {
             movie_player = MoviePlayer{};
-            notify("The movie has ended: the controls are yours");
+            notify(ui_text(options.language).msg_movie_ended);
         }
         return;
     }
@@ -112,7 +113,7 @@ void Session::movie_after_frame() {
             // A full disk or a lost folder: the recording stops here, with
             // what the file held at its last write.
             movie_recorder = MovieRecorder{};
-            notify_error("The movie recording stopped: it cannot be written", error);
+            notify_error(ui_text(options.language).msg_movie_unwritable, error);
         }
         movie_flushed_at = n;
     }
@@ -123,7 +124,7 @@ void Session::movie_soft_reset() {
         movie_recorder.event(MovieEventKind::SoftReset, 0);
     } else if (movie_player.playing()) {
         movie_player = MoviePlayer{};
-        notify("The movie has stopped: the controls are yours");
+        notify(ui_text(options.language).msg_movie_stopped);
     }
 }
 
@@ -148,7 +149,7 @@ void Session::movie_state_saved() {
 void Session::movie_state_loaded() {
     if (movie_player.playing()) {
         movie_player = MoviePlayer{};
-        notify("The movie has stopped: the controls are yours");
+        notify(ui_text(options.language).msg_movie_stopped);
         return;
     }
     if (!movie_recorder.recording()) {
@@ -161,7 +162,7 @@ void Session::movie_state_loaded() {
         // A state from outside this recording: the inputs that led to it
         // are not in the movie.
         stop_movie_recording();
-        notify("The movie recording stopped: that state is not on its timeline");
+        notify(ui_text(options.language).msg_movie_off_timeline);
         return;
     }
     movie_recorder.restore(at->second);

@@ -83,6 +83,11 @@ struct UiText {
     const char* msg_screenshot;        // %s: the file name
     const char* msg_screenshot_failed; // %s: the reason
     const char* msg_rewind_disabled;   // the rewind key while the option is off
+    const char* msg_movie_desync;      // %d: the frame of the first checkpoint that differed
+    const char* msg_movie_ended;       // the movie played to its end
+    const char* msg_movie_stopped;     // a reset or a state load ended the playing
+    const char* msg_movie_unwritable;  // a recording's file cannot be written any more
+    const char* msg_movie_off_timeline; // a state load from outside the recording
     const char* debug_title;
     const char* debug_game;
     const char* stage_select_label;
