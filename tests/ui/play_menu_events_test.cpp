@@ -147,6 +147,8 @@ TEST_F(PlayMenuTest, LanguageArrowsToggleAndRelabelEverything) {
     EXPECT_EQ(text("apply"), "Aplicar");
     EXPECT_EQ(text("restart"), "Reiniciar");
     EXPECT_EQ(text("quit"), "Salir");
+    EXPECT_EQ(text("record_movie"), "Grabar pelicula");
+    EXPECT_EQ(text("play_movie"), "Reproducir pelicula");
     EXPECT_EQ(text("reset_controls"), "Restablecer controles");
     EXPECT_EQ(text("key2"), "Izquierda");
     EXPECT_EQ(slot("key0"), "Up");  // key names come from the platform
@@ -305,6 +307,20 @@ TEST_F(PlayMenuTest, ResetRestartsAndDropsUnappliedEdits) {
     EXPECT_EQ(options.volume, 100);   // never applied
     menu.open_menu(options);
     EXPECT_EQ(menu.edited().volume, 100);
+}
+
+TEST_F(PlayMenuTest, MovieRowsAskOnceAndCloseTheMenu) {
+    const std::pair<const char*, MenuCommand> rows[] = {
+        {"record_movie", MenuCommand::RecordMovie},
+        {"play_movie", MenuCommand::PlayMovie},
+    };
+    for (const auto& [row, command] : rows) {
+        open();
+        click(row);
+        EXPECT_FALSE(menu.is_open()) << row;
+        EXPECT_EQ(menu.take_commands(), std::vector<MenuCommand>{command}) << row;
+        EXPECT_TRUE(menu.take_commands().empty()) << row;
+    }
 }
 
 TEST_F(PlayMenuTest, QuitAsksOnceAndLeavesTheMenuOpen) {
