@@ -168,11 +168,11 @@ public:
     std::string start_movie_playback(const std::filesystem::path& path, MovieRefusal* kind = nullptr);
     // "<data>/movies".
     std::filesystem::path movies_folder() const;
-    // F2: starts recording into "<data>/movies/<set>-YYYYMMDD-HHMMSS.mwmovie"
+    // Insert: starts recording into "<data>/movies/<set>-YYYYMMDD-HHMMSS.mwmovie"
     // from the board as it stands (its state held in the movie), or ends the
     // recording going on. Says so in a message line either way.
     void toggle_movie_recording();
-    // Shift+F2: plays the movie at `path`, with a message line either way.
+    // Shift+Insert: plays the movie at `path`, with a message line either way.
     bool play_movie(const std::filesystem::path& path);
     // F4: the rewind history as a movie that starts from its oldest state
     // (back to the last state load) and ends at the board as it is now,

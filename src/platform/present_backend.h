@@ -25,8 +25,8 @@ struct PlayerRequests {
     bool advance_frame = false;     // F10
     bool screenshot_game = false;   // F8: the game picture, 288 x 224
     bool screenshot_window = false; // Shift+F8: the window as shown
-    bool movie_record = false;      // F2, or the menu's Record movie: starts or stops a recording
-    std::string movie_to_play{};    // Shift+F2, or the menu's Play movie: the file chosen (UTF-8)
+    bool movie_record = false;      // Insert, or the menu's Record movie: starts or stops a recording
+    std::string movie_to_play{};    // Shift+Insert, or the menu's Play movie: the file chosen (UTF-8)
     bool save_clip = false;         // F4: the rewind history as a movie
     bool rewind_held = false;       // Backspace, held
     bool fast_forward_held = false; // ` (scancode 53), held

@@ -54,7 +54,9 @@ constexpr SDL_Keycode kKeyKeypadEnter = 0x40000058;
 // fast-forwards on every layout.
 constexpr int kScanBackspace = 42;  // rewind, held
 constexpr int kScanGrave = 53;      // fast-forward, held
-constexpr int kScanF2 = 59;         // movie recording on or off, Shift: play a movie
+// F2 is the board's test switch (held, it clears a DIP bit), so the movie
+// keys are elsewhere.
+constexpr int kScanInsert = 73;     // movie recording on or off, Shift: play a movie
 constexpr int kScanF4 = 61;         // the rewind history as a movie clip
 constexpr int kScanF5 = 62;         // save state
 constexpr int kScanF6 = 63;         // next slot, Shift: previous
@@ -505,7 +507,7 @@ void SdlPresent::player_key(const SDL_Event& event) {
             (shift ? r.screenshot_window : r.screenshot_game) = true;
         }
         break;
-    case kScanF2:
+    case kScanInsert:
         if (!repeat) {
             if (shift) {
                 choose_movie();

@@ -1,4 +1,4 @@
-// The window's movie keys in a (windowless) session: F2 records into
+// The window's movie keys in a (windowless) session: Insert records into
 // movies/ and stops, the chosen movie plays in place of the player's hands
 // and hands back at its end, and F4 keeps the rewind history as a clip that
 // verifies to the board as it was — across a soft reset, a switch turned on
@@ -111,7 +111,7 @@ struct Rig {
     }
 };
 
-TEST(MovieKeys, F2RecordsIntoTheMoviesFolderAndTheChosenMoviePlaysThenHandsBack) {
+TEST(MovieKeys, InsertRecordsIntoTheMoviesFolderAndTheChosenMoviePlaysThenHandsBack) {
     Rig r;
     std::string chosen;
     r.keys->keys = [&](int pass, PlayerRequests& q) {

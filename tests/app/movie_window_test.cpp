@@ -1,7 +1,7 @@
 // The movie keys as a player presses them: a windowed demo run under a
 // private X server, with real X key events (xdotool) sent to its window.
-// F2 starts a recording, coin, start and moves go in, F4 keeps the rewind
-// history as a clip, F2 stops; both movies verify headless to the board as
+// Insert starts a recording, coin, start and moves go in, F4 keeps the rewind
+// history as a clip, Insert stops; both movies verify headless to the board as
 // it was when their message came, and the corner mark said "REC".
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ const WatchingPresenter::Message* message_starting(const std::vector<WatchingPre
     return nullptr;
 }
 
-TEST(MovieWindow, F2RecordsAndF4KeepsAClipThatBothVerify) {
+TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
     test::Xvfb x;
     const std::string err = x.start();
     ASSERT_TRUE(err.empty()) << err;
@@ -117,14 +117,14 @@ TEST(MovieWindow, F2RecordsAndF4KeepsAClipThatBothVerify) {
             }
         };
         switch (step) {
-        case 0: next("key F2", n >= 30); break;
+        case 0: next("key Insert", n >= 30); break;
         // Held across a few polls: a press and release between two frames is missed.
         case 1: next("keydown 5", message_starting(w->messages, "Recording ") != nullptr); break;
         case 2: next("keyup 5"); break;
         case 3: next("keydown Right"); break;
         case 4: next("keyup Right"); break;
         case 5: next("key F4"); break;
-        case 6: next("key F2", message_starting(w->messages, "Clip saved: ") != nullptr); break;
+        case 6: next("key Insert", message_starting(w->messages, "Clip saved: ") != nullptr); break;
         default: break;
         }
     };
