@@ -66,7 +66,7 @@ std::vector<std::uint8_t> hand_file(const std::vector<std::uint8_t>& body, std::
     for (const char c : {'h', 'a', 'n', 'd'}) {
         f.push_back(std::uint8_t(c));
     }
-    put(f, 0, 12); // the version text's NUL padding
+    f.resize(f.size() + 12, 0); // the version text's NUL padding
     put(f, set, 8);
     put(f, frames, 4);
     put(f, 3, 4);
