@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/demo_launch.h"
+#include "app/helper_thread.h"
 #include "app/movie.h"
 #include "app/wav_recorder.h"
 #include "app/session.h"
@@ -159,7 +160,11 @@ namespace {
 // --verify-movie: the movie replayed headless on a board of its own, one
 // line on standard output; 1 when it is refused or parts from its recording.
 int verify_movie_command(const fs::path& path, const PreparedSet& set) {
+    // Sound and half of each picture on a helper thread, as in any run:
+    // the outputs are the same to the bit, the replay nearly twice as fast.
+    HelperThread helper;
     auto board = std::make_unique<Board>();
+    board->set_side_work(&helper);
     board->load(set);
     board->reset(false);
     std::vector<std::uint8_t> power_on;
