@@ -5,7 +5,9 @@
 // channels keyed on a four-operator patch with feedback and LFO, all eight
 // wavetable voices playing (one of them noise), both DACs changing every 32
 // output frames, and the marker moved every 16 CPU cycles as the board does,
-// with FM and wavetable writes spread over the frame.
+// with FM and wavetable writes spread over the frame; the FM samples held
+// to the output rate.
+// BM_SoundFrameBandLimited: the same with the FM samples band-limited.
 // BM_Ym2151Alone: the ymfm engine generating the same number of FM samples
 // (792 x 55930 / 48000, about 923) with the same patch.
 #include <benchmark/benchmark.h>
@@ -47,9 +49,10 @@ void busy_fm_patch(Write&& reg) {
     }
 }
 
-void BM_SoundFrame(benchmark::State& state) {
+void sound_frame(benchmark::State& state, bool band_limited) {
     mw::Sound sound;
     auto audio = mw::make_null_audio();
+    sound.set_band_limited(band_limited);
     sound.reset();
     busy_fm_patch([&](int a, int v) {
         sound.fm_write(0, std::uint8_t(a));
@@ -102,7 +105,12 @@ void BM_SoundFrame(benchmark::State& state) {
     }
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_SoundFrame(benchmark::State& state) { sound_frame(state, false); }
 BENCHMARK(BM_SoundFrame);
+
+void BM_SoundFrameBandLimited(benchmark::State& state) { sound_frame(state, true); }
+BENCHMARK(BM_SoundFrameBandLimited);
 
 class BenchOpmInterface final : public ymfm::ymfm_interface {};
 

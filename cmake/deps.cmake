@@ -53,6 +53,14 @@ target_link_libraries(mw_zstd INTERFACE ${MW_ZSTD_LIBRARY})
 # static ones built by tools/setup-windows.sh for Windows.
 find_package(PNG REQUIRED)
 
+# libsoxr designs the FM chip's band-limited resampling filter: the system's
+# library here, a static one built by tools/setup-windows.sh for Windows.
+find_path(MW_SOXR_INCLUDE_DIR soxr.h REQUIRED)
+find_library(MW_SOXR_LIBRARY NAMES soxr REQUIRED)
+add_library(mw_soxr INTERFACE)
+target_include_directories(mw_soxr SYSTEM INTERFACE ${MW_SOXR_INCLUDE_DIR})
+target_link_libraries(mw_soxr INTERFACE ${MW_SOXR_LIBRARY})
+
 # ymfm: only what the YM2151 needs.
 if(NOT EXISTS "${MW_YMFM_DIR}/ymfm_opm.cpp")
   message(FATAL_ERROR "MW_YMFM_DIR must name the ymfm source folder (run tools/setup.sh)")

@@ -25,6 +25,8 @@ elseif(WIN32 AND NOT EXISTS "${MW_ZLIB_SOURCE}/debian/copyright")
   set(_why "MW_ZLIB_SOURCE does not name the zlib source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_PNG_SOURCE}/debian/copyright")
   set(_why "MW_PNG_SOURCE does not name the libpng source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_SOXR_SOURCE}/debian/copyright")
+  set(_why "MW_SOXR_SOURCE does not name the libsoxr source tree")
 endif()
 if(_why)
   message(STATUS "No release package from this tree: ${_why} (run tools/setup.sh and tools/configure.sh)")
@@ -50,7 +52,8 @@ if(WIN32)
     "freetype|FreeType ${FREETYPE_VERSION_STRING}, linked into the program|debian/copyright of Debian's source package freetype|${MW_FREETYPE_SOURCE}/debian/copyright"
     "zstd|zstd, linked into the program|debian/copyright of Debian's source package libzstd|${MW_ZSTD_SOURCE}/debian/copyright"
     "zlib|zlib, linked into the program|debian/copyright of Debian's source package zlib|${MW_ZLIB_SOURCE}/debian/copyright"
-    "libpng|libpng, linked into the program|debian/copyright of Debian's source package libpng1.6|${MW_PNG_SOURCE}/debian/copyright")
+    "libpng|libpng, linked into the program|debian/copyright of Debian's source package libpng1.6|${MW_PNG_SOURCE}/debian/copyright"
+    "libsoxr|libsoxr, linked into the program|debian/copyright of Debian's source package libsoxr|${MW_SOXR_SOURCE}/debian/copyright")
   # The C and C++ runtimes and winpthread are linked in (-static).
   foreach(_f libstdc++.a libgcc.a libgcc_eh.a libwinpthread.a libmingwex.a libmingw32.a crt2.o)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_f} OUTPUT_VARIABLE _path

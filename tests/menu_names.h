@@ -22,6 +22,8 @@ inline std::string item_name(const MenuItem& item) {
         case MenuButton::ResetControls: return "reset_controls";
         case MenuButton::Restart: return "restart";
         case MenuButton::Quit: return "quit";
+        case MenuButton::RecordMovie: return "record_movie";
+        case MenuButton::PlayMovie: return "play_movie";
         }
     }
     return "?";

@@ -41,7 +41,8 @@ source "$ROOT/tools/same-dumps.sh"
 # Wine's server sockets are empty folders. Where the system refuses a mount
 # namespace, runs it as it is and says so.
 HIDE=("$ROOT" "$LINUX_BUILD" "$CACHE/prefix" "$CACHE/src" "$CACHE/build" "${MW_WIN_SDL3_PREFIX:-}"
-      "${MW_WIN_FREETYPE_PREFIX:-}" "${MW_WIN_ZSTD_PREFIX:-}" "${MW_WIN_GTEST_PREFIX:-}")
+      "${MW_WIN_FREETYPE_PREFIX:-}" "${MW_WIN_ZSTD_PREFIX:-}" "${MW_WIN_GTEST_PREFIX:-}"
+      "${MW_WIN_SOXR_PREFIX:-}")
 hidden() {
   if unshare --mount --propagation private true 2>/dev/null; then
     unshare --mount --propagation private bash -c '

@@ -98,6 +98,8 @@ read -r ZLIB_SRC ZLIB_VER <<<"$(fetch_source zlib trixie)"
 ZLIB_VER="${ZLIB_VER#*:}"  # without its epoch: the version names a folder
 read -r PNG_SRC PNG_VER <<<"$(fetch_source libpng1.6 trixie)"
 [ -f "$PNG_SRC/CMakeLists.txt" ] || fail "libpng source missing"
+read -r SOXR_SRC SOXR_VER <<<"$(fetch_source libsoxr trixie)"
+[ -f "$SOXR_SRC/src/soxr.h" ] || fail "libsoxr source missing"
 GTEST_SRC=/usr/src/googletest
 GTEST_VER="$(dpkg-query -W -f='${Version}' libgtest-dev)"
 
@@ -168,6 +170,12 @@ PNG_PREFIX=$(build_cmake libpng "$PNG_VER" "$PNG_SRC" \
   -DZLIB_INCLUDE_DIR="$ZLIB_PREFIX/include" -DZLIB_LIBRARY="$ZLIB_PREFIX/lib/libz.a" \
   -DMW_WIN_PREFIXES="$ZLIB_PREFIX")
 
+# libsoxr alone, static, single-threaded (no OpenMP), for the FM
+# resampling filter. Its CMake file predates the policies CMake 4 insists on.
+SOXR_PREFIX=$(build_cmake soxr "$SOXR_VER" "$SOXR_SRC" \
+  -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF \
+  -DCMAKE_POLICY_VERSION_MINIMUM=3.5)
+
 GTEST_PREFIX=$(build_cmake googletest "$GTEST_VER" "$GTEST_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF)
 
@@ -179,11 +187,13 @@ MW_WIN_FREETYPE_SOURCE=$FT_SRC
 MW_WIN_ZSTD_SOURCE=$ZSTD_SRC
 MW_WIN_ZLIB_SOURCE=$ZLIB_SRC
 MW_WIN_PNG_SOURCE=$PNG_SRC
+MW_WIN_SOXR_SOURCE=$SOXR_SRC
 MW_WIN_FREETYPE_PREFIX=$FT_PREFIX
 MW_WIN_GTEST_PREFIX=$GTEST_PREFIX
 MW_WIN_ZSTD_PREFIX=$ZSTD_PREFIX
 MW_WIN_ZLIB_PREFIX=$ZLIB_PREFIX
 MW_WIN_PNG_PREFIX=$PNG_PREFIX
+MW_WIN_SOXR_PREFIX=$SOXR_PREFIX
 MW_WIN_WINEPREFIX=$WIN/wineprefix
 MW_IMGUI_DIR=$MW_IMGUI_DIR
 MW_YMFM_DIR=$MW_YMFM_DIR

@@ -193,6 +193,28 @@ fi
 same_output "generated set" "$WORK/lp.out" "$WORK/wp.out"
 same_output "demo set" "$WORK/ld.out" "$WORK/wd.out"
 
+# Movies across the systems: the same scripted run recorded by each program,
+# and each movie verified by both, all to one frame count and final hash.
+movie_args=(--demo --probe 1300 --coin-frame 300 --start-frame 420 --right-frame 600)
+run_linux "$WORK/lmr" --data "$WORK/lin" "${movie_args[@]}" --probe-out "$WORK/lin-mprobe" \
+  --record-movie "$WORK/lin.mwmovie"
+run_win "$WORK/wmr" --data "$(winpath "$WORK/win")" "${movie_args[@]}" --probe-out "$(winpath "$WORK/win-mprobe")" \
+  --record-movie "$(winpath "$WORK/win.mwmovie")"
+verdicts=()
+for movie in lin win; do
+  run_linux "$WORK/lv-$movie" --data "$WORK/lin" --demo --verify-movie "$WORK/$movie.mwmovie"
+  verdicts+=("$rc $(tr -d '\r' <"$WORK/lv-$movie.out" | tail -n 1)")
+  run_win "$WORK/wv-$movie" --data "$(winpath "$WORK/win")" --demo --verify-movie "$(winpath "$WORK/$movie.mwmovie")"
+  verdicts+=("$rc $(tr -d '\r' <"$WORK/wv-$movie.out" | tail -n 1)")
+done
+if [[ "${verdicts[0]}" =~ ^0\ 1300\ frames,\ hash\ [0-9A-F]{16},\ ok$ ]] && [ "${verdicts[1]}" = "${verdicts[0]}" ] \
+   && [ "${verdicts[2]}" = "${verdicts[0]}" ] && [ "${verdicts[3]}" = "${verdicts[0]}" ]; then
+  pass "movies: Linux's verifies under Windows and Windows' under Linux, to one hash (${verdicts[0]#0 })"
+else
+  fail "movies across the systems (Linux movie: Linux, Windows; Windows movie: Linux, Windows):"
+  printf '    %s\n' "${verdicts[@]}"
+  cat "$WORK/lmr.err" "$WORK/wmr.err"
+fi
 finished=$(date +%s)
 echo "Windows stage: $passed checks passed, $failed failed; set-up and build $((built - started)) s," \
      "suites under Wine $((suites - built)) s, program checks $((finished - suites)) s."

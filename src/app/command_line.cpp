@@ -185,6 +185,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                 throw Error("--run-ahead needs a frame count of 0, 1 or 2");
             }
             rc.run_ahead = text[0] - '0';
+        } else if (arg == "--audio-resampler") {
+            const std::string_view text = has_next ? std::string_view(argv[++i]) : std::string_view();
+            if (text != "0" && text != "1") {
+                throw Error("--audio-resampler needs 0 (hold) or 1 (band-limited)");
+            }
+            rc.audio_resampler = text[0] - '0';
         } else if (arg == "--load-state") {
             if (!has_next) {
                 throw Error("--load-state needs a path");
@@ -204,6 +210,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             cl.rom_source = std::filesystem::path(std::string(arg));
             cl.rom_source_given = true;
         }
+    }
+    // A run without a window or with a frame count keeps the hold, so that
+    // its dumps and WAV files come out as they always have.
+    const bool unattended = rc.headless || cl.frame_limit > 0 || !cl.verify_movie_path.empty();
+    if (rc.audio_resampler < 0 && unattended) {
+        rc.audio_resampler = 0;
     }
     return cl;
 }
@@ -234,6 +246,8 @@ constexpr const char* kUsageLines[] = {
     "  --save-state-at N PATH  Save the board's state to PATH after N frames",
     "  --load-state PATH Put the board's state back from PATH before the first frame",
     "  --run-ahead N     Show every frame N frames (0-2) ahead on this launch",
+    "  --audio-resampler N  FM sound to 48000 Hz: 0 hold (default for headless and",
+    "                    counted runs), 1 band-limited (default in the window)",
     "  --record-movie PATH  Record the run's inputs as a movie (from --load-state's state if given)",
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",

@@ -155,7 +155,7 @@ std::string read_movie_file(const std::filesystem::path& path, Movie& movie, Mov
         // Far above any real movie; the header check refuses anything bigger anyway.
         bytes = read_whole_file(path, std::uintmax_t(kMaxMovieBody) + kMovieHeaderSize);
     } catch (const std::exception&) {
-        kind = MovieRefusal::NotAMovie;
+        kind = MovieRefusal::None; // no fault of the file's bytes: the reason says it
         std::error_code ec;
         return std::filesystem::exists(path, ec) ? std::string("cannot be read") : std::string("not found");
     }

@@ -262,4 +262,27 @@ bool RewindBuffer::step_back() {
     return true;
 }
 
+bool RewindBuffer::state_back(std::size_t steps, std::vector<std::uint8_t>& out) {
+    if (steps > count_ || newest_.empty()) {
+        return false;
+    }
+    out = newest_;
+    std::vector<std::uint8_t> packed;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const Entry& e = entries_[(first_ + count_ - 1 - i) % entries_.size()];
+        packed.resize(e.raw);
+        const std::size_t n =
+            ZSTD_decompressDCtx(zstd_->decompress, packed.data(), e.raw, arena_.get() + e.offset, e.stored);
+        if (ZSTD_isError(n) || n != e.raw) {
+            return false;
+        }
+        if (e.whole) {
+            out.swap(packed);
+        } else if (!apply_difference(std::span<const std::uint8_t>(packed.data(), e.raw), out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace mw

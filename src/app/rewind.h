@@ -35,6 +35,10 @@ public:
     // Makes the state before the newest the newest, forgetting the newest.
     // False, with nothing changed, when there is none.
     bool step_back();
+    // The state `steps` frames before the newest (0: the newest itself,
+    // frames_back(): the oldest held), rebuilt into `out` without changing
+    // the history. False when there is no such state.
+    bool state_back(std::size_t steps, std::vector<std::uint8_t>& out);
     // The newest state; empty before the first push.
     const std::vector<std::uint8_t>& newest() const { return newest_; }
     // States that step_back can still reach.

@@ -25,6 +25,7 @@ struct RunConfig {
     std::filesystem::path save_state_path; // where that state goes
     std::filesystem::path load_state_path; // state put back before the first frame; empty: none
     std::int32_t run_ahead = -1;       // frames shown ahead on this run, 0..2; negative: the option's
+    std::int32_t audio_resampler = -1; // FM to the output rate on this run: 0 held, 1 band-limited; negative: the option's
     std::filesystem::path data_folder; // holds states/ and screenshots/; empty: the current folder
     std::filesystem::path record_movie_path; // the run is recorded as a movie there; empty: not
     std::filesystem::path play_movie_path;   // the run replays that movie; empty: none

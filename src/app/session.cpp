@@ -44,20 +44,29 @@ PictureWriter png_picture_writer() {
 }
 
 std::filesystem::path screenshot_path(const std::filesystem::path& folder, const std::string& set_name,
-                                      const std::tm& t) {
+                                      const std::tm& t, const char* extension) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec);
     const std::string base = set_name + "-" + stamp;
-    std::filesystem::path p = folder / (base + ".png");
+    std::filesystem::path p = folder / (base + extension);
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(p, ec); ++n) {
-        p = folder / (base + "-" + std::to_string(n) + ".png");
+        p = folder / (base + "-" + std::to_string(n) + extension);
     }
     return p;
 }
 
-namespace {
+std::string format_text(const char* format, int number, const std::string& text) {
+    char buf[512];
+    const std::string f = format;
+    if (f.find("%d") != std::string::npos) {
+        std::snprintf(buf, sizeof buf, format, number, text.c_str());
+    } else {
+        std::snprintf(buf, sizeof buf, format, text.c_str());
+    }
+    return buf;
+}
 
 std::tm local_time_now() {
     const std::time_t now = std::time(nullptr);
@@ -70,16 +79,11 @@ std::tm local_time_now() {
     return t;
 }
 
-// printf into a string: the message formats take a number and a text.
-std::string format_text(const char* format, int number, const std::string& text = {}) {
-    char buf[512];
-    const std::string f = format;
-    if (f.find("%d") != std::string::npos) {
-        std::snprintf(buf, sizeof buf, format, number, text.c_str());
-    } else {
-        std::snprintf(buf, sizeof buf, format, text.c_str());
-    }
-    return buf;
+namespace {
+
+// A path given as UTF-8 text (what SDL's dialogs hand out).
+std::filesystem::path path_from_utf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 const char* refusal_text(const UiText& t, StateRefusal kind) {
@@ -116,6 +120,7 @@ void Session::load(const PreparedSet& set) {
     board.load(set);
     set_name = file_name_part(set.name);
     rewind.clear();
+    clip_frames_.clear();
     power_on.clear();
     power_on_pending_ = true;
 }
@@ -132,6 +137,9 @@ void Session::reset(bool soft) {
     }
     if (soft) {
         movie_soft_reset();
+        clip_reset_pending_ = true;
+    } else {
+        clip_jumped_ = true;
     }
 }
 
@@ -179,6 +187,7 @@ std::span<const std::uint32_t> Session::shown_picture() const {
 }
 
 void Session::present_shown() {
+    show_movie_mark();
     if (presenter) {
         presenter->present(shown_picture(), kScreenWidth, kScreenHeight);
     }
@@ -189,7 +198,9 @@ void Session::run_frame() {
         board.switches = Switches{options.stage_select, options.skip_checksum, options.invincible, options.untouchable};
     }
     board.sound.set_rate(audio ? audio->sample_rate() : Sound::kDefaultRate);
+    board.sound.set_band_limited(config.audio_resampler >= 0 ? config.audio_resampler != 0 : options.audio_resampler);
     InputState in = frame_input();
+    const bool movie_reset = movie_resets_next();
     movie_before_frame(in);
     board.run_frame(in);
     movie_after_frame();
@@ -234,7 +245,14 @@ void Session::run_frame() {
         rewind_state.push_back(whole ? 1 : 0);
         board.write_state(rewind_state, whole);
         rewind.push(rewind_state);
+        clip_frames_.push_back(
+            {in, movie_switch_bits(board.switches), clip_reset_pending_ || movie_reset, clip_jumped_});
+        if (clip_frames_.size() > RewindBuffer::kMaxFrames + 1) {
+            clip_frames_.pop_front();
+        }
     }
+    clip_reset_pending_ = false;
+    clip_jumped_ = false;
 }
 
 void Session::save_state(const std::filesystem::path& path) {
@@ -269,6 +287,7 @@ std::string Session::try_load_state(const std::filesystem::path& path, StateRefu
     const std::string why = decode_state_file(bytes, board, kind);
     if (why.empty()) {
         showing_ahead = false; // the loaded state's picture is the board's
+        clip_jumped_ = true;
         movie_state_loaded();
     }
     return why;
@@ -398,6 +417,15 @@ bool Session::handle_player_requests(const PlayerRequests& r) {
     if (r.screenshot_window) {
         screenshot(true);
     }
+    if (r.movie_record) {
+        toggle_movie_recording();
+    }
+    if (!r.movie_to_play.empty()) {
+        play_movie(path_from_utf8(r.movie_to_play));
+    }
+    if (r.save_clip) {
+        save_clip();
+    }
     return r.advance_frame && paused;
 }
 
@@ -412,9 +440,15 @@ bool Session::rewind_step() {
     if (!refused.empty()) {
         // Cannot happen: the bytes are the board's own. Keep the board.
         rewind.clear();
+        clip_frames_.clear();
         return false;
     }
     showing_ahead = false;
+    if (!clip_frames_.empty()) {
+        clip_frames_.pop_back();
+    }
+    clip_reset_pending_ = false;
+    clip_jumped_ = false;
     movie_rewound(!movie_rewind_counted_);
     movie_rewind_counted_ = true;
     return true;
@@ -514,6 +548,7 @@ int Session::run(int frame_limit) {
         const bool advance = !menu && handle_player_requests(keys);
         if (!options.rewind && rewind.newest().size() > 0) {
             rewind.clear(); // turned off in the menu: give the memory back
+            clip_frames_.clear();
         }
         const bool rewind_key = !menu && keys.rewind_held;
         if (rewind_key && !options.rewind && !rewind_refused_) {

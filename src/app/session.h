@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,7 +53,13 @@ PictureWriter png_picture_writer();
 // local time, with "-2", "-3", ... before the extension when that name is
 // taken.
 std::filesystem::path screenshot_path(const std::filesystem::path& folder, const std::string& set_name,
-                                      const std::tm& local_time);
+                                      const std::tm& local_time, const char* extension = ".png");
+// The local time now.
+std::tm local_time_now();
+
+// A message line from its printf format (ui_text's msg_* texts): the
+// number where it has a %d, then the text where it has a %s.
+std::string format_text(const char* format, int number, const std::string& text = {});
 
 // Prints the board's diagnostic lines on standard output.
 class StdoutLog final : public BoardLog {
@@ -152,11 +159,26 @@ public:
     // once and then every few seconds. Returns why it cannot (the path
     // cannot be written, a movie plays), or an empty text.
     std::string start_movie_recording(const std::filesystem::path& path, bool from_state);
-    // Ends the recording and writes the whole movie.
-    void stop_movie_recording();
+    // Ends the recording and writes the whole movie; false when the file
+    // could not be written (said on standard error).
+    bool stop_movie_recording();
     // Plays a movie in place of the player's inputs: the board goes to its
-    // start. Returns why it was refused (the board then as it was), or empty.
-    std::string start_movie_playback(const std::filesystem::path& path);
+    // start. Returns why it was refused (the board then as it was), or
+    // empty; `kind` gets the refusal's kind when given.
+    std::string start_movie_playback(const std::filesystem::path& path, MovieRefusal* kind = nullptr);
+    // "<data>/movies".
+    std::filesystem::path movies_folder() const;
+    // Insert: starts recording into "<data>/movies/<set>-YYYYMMDD-HHMMSS.mwmovie"
+    // from the board as it stands (its state held in the movie), or ends the
+    // recording going on. Says so in a message line either way.
+    void toggle_movie_recording();
+    // Shift+Insert: plays the movie at `path`, with a message line either way.
+    bool play_movie(const std::filesystem::path& path);
+    // F4: the rewind history as a movie that starts from its oldest state
+    // (back to the last state load) and ends at the board as it is now,
+    // into "<data>/movies/<set>-clip-YYYYMMDD-HHMMSS.mwmovie". Returns the
+    // file written, or an empty path.
+    std::filesystem::path save_clip();
 
 private:
     void hand_over_sound();
@@ -175,6 +197,24 @@ private:
     void movie_rewound(bool first_step);
     void movie_state_saved();
     void movie_state_loaded();
+    // Whether the movie playing has a soft reset due before its next frame.
+    bool movie_resets_next() const;
+    // The "REC"/"PLAY" mark for the presenter.
+    void show_movie_mark();
+
+    // What a clip needs beside the rewind history: the input of each frame
+    // that led to one of its states, newest last, aligned with it from the
+    // newest back.
+    struct ClipFrame {
+        InputState input;
+        std::uint8_t switches = 0;  // movie switch bits the frame ran with
+        bool reset_before = false;  // a soft reset came before the frame
+        bool after_jump = false;    // the frame ran from a state outside the history (a load)
+    };
+    std::deque<ClipFrame> clip_frames_;
+    bool clip_reset_pending_ = false; // a soft reset since the last frame
+    bool clip_jumped_ = false;        // the board left the history since the last frame
+    std::string movie_mark_;          // the mark last handed to the presenter
 };
 
 } // namespace mw

@@ -27,7 +27,8 @@
 namespace mw {
 
 // 2: the FM chip's state holds its one-sample modulation memory.
-constexpr std::uint32_t kStateFormat = 2;
+// 3: ... and its last 32 output pairs, which the band-limited resampler reads.
+constexpr std::uint32_t kStateFormat = 3;
 constexpr std::size_t kStateHeaderSize = 64;
 // Far above any board's state; a header that claims more is refused before
 // anything is decompressed.

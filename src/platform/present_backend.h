@@ -25,6 +25,9 @@ struct PlayerRequests {
     bool advance_frame = false;     // F10
     bool screenshot_game = false;   // F8: the game picture, 288 x 224
     bool screenshot_window = false; // Shift+F8: the window as shown
+    bool movie_record = false;      // Insert, or the menu's Record movie: starts or stops a recording
+    std::string movie_to_play{};    // Shift+Insert, or the menu's Play movie: the file chosen (UTF-8)
+    bool save_clip = false;         // F4: the rewind history as a movie
     bool rewind_held = false;       // Backspace, held
     bool fast_forward_held = false; // ` (scancode 53), held
 };
@@ -52,6 +55,9 @@ public:
     virtual PlayerRequests take_player_requests() { return {}; }
     // A short line (UTF-8) drawn over the game for about two seconds.
     virtual void show_message(const std::string& /*text*/) {}
+    // A small mark kept over the game until replaced ("REC 120" while a
+    // movie records); empty hides it.
+    virtual void show_mark(const std::string& /*text*/) {}
     // Writes the window as it is shown (filter and scale) as a PNG file;
     // false with a reason when it cannot.
     virtual bool save_window_picture(const std::filesystem::path& /*path*/, std::string& error) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +54,10 @@ constexpr SDL_Keycode kKeyKeypadEnter = 0x40000058;
 // fast-forwards on every layout.
 constexpr int kScanBackspace = 42;  // rewind, held
 constexpr int kScanGrave = 53;      // fast-forward, held
+// F2 is the board's test switch (held, it clears a DIP bit), so the movie
+// keys are elsewhere.
+constexpr int kScanInsert = 73;     // movie recording on or off, Shift: play a movie
+constexpr int kScanF4 = 61;         // the rewind history as a movie clip
 constexpr int kScanF5 = 62;         // save state
 constexpr int kScanF6 = 63;         // next slot, Shift: previous
 constexpr int kScanF7 = 64;         // load state
@@ -182,7 +187,8 @@ float MessageOverlay::text_size(int out_h) {
 }
 
 void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
-    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || !active(now_ns)) {
+    const bool message = active(now_ns);
+    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || (!message && mark_.empty())) {
         return;
     }
     int out_w = 0, out_h = 0;
@@ -201,21 +207,37 @@ void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui::NewFrame();
 
-    // Bottom left of the visible part of the picture, on a dark box.
     const float size = text_size(out_h);
     const float pad = std::round(size * 0.4f);
-    const float left = std::max(0.0f, picture.x) + pad;
-    const float bottom = std::min(float(out_h), picture.y + picture.h) - pad;
-    const char* begin = text_.data();
-    const char* end = begin + text_.size();
-    const ImVec2 extent = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
-    // Half a pad above and below the line, a whole one left and right.
-    const ImVec2 box0(left, bottom - extent.y - pad);
-    const ImVec2 box1(left + extent.x + 2.0f * pad, bottom);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
-    dl->AddRectFilled(box0, box1, IM_COL32(0, 0, 0, 190), pad * 0.5f);
-    dl->AddText(font_, size, ImVec2(std::round(box0.x + pad), std::round(box0.y + pad * 0.5f)),
-                IM_COL32(255, 255, 255, 255), begin, end);
+    if (message) {
+        // Bottom left of the visible part of the picture, on a dark box.
+        const float left = std::max(0.0f, picture.x) + pad;
+        const float bottom = std::min(float(out_h), picture.y + picture.h) - pad;
+        const char* begin = text_.data();
+        const char* end = begin + text_.size();
+        const ImVec2 extent = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+        // Half a pad above and below the line, a whole one left and right.
+        const ImVec2 box0(left, bottom - extent.y - pad);
+        const ImVec2 box1(left + extent.x + 2.0f * pad, bottom);
+        dl->AddRectFilled(box0, box1, IM_COL32(0, 0, 0, 190), pad * 0.5f);
+        dl->AddText(font_, size, ImVec2(std::round(box0.x + pad), std::round(box0.y + pad * 0.5f)),
+                    IM_COL32(255, 255, 255, 255), begin, end);
+    }
+    if (!mark_.empty()) {
+        // Top right, smaller, in red: out of the way of the game's score.
+        const float small = std::round(size * 0.75f);
+        const char* begin = mark_.data();
+        const char* end = begin + mark_.size();
+        const ImVec2 extent = font_->CalcTextSizeA(small, FLT_MAX, 0.0f, begin, end);
+        const float right = std::min(float(out_w), picture.x + picture.w) - pad;
+        const float top = std::max(0.0f, picture.y) + pad;
+        const ImVec2 box0(right - extent.x - 2.0f * pad, top);
+        const ImVec2 box1(right, top + extent.y + pad);
+        dl->AddRectFilled(box0, box1, IM_COL32(0, 0, 0, 160), pad * 0.5f);
+        dl->AddText(font_, small, ImVec2(std::round(box0.x + pad), std::round(box0.y + pad * 0.5f)),
+                    IM_COL32(255, 80, 80, 255), begin, end);
+    }
     ImGui::Render();
     ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
     ImGui::SetCurrentContext(previous);
@@ -485,6 +507,18 @@ void SdlPresent::player_key(const SDL_Event& event) {
             (shift ? r.screenshot_window : r.screenshot_game) = true;
         }
         break;
+    case kScanInsert:
+        if (!repeat) {
+            if (shift) {
+                choose_movie();
+            } else {
+                r.movie_record = true;
+            }
+        }
+        break;
+    case kScanF4:
+        r.save_clip = r.save_clip || !repeat;
+        break;
     default:
         break;
     }
@@ -510,6 +544,8 @@ void SdlPresent::show_message(const std::string& text) {
         overlay.show(text, SDL_GetTicksNS());
     }
 }
+
+void SdlPresent::show_mark(const std::string& text) { overlay.set_mark(text); }
 
 bool SdlPresent::read_window_picture(std::vector<std::uint32_t>& pixels, int& width, int& height) {
     if (renderer == nullptr || last_source.texture == nullptr) {
@@ -540,15 +576,61 @@ bool SdlPresent::save_window_picture(const std::filesystem::path& path, std::str
     return write_png(path, pixels, width, height, error);
 }
 
+namespace {
+
+// The file dialog answers on another thread or while events are pumped: it
+// only hands the chosen path to the event queue, which is safe from any
+// thread; the pump takes it from there.
+void SDLCALL movie_chosen(void* userdata, const char* const* files, int /*filter*/) {
+    if (files == nullptr) {
+        std::fprintf(stderr, "Cannot show the file dialog: %s\n", SDL_GetError());
+        std::fflush(stderr);
+        return;
+    }
+    if (files[0] == nullptr) {
+        return; // cancelled
+    }
+    SDL_Event event{};
+    event.type = Uint32(reinterpret_cast<std::uintptr_t>(userdata));
+    event.user.data1 = SDL_strdup(files[0]);
+    if (!SDL_PushEvent(&event)) {
+        SDL_free(event.user.data1);
+    }
+}
+
+} // namespace
+
+void SdlPresent::choose_movie() {
+    if (movie_event == 0) {
+        movie_event = SDL_RegisterEvents(1);
+        if (movie_event == 0) {
+            return;
+        }
+    }
+    // The filters are read until the dialog answers: they stay for good.
+    static const SDL_DialogFileFilter kFilters[] = {{"Mirewick movies", "mwmovie"}};
+    SDL_ShowOpenFileDialog(movie_chosen, reinterpret_cast<void*>(std::uintptr_t(movie_event)), window, kFilters,
+                           1, nullptr, false);
+}
+
 bool SdlPresent::pump_events(bool& quit) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (movie_event != 0 && event.type == movie_event) {
+            if (event.user.data1 != nullptr) {
+                player_requests.movie_to_play = static_cast<const char*>(event.user.data1);
+                SDL_free(event.user.data1);
+            }
+            continue;
+        }
         handle_event(event, quit);
     }
     for (const MenuCommand c : menu_ready ? menu->take_commands() : std::vector<MenuCommand>{}) {
         switch (c) {
         case MenuCommand::Restart: restart_requested = true; break;
         case MenuCommand::Quit: quit = true; break;
+        case MenuCommand::RecordMovie: player_requests.movie_record = true; break;
+        case MenuCommand::PlayMovie: choose_movie(); break;
         }
     }
     gamepad_navigation();

@@ -87,12 +87,16 @@ public:
     void shutdown();
 
     const std::string& text() const { return text_; }
+    // The mark kept in the top right corner until replaced; empty hides it.
+    void set_mark(const std::string& text) { mark_ = text; }
+    const std::string& mark() const { return mark_; }
 
 private:
     SDL_Renderer* renderer_ = nullptr;  // not owned
     ImGuiContext* gui_ = nullptr;       // owned
     ImFont* font_ = nullptr;            // owned by the context's atlas
     std::string text_;
+    std::string mark_;
     std::uint64_t shown_at_ns_ = 0;
     std::uint64_t last_frame_ns_ = 0;
 };
@@ -148,6 +152,7 @@ public:
     PlayerRequests player_requests;        // the player keys' presses since the last take
     MessageOverlay overlay;
     bool overlay_ready = false;
+    std::uint32_t movie_event = 0;         // the SDL event type that brings a chosen movie, 0 until registered
 
     explicit SdlPresent(Options* live_options, std::unique_ptr<IPlayMenu> play_menu = nullptr,
                         std::unique_ptr<IDebugWindow> debug_window = nullptr);
@@ -165,6 +170,7 @@ public:
     void shutdown() override;
     PlayerRequests take_player_requests() override;
     void show_message(const std::string& text) override;
+    void show_mark(const std::string& text) override;
     bool save_window_picture(const std::filesystem::path& path, std::string& error) override;
 
     // Handles one event as the pump does (routing, Escape, F1, F12, menu
@@ -183,6 +189,9 @@ private:
     void apply_window_state();
     void gamepad_navigation();
     void player_key(const SDL_Event& event);
+    // Opens the file dialog for a movie to play; the choice comes back as
+    // a `movie_event` in the pump.
+    void choose_movie();
 };
 
 // The presenter with the play menu and the debug window plugged in.

@@ -23,6 +23,7 @@ struct Sound::Event {
     std::uint8_t value = 0;
     std::uint16_t address = 0;        // FM port or wavetable address
     std::int32_t rate = 0;            // Begin: output rate of the frame
+    bool band_limited = false;        // Begin: the frame's FM conversion
     std::uint64_t position = 0;       // stereo frame of the moment; Begin: floats in the block
     float* block = nullptr;           // Begin: the block
 };
@@ -53,6 +54,7 @@ void Sound::set_side_work(SideWork* work) {
     }
     refresh_mirrors();
     queued_rate_ = output_rate();
+    queued_band_limited_ = band_limited;
     if (buffer != nullptr) {
         // Mid-frame: the levels are noted from what is rendered so far.
         levels_.resize(std::max<std::size_t>(levels_.size(), buffer_length / 2 + 2));
@@ -110,13 +112,14 @@ void Sound::apply(const Event& e) {
     case Event::Kind::Mark:
         // Progress only: rendering ahead changes no sample, but the voice
         // positions move on beyond the last catch-up point.
-        render_to(e.position, queued_rate_);
+        render_to(e.position, queued_rate_, queued_band_limited_);
         break;
     case Event::Kind::Begin:
         buffer = e.block;
         buffer_length = e.position;
         rendered = 0;
         queued_rate_ = e.rate;
+        queued_band_limited_ = e.band_limited;
         std::fill(buffer, buffer + buffer_length, 0.0f);
         positions_ = wave->phase;
         break;
@@ -133,7 +136,7 @@ void Sound::apply(const Event& e) {
 // Runs with the events: the catch-up of a register operation, after which a
 // voice position read gives what it would give in place.
 void Sound::catch_up(std::uint64_t frame) {
-    render_to(frame, queued_rate_);
+    render_to(frame, queued_rate_, queued_band_limited_);
     positions_ = wave->phase;
 }
 
@@ -289,6 +292,7 @@ void Sound::begin_frame(std::span<float> samples) {
         e.block = samples.data();
         e.position = samples.size();
         e.rate = output_rate();
+        e.band_limited = band_limited;
         push(e);
         publish();
         return;
@@ -337,14 +341,14 @@ void Sound::end_frame() {
     sync();
 }
 
-void Sound::render_to(std::uint64_t frame, int rate) {
+void Sound::render_to(std::uint64_t frame, int rate, bool filtered) {
     const std::uint64_t end = std::min(frame, buffer_length / 2);
     if (rendered >= end) {
         return;
     }
     const std::span<float> span(buffer + 2 * rendered, std::size_t(2 * (end - rendered)));
     if (rate >= 1) {
-        fm->render(span, rate);
+        fm->render(span, rate, filtered);
         wave->render(span, rate);
     }
 

@@ -50,6 +50,7 @@ public:
     alignas(64) std::array<std::uint8_t, 2> dac{}; // DAC channel 0 (left) and 1 (right); unsigned, 0x80 is silence
     std::uint8_t dac_gain = 0;           // gain register, layout at `dac_left_gain`
     int rate = kDefaultRate;             // output frames per second, set by whoever plays the blocks
+    bool band_limited = false;           // FM to the output rate band-limited, not held; set between frames
     bool wants_unmute = false;           // set by FM writes and resets; the player of the blocks clears it
     std::uint64_t target = 0;            // stereo frame up to which output is wanted (emulated now)
     // With a side work, the chips and the three fields below belong to it:
@@ -68,6 +69,9 @@ public:
     // both DACs at 0x80, gain 0; then `wants_unmute`.
     void reset();
     void set_rate(int frames_per_second) { rate = frames_per_second; }
+    // The FM chip's conversion to the output rate from the next frame on:
+    // false holds its newest sample, true filters (see Ym2151::render).
+    void set_band_limited(bool on) { band_limited = on; }
 
     // The DACs, the gain and both chips. Saved between frames only: the frame
     // state (buffer, target, rendered) is empty then; the rate belongs to
@@ -94,7 +98,7 @@ public:
 
     // Catch-up: renders stereo frames `rendered` to `frame` - 1 (limited to the
     // block end) with the current register values.
-    void render_to(std::uint64_t frame) { render_to(frame, output_rate()); }
+    void render_to(std::uint64_t frame) { render_to(frame, output_rate(), band_limited); }
 
     // Who renders beside the caller: not owned, null (the default) for in
     // place. A change waits for everything queued first; it may come inside
@@ -128,7 +132,7 @@ private:
         std::uint8_t right = 0x80;
         std::uint8_t gain = 0;
     };
-    void render_to(std::uint64_t frame, int at_rate);
+    void render_to(std::uint64_t frame, int at_rate, bool filtered);
     void catch_up(std::uint64_t frame);
     void apply(const Event& e);
     static void apply_range(void* sound, std::uint64_t first, std::uint64_t end);
@@ -140,6 +144,7 @@ private:
     void refresh_mirrors();
 
     int queued_rate_ = kDefaultRate;               // queued side: the open frame's output rate
+    bool queued_band_limited_ = false;             // queued side: the open frame's FM conversion
     std::array<std::uint32_t, WaveVoice::kVoices> positions_{}; // queued side: voice phases at the last catch-up point
     // From here on the caller's own fields, on other cache lines.
     alignas(64) std::uint64_t frame_end_ = 0;      // stereo frames in the open frame's block

@@ -41,6 +41,7 @@ struct Options {
     bool rewind;                   // record frames so that Backspace can rewind
     std::int32_t fast_forward_max; // fast-forward speed limit, times
     std::int32_t state_slot;       // current save slot
+    bool audio_resampler;          // FM sound band-limited to the output rate, not held
     bool dirty = false;         // differs from the file; never stored
 };
 

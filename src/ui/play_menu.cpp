@@ -145,6 +145,8 @@ std::string PlayMenu::text(const MenuItem& item) const {
         case MenuButton::ResetControls: return t.reset_controls;
         case MenuButton::Restart: return t.restart;
         case MenuButton::Quit: return t.quit;
+        case MenuButton::RecordMovie: return t.record_movie;
+        case MenuButton::PlayMovie: return t.play_movie;
         }
         return {};
     case MenuItem::Kind::Setting: break;
@@ -258,6 +260,14 @@ void PlayMenu::click(const MenuItem& item, int step) {
             close_menu();
             return;
         case MenuButton::Quit: commands_.push_back(MenuCommand::Quit); return;
+        case MenuButton::RecordMovie:
+            commands_.push_back(MenuCommand::RecordMovie);
+            close_menu();
+            return;
+        case MenuButton::PlayMovie:
+            commands_.push_back(MenuCommand::PlayMovie);
+            close_menu();
+            return;
         }
         return;
     case MenuItem::Kind::Setting: break;

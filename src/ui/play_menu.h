@@ -44,7 +44,7 @@ public:
 
 // The rows of the menu that are no setting, with their tab and place among
 // the settings' places.
-enum class MenuButton : std::uint8_t { InputKind, ResetControls, Restart, Quit };
+enum class MenuButton : std::uint8_t { InputKind, ResetControls, Restart, Quit, RecordMovie, PlayMovie };
 struct MenuButtonRow {
     MenuButton button;
     MenuTab tab;
@@ -55,6 +55,8 @@ inline constexpr MenuButtonRow kMenuButtons[] = {
     {MenuButton::ResetControls, MenuTab::Controls, 10},
     {MenuButton::Restart, MenuTab::System, 2},
     {MenuButton::Quit, MenuTab::System, 3},
+    {MenuButton::RecordMovie, MenuTab::System, 5},  // starts or stops a movie recording, as F2
+    {MenuButton::PlayMovie, MenuTab::System, 6},    // a movie chosen in a file dialog, as Shift+F2
 };
 
 // One focusable thing of the menu.
@@ -68,7 +70,7 @@ struct MenuItem {
 };
 
 // What the session is asked to do.
-enum class MenuCommand : std::uint8_t { Restart, Quit };
+enum class MenuCommand : std::uint8_t { Restart, Quit, RecordMovie, PlayMovie };
 
 class PlayMenu {
 public:

@@ -127,6 +127,8 @@ inline constexpr Setting kSettings[] = {
     setting_rows::flag("rewind", &Options::rewind, true, MenuTab::System, 4, &UiText::rewind_label),
     setting_rows::number("fast_forward_max", &Options::fast_forward_max, 2, 16, 8),
     setting_rows::number("state_slot", &Options::state_slot, 0, 9, 0),
+    setting_rows::flag("audio_resampler", &Options::audio_resampler, true, MenuTab::Audio, 2,
+                       &UiText::resampler_label, &UiText::resampler_values),
 };
 
 // A key of an older file read as a value of a setting: a true value selects

@@ -42,8 +42,10 @@ struct UiText {
     const char* gamepad_label;    // then the pad's name
     const char* run_ahead_label;  // then run_ahead_values
     const char* rewind_label;
+    const char* resampler_label;  // then resampler_values
     TextList off_on;              // a switch's two values
     TextList fit_values;          // integer, stretch
+    TextList resampler_values;    // hold, band-limited
     TextList language_names;      // each language in its own words
     TextList run_ahead_values;    // 0, 1 and 2 frames
     const char* input_keyboard;
@@ -83,6 +85,26 @@ struct UiText {
     const char* msg_screenshot;        // %s: the file name
     const char* msg_screenshot_failed; // %s: the reason
     const char* msg_rewind_disabled;   // the rewind key while the option is off
+    const char* msg_movie_desync;      // %d: the frame of the first checkpoint that differed
+    const char* msg_movie_ended;       // the movie played to its end
+    const char* msg_movie_stopped;     // a reset or a state load ended the playing
+    const char* msg_movie_unwritable;  // a recording's file cannot be written any more
+    const char* msg_movie_off_timeline; // a state load from outside the recording
+    const char* msg_movie_recording; // %s: the file name
+    const char* msg_movie_recorded; // %d frames, %s: the file name
+    const char* msg_movie_record_failed; // %s: the reason
+    const char* msg_movie_playing; // %s: the file name
+    const char* msg_movie_play_failed; // %s: the reason
+    const char* msg_clip_saved; // %d frames, %s: the file name
+    const char* msg_clip_failed; // %s: the reason
+    const char* msg_clip_empty; // no frames in the rewind history
+    const char* reason_not_a_movie; // the file is no movie file
+    const char* reason_movie_playing; // a movie is being played
+    const char* reason_movie_recording; // a movie is being recorded
+    const char* mark_recording; // %d: frames recorded; the mark while recording
+    const char* mark_playing;   // %d: frames played; the mark while playing
+    const char* record_movie;   // menu row: starts or stops a recording
+    const char* play_movie;     // menu row: plays a movie chosen in a file dialog
     const char* debug_title;
     const char* debug_game;
     const char* stage_select_label;

@@ -176,6 +176,43 @@ TEST(CommandLine, RunAheadTakesZeroOneOrTwo) {
               std::string::npos);
 }
 
+// The window follows the option unless told; a run without one, or with a
+// frame count, holds the FM samples unless told.
+TEST(CommandLine, AudioResamplerDefaultsToTheHoldWithoutAWindow) {
+    struct Case {
+        std::vector<const char*> args;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {{}, -1},
+        {{"--audio-resampler", "1"}, 1},
+        {{"--audio-resampler", "0"}, 0},
+        {{"--wav", "x.wav"}, -1},
+        {{"--headless"}, 0},
+        {{"--probe", "600"}, 0},
+        {{"--frames", "10"}, 0},
+        {{"--frames", "10", "--wav", "x.wav"}, 0},
+        {{"--trace-main", "5"}, 0},
+        {{"--verify-movie", "m.mwmovie"}, 0},
+        {{"--probe", "600", "--audio-resampler", "1"}, 1},
+        {{"--audio-resampler", "1", "--headless", "--wav", "x.wav"}, 1},
+        {{"--headless", "--audio-resampler", "0"}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse(c.args).config.audio_resampler, c.expected) << (c.args.empty() ? "no arguments" : c.args[0]);
+    }
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--audio-resampler"}, {"--audio-resampler", "2"}, {"--audio-resampler", "-1"},
+          {"--audio-resampler", "on"}, {"--audio-resampler", ""}}) {
+        try {
+            parse(args);
+            ADD_FAILURE() << "no error for " << (args.size() > 1 ? args[1] : "nothing");
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "--audio-resampler needs 0 (hold) or 1 (band-limited)");
+        }
+    }
+}
+
 TEST(CommandLine, PrepareTakesAPathButNotAnOption) {
     const CommandLine with_path = parse({"--prepare", "set.zip"});
     EXPECT_TRUE(with_path.prepare);

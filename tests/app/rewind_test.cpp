@@ -140,3 +140,35 @@ TEST(Rewind, ClearForgetsEverything) {
 
 } // namespace
 } // namespace mw
+
+namespace mw {
+namespace {
+
+TEST(Rewind, StateBackRebuildsEveryHeldStateAndLeavesTheHistoryAlone) {
+    // A short frame index, so the oldest states have been dropped as well.
+    const std::vector<Bytes> states = walk(800, 2048, 3);
+    RewindBuffer h(RewindBuffer::kArenaBytes, 300);
+    for (const Bytes& s : states) {
+        Bytes copy = s;
+        h.push(copy);
+    }
+    const std::size_t held = h.frames_back();
+    ASSERT_EQ(held, 300u);
+    Bytes out;
+    for (const std::size_t steps : {std::size_t(0), std::size_t(1), held / 2, held}) {
+        ASSERT_TRUE(h.state_back(steps, out)) << steps;
+        EXPECT_EQ(out, states[states.size() - 1 - steps]) << steps;
+    }
+    EXPECT_FALSE(h.state_back(held + 1, out));
+    EXPECT_EQ(h.frames_back(), held);
+    EXPECT_EQ(h.newest(), states.back());
+    std::size_t steps = 0;
+    while (h.step_back()) {
+        ++steps;
+    }
+    EXPECT_EQ(steps, held);
+    EXPECT_EQ(h.newest(), states[states.size() - 1 - held]);
+}
+
+} // namespace
+} // namespace mw

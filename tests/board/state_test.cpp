@@ -209,13 +209,16 @@ TEST(BoardState, RefusesBadFilesAndChangesNothing) {
          "not a Mirewick state file"},
         {"wrong magic", [](const Board&, std::vector<std::uint8_t> f) { f[0] = 'X'; return f; },
          "not a Mirewick state file"},
-        {"newer format", [](const Board&, std::vector<std::uint8_t> f) { f[8] = 3; return f; },
-         "written by a newer version of Mirewick (state format 3)"},
+        {"newer format", [](const Board&, std::vector<std::uint8_t> f) { f[8] = 4; return f; },
+         "written by a newer version of Mirewick (state format 4)"},
         {"format 0", [](const Board&, std::vector<std::uint8_t> f) { f[8] = 0; return f; },
          "unsupported state format 0"},
         // Format 1 kept no modulation memory of the FM chip.
         {"format 1", [](const Board&, std::vector<std::uint8_t> f) { f[8] = 1; return f; },
          "unsupported state format 1"},
+        // Format 2 kept no output history of the FM chip.
+        {"format 2", [](const Board&, std::vector<std::uint8_t> f) { f[8] = 2; return f; },
+         "unsupported state format 2"},
         {"cut short", [](const Board&, std::vector<std::uint8_t> f) { f.pop_back(); return f; },
          "damaged (cut short)"},
         {"extra byte", [](const Board&, std::vector<std::uint8_t> f) { f.push_back(0); return f; },

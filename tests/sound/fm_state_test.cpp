@@ -83,9 +83,10 @@ TEST(FmState, EngineBytesOutOfRangeAreRefused) {
     const std::size_t state_at = good.size() - 1 - 10 + 6;
     const std::size_t attenuation_high = good.size() - 1 - 10 + 5;
     // The engine's clock prescale: after the chip's own fields (rate
-    // accumulator 8 bytes, two last samples 4 each, the engine's size 4),
-    // the envelope counter 4 and the status 1; one byte.
-    const std::size_t prescale_at = 8 + 4 + 4 + 4 + 4 + 1;
+    // accumulator 8 bytes, two last samples 4 each, the 31 older output
+    // pairs 8 each, the engine's size 4), the envelope counter 4 and the
+    // status 1; one byte.
+    const std::size_t prescale_at = 8 + 4 + 4 + 31 * 8 + 4 + 4 + 1;
     ASSERT_EQ(good.at(prescale_at), 2); // the chip's fixed prescale
     struct Case {
         std::size_t at;

@@ -17,23 +17,26 @@ using test::EagerSideWork;
 using test::LazySideWork;
 
 TEST(SoundSideWork, GivesTheSameBlocksReadsAndStateAsInPlace) {
-    const test::Trace plain = test::drive(nullptr);
-    // The script made sound and read moving positions: not a silent run.
-    bool loud = false;
-    for (float f : plain.samples) {
-        loud = loud || f != 0.0f;
-    }
-    EXPECT_TRUE(loud);
-    EXPECT_GT(plain.reads.size(), 100u);
+    for (const bool band_limited : {false, true}) {
+        SCOPED_TRACE(band_limited ? "band-limited FM" : "held FM");
+        const test::Trace plain = test::drive(nullptr, band_limited);
+        // The script made sound and read moving positions: not a silent run.
+        bool loud = false;
+        for (float f : plain.samples) {
+            loud = loud || f != 0.0f;
+        }
+        EXPECT_TRUE(loud);
+        EXPECT_GT(plain.reads.size(), 100u);
 
-    EagerSideWork eager;
-    LazySideWork lazy;
-    for (test::RecordingSideWork* work : {static_cast<test::RecordingSideWork*>(&eager),
-                                          static_cast<test::RecordingSideWork*>(&lazy)}) {
-        const test::Trace queued = test::drive(work);
-        test::expect_same_trace(queued, plain);
-        // The rendering went through the queue: 40 frames of marks at least.
-        EXPECT_GT(work->items_applied, 40u * 12u);
+        EagerSideWork eager;
+        LazySideWork lazy;
+        for (test::RecordingSideWork* work : {static_cast<test::RecordingSideWork*>(&eager),
+                                              static_cast<test::RecordingSideWork*>(&lazy)}) {
+            const test::Trace queued = test::drive(work, band_limited);
+            test::expect_same_trace(queued, plain);
+            // The rendering went through the queue: 40 frames of marks at least.
+            EXPECT_GT(work->items_applied, 40u * 12u);
+        }
     }
 }
 

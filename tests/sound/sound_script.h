@@ -34,8 +34,9 @@ struct Lcg {
 };
 
 // `work` null: all in place.
-inline Trace drive(SideWork* work) {
+inline Trace drive(SideWork* work, bool band_limited = false) {
     Sound sound;
+    sound.set_band_limited(band_limited);
     sound.set_side_work(work);
     sound.reset();
     Trace t;

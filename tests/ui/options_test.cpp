@@ -35,6 +35,7 @@ std::vector<std::pair<std::string, int>> fields(const Options& o) {
     f.emplace_back("rewind", o.rewind);
     f.emplace_back("fast_forward_max", o.fast_forward_max);
     f.emplace_back("state_slot", o.state_slot);
+    f.emplace_back("audio_resampler", o.audio_resampler);
     return f;
 }
 
@@ -60,7 +61,7 @@ const std::string kDefaultFile =
     "gamepad=0\n"
     "key0=82\npad0=11\nkey1=81\npad1=12\nkey2=80\npad2=13\nkey3=79\npad3=14\n"
     "key4=29\npad4=2\nkey5=27\npad5=0\nkey6=30\npad6=6\nkey7=34\npad7=4\n"
-    "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\n";
+    "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\n";
 
 } // namespace
 
@@ -76,7 +77,7 @@ TEST(Options, DefaultsMatchTheDefaultFile) {
                              {"key4", 29},        {"pad4", 2},          {"key5", 27},      {"pad5", 0},
                              {"key6", 30},        {"pad6", 6},          {"key7", 34},      {"pad7", 4},
                              {"run_ahead", 0},    {"rewind", 1},        {"fast_forward_max", 8},
-                             {"state_slot", 0}}));
+                             {"state_slot", 0},   {"audio_resampler", 1}}));
 }
 
 TEST(Options, FileLinesToValues) {
@@ -165,6 +166,9 @@ TEST(Options, FileLinesToValues) {
         {"state_slot=10", "state_slot", 9},
         {"state_slot=-2", "state_slot", 0},
         {"state_slot=5x", "state_slot", 5},
+        {"audio_resampler=0", "audio_resampler", 0},
+        {"audio_resampler=off", "audio_resampler", 0},
+        {"audio_resampler=1", "audio_resampler", 1},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -191,7 +195,7 @@ TEST(Options, FirstLoadWritesTheDefaultFile) {
     EXPECT_EQ(fields(o), fields(Options{}));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_EQ(text, kDefaultFile);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 36);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 37);
     EXPECT_FALSE(fs::exists(tmp / "options.cfg.tmp"));
 }
 
@@ -218,6 +222,7 @@ TEST(Options, RoundTripOfEveryField) {
     o.rewind = false;
     o.fast_forward_max = 16;
     o.state_slot = 9;
+    o.audio_resampler = false;
     o.dirty = true;
 
     TempFolder tmp;
@@ -228,7 +233,7 @@ TEST(Options, RoundTripOfEveryField) {
     EXPECT_EQ(fields(loaded), fields(o));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_NE(text.find("\npad0=-1\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 36);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 37);
 }
 
 // A file written before run-ahead, rewind, fast-forward and the slot were
@@ -250,8 +255,10 @@ TEST(Options, AnOlderFileLoadsWithTheNewDefaults) {
     EXPECT_TRUE(o.rewind);
     EXPECT_EQ(o.fast_forward_max, 8);
     EXPECT_EQ(o.state_slot, 0);
+    EXPECT_TRUE(o.audio_resampler);
     ASSERT_TRUE(save_options(tmp / "options.cfg", o));
-    EXPECT_EQ(read_text(tmp / "options.cfg"), old_file + "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\n");
+    EXPECT_EQ(read_text(tmp / "options.cfg"),
+              old_file + "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\n");
 }
 
 TEST(Options, LanguageIsWrittenAsZeroOrOne) {

@@ -42,6 +42,10 @@ const ClickCase kClickCases[] = {
     {"uncap_fps", 0, [](Options&) {}, [](const Options& m) { return m.uncap_fps; }, "Unlock FPS: On",
      "FPS sin limite: Si"},
     {"mono_audio", 0, [](Options&) {}, [](const Options& m) { return m.mono_audio; }, "Mono: On", "Mono: Si"},
+    {"audio_resampler", 0, [](Options&) {}, [](const Options& m) { return !m.audio_resampler; },
+     "FM resampling: Hold", "Remuestreo FM: Retencion"},
+    {"audio_resampler", 0, [](Options& o) { o.audio_resampler = false; },
+     [](const Options& m) { return m.audio_resampler; }, "FM resampling: Band-limited", "Remuestreo FM: Limitado en banda"},
     {"scale", -1, [](Options&) {}, [](const Options& m) { return m.scale == 2; }, "Scale: 2x", "Escala: 2x"},
     {"scale", 1, [](Options&) {}, [](const Options& m) { return m.scale == 4; }, "Scale: 4x", "Escala: 4x"},
     {"scale", 1, [](Options& o) { o.scale = 6; }, [](const Options& m) { return m.scale == 6; }, "Scale: 6x",
@@ -143,6 +147,8 @@ TEST_F(PlayMenuTest, LanguageArrowsToggleAndRelabelEverything) {
     EXPECT_EQ(text("apply"), "Aplicar");
     EXPECT_EQ(text("restart"), "Reiniciar");
     EXPECT_EQ(text("quit"), "Salir");
+    EXPECT_EQ(text("record_movie"), "Grabar pelicula");
+    EXPECT_EQ(text("play_movie"), "Reproducir pelicula");
     EXPECT_EQ(text("reset_controls"), "Restablecer controles");
     EXPECT_EQ(text("key2"), "Izquierda");
     EXPECT_EQ(slot("key0"), "Up");  // key names come from the platform
@@ -230,7 +236,7 @@ TEST_F(PlayMenuTest, ApplyCopiesTheSettingsAndMarksTheRecordDirty) {
     options.debug_menu = true;
     options.skip_checksum = false;
     open();
-    click("fullscreen"); click("stretch"); click("image_filter", 1); click("vsync"); click("uncap_fps"); click("mono_audio"); click("scale", 1); click("volume", -1); click("language", 1); click("run_ahead", 1); click("run_ahead", 1); click("rewind");
+    click("fullscreen"); click("stretch"); click("image_filter", 1); click("vsync"); click("uncap_fps"); click("mono_audio"); click("audio_resampler"); click("scale", 1); click("volume", -1); click("language", 1); click("run_ahead", 1); click("run_ahead", 1); click("rewind");
     click("key4");
     menu.capture_key(44, false);  // Space for attack
     click("pad4");
@@ -243,6 +249,7 @@ TEST_F(PlayMenuTest, ApplyCopiesTheSettingsAndMarksTheRecordDirty) {
     EXPECT_FALSE(options.vsync);
     EXPECT_TRUE(options.uncap_fps);
     EXPECT_TRUE(options.mono_audio);
+    EXPECT_FALSE(options.audio_resampler);
     EXPECT_EQ(options.scale, 4);
     EXPECT_EQ(options.volume, 95);
     EXPECT_EQ(options.language, 1);
@@ -300,6 +307,20 @@ TEST_F(PlayMenuTest, ResetRestartsAndDropsUnappliedEdits) {
     EXPECT_EQ(options.volume, 100);   // never applied
     menu.open_menu(options);
     EXPECT_EQ(menu.edited().volume, 100);
+}
+
+TEST_F(PlayMenuTest, MovieRowsAskOnceAndCloseTheMenu) {
+    const std::pair<const char*, MenuCommand> rows[] = {
+        {"record_movie", MenuCommand::RecordMovie},
+        {"play_movie", MenuCommand::PlayMovie},
+    };
+    for (const auto& [row, command] : rows) {
+        open();
+        click(row);
+        EXPECT_FALSE(menu.is_open()) << row;
+        EXPECT_EQ(menu.take_commands(), std::vector<MenuCommand>{command}) << row;
+        EXPECT_TRUE(menu.take_commands().empty()) << row;
+    }
 }
 
 TEST_F(PlayMenuTest, QuitAsksOnceAndLeavesTheMenuOpen) {

@@ -126,6 +126,10 @@ TEST(Settings, MenuTexts) {
         {"language", 1, 1, "Idioma: Espanol"},      {"run_ahead", 0, 0, "Run-ahead: Off"},
         {"run_ahead", 1, 0, "Run-ahead: 1 frame"},  {"run_ahead", 2, 1, "Anticipacion: 2 cuadros"},
         {"rewind", 0, 1, "Rebobinado: No"},         {"rewind", 1, 0, "Rewind: On"},
+        {"audio_resampler", 0, 0, "FM resampling: Hold"},
+        {"audio_resampler", 1, 0, "FM resampling: Band-limited"},
+        {"audio_resampler", 1, 1, "Remuestreo FM: Limitado en banda"},
+        {"audio_resampler", 0, 1, "Remuestreo FM: Retencion"},
         {"key0", 82, 0, ""},                        {"gamepad", 0, 0, ""},
     };
     for (const Case& c : cases) {

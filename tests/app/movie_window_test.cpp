@@ -1,0 +1,176 @@
+// The movie keys as a player presses them: a windowed demo run under a
+// private X server, with real X key events (xdotool) sent to its window.
+// Insert starts a recording, coin, start and moves go in, F4 keeps the rewind
+// history as a clip, Insert stops; both movies verify headless to the board as
+// it was when their message came, and the corner mark said "REC".
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/demo_launch.h"
+#include "app/session.h"
+#include "platform/sdl_audio.h"
+#include "platform/sdl_input.h"
+#include "platform/sdl_present.h"
+#include "platform/xvfb.h"
+#include "romset/fake_set.h"
+#include "romset/prepared_set.h"
+
+namespace mw {
+namespace {
+
+// Forwards to the SDL presenter; after every present it tells the test, and
+// it notes every message with the board's hash then, and every mark.
+class WatchingPresenter final : public IPresentBackend {
+public:
+    WatchingPresenter(std::unique_ptr<SdlPresent> p, const Session& s) : inner(std::move(p)), session(s) {}
+    bool init(const char* title, int scale) override { return inner->init(title, scale); }
+    void present(std::span<const std::uint32_t> px, int w, int h) override {
+        inner->present(px, w, h);
+        if (after_present) {
+            after_present(++presents);
+        }
+    }
+    bool pump_events(bool& quit) override { return inner->pump_events(quit); }
+    bool menu_open() override { return inner->menu_open(); }
+    bool take_restart_request() override { return inner->take_restart_request(); }
+    void set_vsync(bool on) override { inner->set_vsync(on); }
+    void set_fullscreen(bool on) override { inner->set_fullscreen(on); }
+    void shutdown() override { inner->shutdown(); }
+    PlayerRequests take_player_requests() override { return inner->take_player_requests(); }
+    void show_message(const std::string& text) override {
+        inner->show_message(text);
+        messages.push_back({text, movie_state_hash(session.board)});
+    }
+    void show_mark(const std::string& text) override {
+        inner->show_mark(text);
+        marks.push_back(inner->overlay.mark());
+    }
+
+    // Real X key events to the window (it takes the focus first).
+    void keys(const std::string& what) {
+        const long long wid =
+            SDL_GetNumberProperty(SDL_GetWindowProperties(inner->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+        ASSERT_NE(wid, 0);
+        const std::string cmd = "xdotool windowfocus --sync " + std::to_string(wid) + " " + what + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    struct Message {
+        std::string text;
+        std::uint64_t hash;
+    };
+    std::unique_ptr<SdlPresent> inner;
+    const Session& session;
+    std::function<void(int)> after_present;
+    int presents = 0;
+    std::vector<Message> messages;
+    std::vector<std::string> marks;
+};
+
+const WatchingPresenter::Message* message_starting(const std::vector<WatchingPresenter::Message>& all,
+                                                   const std::string& start) {
+    for (const auto& m : all) {
+        if (m.text.rfind(start, 0) == 0) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
+    test::Xvfb x;
+    const std::string err = x.start();
+    ASSERT_TRUE(err.empty()) << err;
+    test::TempFolder t;
+    const PreparedSet set = load_prepared_set(prepare_demo(t.path()));
+
+    RunConfig windowed;
+    windowed.scale = 2;
+    windowed.data_folder = t.path();
+    Session s(windowed);
+    auto watching = std::make_unique<WatchingPresenter>(std::make_unique<SdlPresent>(&s.options), s);
+    WatchingPresenter* w = watching.get();
+    s.presenter = std::move(watching);
+    s.input_backend = make_sdl_input(&s.options);
+    s.set_audio(make_sdl_audio());
+    s.load(set);
+    s.reset(false);
+    s.options.run_ahead = 1;
+    ASSERT_TRUE(s.options.rewind);
+
+    // Each key waits for the one before to have shown its effect.
+    int step = 0;
+    int at = 0;
+    w->after_present = [&](int n) {
+        const auto next = [&](const char* keys, bool ready = true) {
+            if (ready && n >= at + 20) {
+                w->keys(keys);
+                at = n;
+                ++step;
+            }
+        };
+        switch (step) {
+        case 0: next("key Insert", n >= 30); break;
+        // Held across a few polls: a press and release between two frames is missed.
+        case 1: next("keydown 5", message_starting(w->messages, "Recording ") != nullptr); break;
+        case 2: next("keyup 5"); break;
+        case 3: next("keydown Right"); break;
+        case 4: next("keyup Right"); break;
+        case 5: next("key F4"); break;
+        case 6: next("key Insert", message_starting(w->messages, "Clip saved: ") != nullptr); break;
+        default: break;
+        }
+    };
+    constexpr int kFrames = 300;
+    ASSERT_EQ(s.run(kFrames), kFrames);
+    ASSERT_EQ(step, 7) << "the keys did not all go out";
+
+    const auto* recorded = message_starting(w->messages, "Movie saved: ");
+    const auto* clipped = message_starting(w->messages, "Clip saved: ");
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_NE(clipped, nullptr);
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(t.path() / "movies")) {
+        files.push_back(e.path());
+    }
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& path : files) {
+        const bool clip = path.filename().string().find("-clip-") != std::string::npos;
+        const auto* told = clip ? clipped : recorded;
+        EXPECT_NE(told->text.find(path.filename().string()), std::string::npos) << told->text;
+        Movie m;
+        MovieRefusal kind = MovieRefusal::None;
+        ASSERT_EQ("", read_movie_file(path, m, kind, s.board.set_identity)) << path;
+        EXPECT_EQ(told->text.find(" " + std::to_string(m.frames()) + " frames"),
+                  told->text.find(' ', told->text.find(':'))) << told->text;
+        Board fresh;
+        fresh.load(set);
+        fresh.reset(false);
+        const MovieVerdict v = verify_movie(m, fresh, s.power_on);
+        EXPECT_EQ(v.refused, "") << path;
+        EXPECT_EQ(v.desync_frame, -1) << path;
+        EXPECT_EQ(v.final_hash, told->hash) << path;
+        bool coin = false;
+        bool right = false;
+        for (const InputState& in : m.inputs) {
+            coin = coin || in.pressed(InputState::kSystem, InputState::kCoin1);
+            right = right || in.pressed(InputState::kPlayer, InputState::kRight);
+        }
+        EXPECT_TRUE(coin) << path;
+        EXPECT_TRUE(right) << path;
+    }
+    // The mark counted the frames recorded, in the corner, and went away.
+    ASSERT_GE(w->marks.size(), 3u);
+    EXPECT_EQ(w->marks.front(), "REC 1");
+    EXPECT_EQ(w->marks.back(), "");
+}
+
+} // namespace
+} // namespace mw
