@@ -1,6 +1,7 @@
 // Recording and playing input movies (movie.h).
 #include "app/movie.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "board/board.h"
@@ -56,10 +57,13 @@ void MovieRecorder::restore(const Movie& earlier) {
     if (!recording_) {
         return;
     }
+    movie.start = earlier.start;
+    movie.start_state = earlier.start_state;
+    movie.switches = earlier.switches;
     movie.inputs = earlier.inputs;
     movie.events = earlier.events;
     movie.checkpoints = earlier.checkpoints;
-    ++movie.rerecords;
+    movie.rerecords = std::max(movie.rerecords, earlier.rerecords) + 1;
 }
 
 std::uint8_t MovieRecorder::switches_now() const {

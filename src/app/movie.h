@@ -38,9 +38,10 @@ public:
     // held rewind counts once, not once a frame). False, with nothing
     // changed, for a frame after its end.
     bool rewind_to(std::uint32_t frame, bool count = true);
-    // The recording goes back to an earlier moment of its own: `earlier` is
-    // the movie as it stood then (its inputs, events and checkpoints are
-    // taken); the rerecord count goes up.
+    // The recording goes back to a moment of its timeline: `earlier` is the
+    // movie as it stood then, in this session or another (its start, inputs,
+    // events and checkpoints are taken); the rerecord count goes up, from
+    // the larger of the two.
     void restore(const Movie& earlier);
     // The switch bits in effect for the next frame.
     std::uint8_t switches_now() const;

@@ -256,8 +256,7 @@ void Session::run_frame() {
 }
 
 void Session::save_state(const std::filesystem::path& path) {
-    write_whole_file(path, encode_state_file(board, MW_VERSION));
-    movie_state_saved();
+    write_whole_file(path, encode_state_file(board, MW_VERSION, 3, movie_for_state()));
 }
 
 std::string Session::try_load_state(const std::filesystem::path& path, StateRefusal& kind) {
@@ -284,13 +283,32 @@ std::string Session::try_load_state(const std::filesystem::path& path, StateRefu
     } catch (const Error&) {
         return "cannot read it";
     }
-    const std::string why = decode_state_file(bytes, board, kind);
-    if (why.empty()) {
-        showing_ahead = false; // the loaded state's picture is the board's
-        clip_jumped_ = true;
-        movie_state_loaded();
+    // A carried movie is checked once the state is: the board goes back to
+    // where it was when the movie is refused.
+    const std::span<const std::uint8_t> movie_bytes = state_file_movie(bytes);
+    std::vector<std::uint8_t> before;
+    if (!movie_bytes.empty()) {
+        board.write_state(before);
     }
-    return why;
+    const std::string why = decode_state_file(bytes, board, kind);
+    if (!why.empty()) {
+        return why;
+    }
+    std::optional<Movie> carried;
+    if (!movie_bytes.empty()) {
+        carried.emplace();
+        MovieRefusal movie_kind = MovieRefusal::None;
+        const std::string refused = decode_movie(movie_bytes, *carried, movie_kind, board.set_identity);
+        if (!refused.empty()) {
+            board.read_state(before);
+            kind = StateRefusal::Damaged;
+            return "damaged (the movie it carries: " + refused + ")";
+        }
+    }
+    showing_ahead = false; // the loaded state's picture is the board's
+    clip_jumped_ = true;
+    movie_state_loaded(std::move(carried));
+    return {};
 }
 
 void Session::load_state(const std::filesystem::path& path) {
@@ -325,11 +343,10 @@ bool Session::save_slot() {
     std::filesystem::path backup = path;
     backup += ".bak";
     try {
-        const std::vector<std::uint8_t> file = encode_state_file(board, MW_VERSION);
+        const std::vector<std::uint8_t> file = encode_state_file(board, MW_VERSION, 3, movie_for_state());
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec); // else the write says so
         write_keeping_backup(path, backup, file);
-        movie_state_saved();
     } catch (const std::exception& e) {
         notify_error(format_text(t.msg_save_failed, slot, t.reason_unwritable),
                      "Cannot save state " + path_to_system_text(path) + ": " + e.what());

@@ -15,8 +15,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -99,7 +99,9 @@ public:
     MovieRecorder movie_recorder;
     MoviePlayer movie_player;
     std::filesystem::path movie_path;          // where the recording goes
-    std::map<std::uint64_t, Movie> movie_states; // state hash -> the recording as it stood when that state was saved
+    // The movie the last loaded state carried, until the next frame runs: a
+    // recording started from that state goes on with its timeline.
+    std::optional<Movie> loaded_movie;
 
     explicit Session(RunConfig cfg);
     Session(const Session&) = delete;
@@ -195,8 +197,9 @@ private:
     void movie_soft_reset();
     bool movie_may_rewind() const;
     void movie_rewound(bool first_step);
-    void movie_state_saved();
-    void movie_state_loaded();
+    // The movie a state saved now carries: the recording as it stands.
+    std::vector<std::uint8_t> movie_for_state() const;
+    void movie_state_loaded(std::optional<Movie> carried);
     // Whether the movie playing has a soft reset due before its next frame.
     bool movie_resets_next() const;
     // The "REC"/"PLAY" mark for the presenter.

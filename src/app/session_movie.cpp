@@ -28,8 +28,12 @@ std::string Session::start_movie_recording(const std::filesystem::path& path, bo
         start = encode_state_file(board, MW_VERSION);
     }
     movie_recorder.start(board, MW_VERSION, std::move(start));
+    if (from_state && loaded_movie) {
+        // The state was saved while a movie recorded: the new recording
+        // goes on with the inputs that led to it.
+        movie_recorder.restore(*loaded_movie);
+    }
     movie_path = path;
-    movie_states.clear();
     // Refused before anything is played: a path that cannot be written.
     std::string error;
     if (!write_movie_file(movie_path, movie_recorder.movie, error, 3)) {
@@ -80,6 +84,7 @@ std::string Session::start_movie_playback(const std::filesystem::path& path, Mov
 }
 
 void Session::movie_before_frame(InputState& in) {
+    loaded_movie.reset();
     if (movie_player.playing()) {
         in = movie_player.next(board);
         return;
@@ -146,13 +151,15 @@ void Session::movie_rewound(bool first_step) {
     }
 }
 
-void Session::movie_state_saved() {
-    if (movie_recorder.recording()) {
-        movie_states[movie_state_hash(board)] = movie_recorder.movie;
+std::vector<std::uint8_t> Session::movie_for_state() const {
+    if (!movie_recorder.recording()) {
+        return {};
     }
+    return encode_movie(movie_recorder.movie, 3);
 }
 
-void Session::movie_state_loaded() {
+void Session::movie_state_loaded(std::optional<Movie> carried) {
+    loaded_movie = std::move(carried);
     if (movie_player.playing()) {
         movie_player = MoviePlayer{};
         notify(ui_text(options.language).msg_movie_stopped);
@@ -161,17 +168,16 @@ void Session::movie_state_loaded() {
     if (!movie_recorder.recording()) {
         return;
     }
-    // The movie as it stood when this state was saved: the inputs that led
-    // to it, whatever was recorded since.
-    const auto at = movie_states.find(movie_state_hash(board));
-    if (at == movie_states.end()) {
-        // A state from outside this recording: the inputs that led to it
-        // are not in the movie.
+    // The movie as it stood when this state was saved, in this session or
+    // another: the inputs that led to it, whatever was recorded since.
+    if (!loaded_movie) {
+        // A state saved while nothing recorded: the inputs that led to it
+        // are not known.
         stop_movie_recording();
         notify(ui_text(options.language).msg_movie_off_timeline);
         return;
     }
-    movie_recorder.restore(at->second);
+    movie_recorder.restore(*loaded_movie);
 }
 
 bool Session::movie_resets_next() const {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t kMagic[8] = {'M', 'W', 'S', 'T', 'A', 'T', 'E', 0x1A};
 constexpr std::uint32_t kFlagZstd = 1;
+constexpr std::uint32_t kFlagMovie = 2;
 constexpr std::size_t kVersionSize = 16;
 constexpr std::size_t kChecksumAt = 56;
 
@@ -43,7 +44,8 @@ std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes, std::uint64_t h) {
     return h;
 }
 
-std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view program_version, int level) {
+std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view program_version, int level,
+                                            std::span<const std::uint8_t> movie) {
     std::vector<std::uint8_t> payload;
     payload.reserve(1u << 19);
     board.write_state(payload);
@@ -66,6 +68,12 @@ std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view
         file.insert(file.end(), payload.begin(), payload.end());
     }
 
+    const std::size_t stored_size = file.size() - kStateHeaderSize;
+    if (!movie.empty()) {
+        file.insert(file.end(), movie.begin(), movie.end());
+        flags |= kFlagMovie;
+    }
+
     std::uint8_t* h = file.data();
     std::memcpy(h, kMagic, sizeof kMagic);
     put(h + 8, kStateFormat, 4);
@@ -75,7 +83,7 @@ std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view
     put(h + 32, board.set_identity, 8);
     put(h + 40, board.frame_counter, 8);
     put(h + 48, payload.size(), 4);
-    put(h + 52, file.size() - kStateHeaderSize, 4);
+    put(h + 52, stored_size, 4);
     put(h + kChecksumAt, checksum(file), 8);
     return file;
 }
@@ -117,11 +125,18 @@ std::string decode_state_file(std::span<const std::uint8_t> file, Board& board, 
         return "unsupported state format " + std::to_string(header.format);
     }
     kind = StateRefusal::Damaged;
-    if ((header.flags & ~kFlagZstd) != 0) {
+    if ((header.flags & ~(kFlagZstd | kFlagMovie)) != 0) {
         return "damaged (unknown flags)";
     }
-    if (header.stored_size != file.size() - kStateHeaderSize) {
-        return file.size() - kStateHeaderSize < header.stored_size ? "damaged (cut short)" : "damaged (extra bytes at the end)";
+    const std::size_t after = file.size() - kStateHeaderSize;
+    if (after < header.stored_size) {
+        return "damaged (cut short)";
+    }
+    if (after > header.stored_size && !(header.flags & kFlagMovie)) {
+        return "damaged (extra bytes at the end)";
+    }
+    if (after == header.stored_size && (header.flags & kFlagMovie)) {
+        return "damaged (the movie it carries is missing)";
     }
     if (header.payload_size > kMaxStatePayload) {
         return "damaged (it claims " + std::to_string(header.payload_size) + " bytes of state)";
@@ -129,7 +144,7 @@ std::string decode_state_file(std::span<const std::uint8_t> file, Board& board, 
     if (checksum(file) != header.checksum) {
         return "damaged (checksum mismatch)";
     }
-    const std::span<const std::uint8_t> stored = file.subspan(kStateHeaderSize);
+    const std::span<const std::uint8_t> stored = file.subspan(kStateHeaderSize, header.stored_size);
     std::vector<std::uint8_t> payload;
     if (header.flags & kFlagZstd) {
         const unsigned long long content = ZSTD_getFrameContentSize(stored.data(), stored.size());
@@ -157,6 +172,15 @@ std::string decode_state_file(std::span<const std::uint8_t> file, Board& board, 
     }
     kind = StateRefusal::None;
     return {};
+}
+
+std::span<const std::uint8_t> state_file_movie(std::span<const std::uint8_t> file) {
+    StateHeader header;
+    if (!read_state_header(file, header) || !(header.flags & kFlagMovie) ||
+        file.size() - kStateHeaderSize <= header.stored_size) {
+        return {};
+    }
+    return file.subspan(kStateHeaderSize + header.stored_size);
 }
 
 } // namespace mw

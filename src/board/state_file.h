@@ -4,13 +4,19 @@
 //   offset  size  field
 //        0     8  magic "MWSTATE" 0x1A
 //        8     4  format version (kStateFormat)
-//       12     4  flags: bit 0 set when the payload is zstd-compressed
+//       12     4  flags: bit 0 set when the payload is zstd-compressed,
+//                  bit 1 set when a movie file follows the stored bytes
 //       16    16  program version, NUL-padded text
 //       32     8  identity of the prepared set (Board::set_identity)
 //       40     8  frame counter of the board
 //       48     4  payload size (the sections, uncompressed)
 //       52     4  stored size (the bytes after the header)
-//       56     8  checksum: FNV-1a 64 over bytes 0-55 and the stored bytes
+//       56     8  checksum: FNV-1a 64 over bytes 0-55 and every byte after
+//                  the header
+//
+// A state saved while a movie records carries that movie as it stood (a
+// whole movie file, after the stored bytes), so that loading the state later
+// puts the recording back on the timeline that led to it.
 //
 // A reader checks the header, the sizes, the checksum and the set before the
 // board sees a byte, and the board checks every section before it changes.
@@ -46,8 +52,10 @@ struct StateHeader {
 };
 
 // The file image of the board's state. `level` is zstd's compression level;
-// 0 stores the sections uncompressed.
-std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view program_version, int level = 3);
+// 0 stores the sections uncompressed. `movie`, when not empty, is a movie
+// file image the state carries.
+std::vector<std::uint8_t> encode_state_file(const Board& board, std::string_view program_version, int level = 3,
+                                            std::span<const std::uint8_t> movie = {});
 
 // Reads the header only; false when the bytes do not start with one.
 bool read_state_header(std::span<const std::uint8_t> file, StateHeader& header);
@@ -67,6 +75,10 @@ enum class StateRefusal {
 // text on success; `kind` names the kind of the refusal.
 std::string decode_state_file(std::span<const std::uint8_t> file, Board& board, StateRefusal& kind);
 std::string decode_state_file(std::span<const std::uint8_t> file, Board& board);
+
+// The movie file image a state file carries, or nothing. Only meaningful for
+// a file decode_state_file accepts (it checks the bytes' checksum).
+std::span<const std::uint8_t> state_file_movie(std::span<const std::uint8_t> file);
 
 // FNV-1a, 64 bits, continued from `h`.
 std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes, std::uint64_t h = 14695981039346656037ull);

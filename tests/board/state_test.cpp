@@ -223,6 +223,26 @@ TEST(BoardState, RefusesBadFilesAndChangesNothing) {
          "damaged (cut short)"},
         {"extra byte", [](const Board&, std::vector<std::uint8_t> f) { f.push_back(0); return f; },
          "damaged (extra bytes at the end)"},
+        {"unknown flag", [](const Board&, std::vector<std::uint8_t> f) { f[12] |= 4; return f; },
+         "damaged (unknown flags)"},
+        {"a movie flag with no movie after the state",
+         [](const Board&, std::vector<std::uint8_t> f) {
+             f[12] |= 2;
+             const std::uint64_t sum = fnv1a64(std::span(f).subspan(64), fnv1a64(std::span(f).first(56)));
+             for (int i = 0; i < 8; ++i) {
+                 f[56 + std::size_t(i)] = std::uint8_t(sum >> (8 * i));
+             }
+             return f;
+         },
+         "damaged (the movie it carries is missing)"},
+        {"a byte of the carried movie",
+         [](const Board& b, std::vector<std::uint8_t>) {
+             const std::uint8_t movie[] = {1, 2, 3};
+             std::vector<std::uint8_t> f = encode_state_file(b, "test", 3, movie);
+             f.back() ^= 0x40;
+             return f;
+         },
+         "damaged (checksum mismatch)"},
         {"huge payload claimed",
          [](const Board&, std::vector<std::uint8_t> f) { f[51] = 0x7F; return f; }, "damaged (it claims"},
         {"checksum", [](const Board&, std::vector<std::uint8_t> f) { f[60] ^= 1; return f; },
@@ -274,6 +294,28 @@ TEST(BoardState, RefusesBadFilesAndChangesNothing) {
         EXPECT_EQ(why.rfind(c.reason, 0), 0u) << c.name << ": " << why;
         ASSERT_EQ(sections(*target), before) << c.name;
     }
+}
+
+// A state can carry a movie after its own bytes: the board reads the state
+// as without it, and the movie comes back byte for byte.
+TEST(BoardState, CarriesAMovieAfterItsOwnBytes) {
+    auto source = fresh(busy());
+    run(*source, 30);
+    const std::vector<std::uint8_t> plain = encode_state_file(*source, "test");
+    const std::vector<std::uint8_t> movie = {'M', 'W', 'M', 'O', 'V', 'I', 'E', 0x1A, 9, 8, 7};
+    const std::vector<std::uint8_t> carrying = encode_state_file(*source, "test", 3, movie);
+    // The same header but for the flag and the checksum, the same state bytes.
+    ASSERT_EQ(plain.size() + movie.size(), carrying.size());
+    EXPECT_EQ(0, plain[12] & 2);
+    EXPECT_EQ(2, carrying[12] & 2);
+    EXPECT_TRUE(std::equal(plain.begin() + 64, plain.end(), carrying.begin() + 64));
+    EXPECT_TRUE(state_file_movie(plain).empty());
+    const std::span<const std::uint8_t> back = state_file_movie(carrying);
+    EXPECT_EQ(movie, std::vector<std::uint8_t>(back.begin(), back.end()));
+
+    auto target = fresh(busy());
+    ASSERT_EQ("", decode_state_file(carrying, *target));
+    EXPECT_EQ(sections(*source), sections(*target));
 }
 
 // Every shorter file and every single flipped byte is refused; the board
