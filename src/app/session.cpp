@@ -540,6 +540,8 @@ int Session::run(int frame_limit) {
     std::int64_t deadline = clock.now_ns();
     bool paced = true;
     bool save_failure_reported = false;
+    bool was_idle = false;
+    std::int64_t idle_deadline = 0;
     while (!quit) {
         if (!headless && !presenter->pump_events(quit)) {
             break;
@@ -585,12 +587,19 @@ int Session::run(int frame_limit) {
                 presenter->set_vsync(options.vsync);
                 applied_vsync = options.vsync;
             }
-            present_shown();
-            if (!paced || !applied_vsync) {
-                clock.sleep_until_ns(clock.now_ns() + kFramePeriodNs);
+            // Nothing runs: the picture is drawn again only when something
+            // over it changed, at most once a frame period, and the loop
+            // sleeps in between whatever vsync does.
+            const std::int64_t now = clock.now_ns();
+            if (!was_idle || presenter->wants_redraw()) {
+                present_shown();
             }
+            idle_deadline = was_idle ? std::max(idle_deadline + kFramePeriodNs, now) : now + kFramePeriodNs;
+            was_idle = true;
+            clock.sleep_until_ns(idle_deadline);
             continue;
         }
+        was_idle = false;
         if (rewinding) {
             rewind_step(); // at the oldest frame it stays there
             present_shown();

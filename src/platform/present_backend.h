@@ -58,6 +58,10 @@ public:
     // A small mark kept over the game until replaced ("REC 120" while a
     // movie records); empty hides it.
     virtual void show_mark(const std::string& /*text*/) {}
+    // Whether presenting the same picture again would show anything new
+    // (an event was handled, a message is showing): a paused game or an
+    // open menu is drawn again only then.
+    virtual bool wants_redraw() { return true; }
     // Writes the window as it is shown (filter and scale) as a PNG file;
     // false with a reason when it cannot.
     virtual bool save_window_picture(const std::filesystem::path& /*path*/, std::string& error) {

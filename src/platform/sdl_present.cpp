@@ -341,6 +341,9 @@ void SdlPresent::present(std::span<const std::uint32_t> pixels, int width, int h
         height > kFrameHeight) {
         return;
     }
+    if (redraws_owed > 0) {
+        --redraws_owed;
+    }
     int index = 0;
     const int preview = menu_ready ? menu->filter_preview() : -1;
     if (preview >= 0) {
@@ -540,12 +543,27 @@ PlayerRequests SdlPresent::take_player_requests() {
 }
 
 void SdlPresent::show_message(const std::string& text) {
+    redraws_owed = std::max(redraws_owed, 1);
     if (overlay_ready) {
         overlay.show(text, SDL_GetTicksNS());
     }
 }
 
-void SdlPresent::show_mark(const std::string& text) { overlay.set_mark(text); }
+void SdlPresent::show_mark(const std::string& text) {
+    if (text != overlay.mark()) {
+        redraws_owed = std::max(redraws_owed, 1);
+    }
+    overlay.set_mark(text);
+}
+
+bool SdlPresent::wants_redraw() {
+    // A message fades out: drawn until it is gone, then once without it.
+    if (overlay_ready && overlay.active(SDL_GetTicksNS())) {
+        redraws_owed = std::max(redraws_owed, 1);
+        return true;
+    }
+    return redraws_owed > 0;
+}
 
 bool SdlPresent::read_window_picture(std::vector<std::uint32_t>& pixels, int& width, int& height) {
     if (renderer == nullptr || last_source.texture == nullptr) {
@@ -616,6 +634,7 @@ void SdlPresent::choose_movie() {
 bool SdlPresent::pump_events(bool& quit) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        redraws_owed = 3;
         if (movie_event != 0 && event.type == movie_event) {
             if (event.user.data1 != nullptr) {
                 player_requests.movie_to_play = static_cast<const char*>(event.user.data1);

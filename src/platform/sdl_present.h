@@ -153,6 +153,9 @@ public:
     MessageOverlay overlay;
     bool overlay_ready = false;
     std::uint32_t movie_event = 0;         // the SDL event type that brings a chosen movie, 0 until registered
+    // Presents still owed to the last event: Dear ImGui settles a change
+    // (a focus moved, a window opened) over a frame or two.
+    int redraws_owed = 1;
 
     explicit SdlPresent(Options* live_options, std::unique_ptr<IPlayMenu> play_menu = nullptr,
                         std::unique_ptr<IDebugWindow> debug_window = nullptr);
@@ -171,6 +174,7 @@ public:
     PlayerRequests take_player_requests() override;
     void show_message(const std::string& text) override;
     void show_mark(const std::string& text) override;
+    bool wants_redraw() override;
     bool save_window_picture(const std::filesystem::path& path, std::string& error) override;
 
     // Handles one event as the pump does (routing, Escape, F1, F12, menu
