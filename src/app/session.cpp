@@ -187,10 +187,34 @@ std::span<const std::uint32_t> Session::shown_picture() const {
 }
 
 void Session::present_shown() {
-    show_movie_mark();
+    show_marks();
+    present_called_ns_ = clock.now_ns();
     if (presenter) {
         presenter->present(shown_picture(), kScreenWidth, kScreenHeight);
     }
+    present_end_ns_ = clock.now_ns();
+}
+
+void Session::update_stats_overlay() {
+    if (!presenter) {
+        return;
+    }
+    if (!options.show_stats) {
+        if (stats_shown_) {
+            presenter->show_stats(nullptr);
+            stats_shown_ = false;
+        }
+        return;
+    }
+    FrameStats s;
+    frame_stats.fill(s);
+    if (audio) {
+        s.audio_queued_ms = float(audio->queued_ms());
+        s.rate_correction = float((audio->rate_ratio() - 1.0) * 100.0);
+    }
+    s.frame_delay_ms = float(double(frame_delay.delay_ns()) * 1e-6);
+    presenter->show_stats(&s);
+    stats_shown_ = true;
 }
 
 void Session::run_frame() {
@@ -202,6 +226,7 @@ void Session::run_frame() {
     InputState in = frame_input();
     const bool movie_reset = movie_resets_next();
     movie_before_frame(in);
+    const std::int64_t emulate_start = clock.now_ns();
     board.run_frame(in);
     movie_after_frame();
     hand_over_sound();
@@ -223,6 +248,7 @@ void Session::run_frame() {
         for (int i = 0; i < ahead; ++i) {
             board.run_frame(in);
         }
+        run_ahead_reruns += std::uint64_t(ahead);
         board.log = log;
         // Keep the picture; putting the state back restores the real one.
         ahead_picture.swap(board.frame);
@@ -233,6 +259,7 @@ void Session::run_frame() {
         }
         board.frame.resize(kFramePixels);
     }
+    emulate_ns_ = clock.now_ns() - emulate_start;
     present_shown();
     // Only a player at a window can rewind: headless and probe runs keep no
     // history (it would cost a state and its difference every frame).
@@ -443,6 +470,10 @@ bool Session::handle_player_requests(const PlayerRequests& r) {
     if (r.save_clip) {
         save_clip();
     }
+    if (r.toggle_stats) {
+        options.show_stats = !options.show_stats;
+        options.dirty = true;
+    }
     return r.advance_frame && paused;
 }
 
@@ -543,6 +574,7 @@ int Session::run(int frame_limit) {
     bool was_idle = false;
     std::int64_t idle_deadline = 0;
     while (!quit) {
+        const std::int64_t pass_start = clock.now_ns();
         if (!headless && !presenter->pump_events(quit)) {
             break;
         }
@@ -565,6 +597,10 @@ int Session::run(int frame_limit) {
         // The presenter ignores the player's keys while a menu is open.
         const PlayerRequests keys = presenter->take_player_requests();
         const bool advance = !menu && handle_player_requests(keys);
+        const std::int64_t press_age = presenter->take_press_age_ns();
+        if (!headless) {
+            update_stats_overlay();
+        }
         if (!options.rewind && rewind.newest().size() > 0) {
             rewind.clear(); // turned off in the menu: give the memory back
             clip_frames_.clear();
@@ -590,6 +626,8 @@ int Session::run(int frame_limit) {
             // Nothing runs: the picture is drawn again only when something
             // over it changed, at most once a frame period, and the loop
             // sleeps in between whatever vsync does.
+            frame_stats.gap();
+            frame_delay.reset();
             const std::int64_t now = clock.now_ns();
             if (!was_idle || presenter->wants_redraw()) {
                 present_shown();
@@ -601,10 +639,18 @@ int Session::run(int frame_limit) {
         }
         was_idle = false;
         if (rewinding) {
+            frame_stats.gap();
+            frame_delay.reset();
             rewind_step(); // at the oldest frame it stays there
             present_shown();
         } else {
+            if (press_age >= 0) {
+                frame_stats.press(pass_start - press_age);
+            }
+            const std::uint64_t reruns_before = run_ahead_reruns;
             run_frame();
+            frame_stats.presented(present_end_ns_);
+            frame_stats.frame(pass_start, emulate_ns_, int(run_ahead_reruns - reruns_before));
             ++frames_run;
             if (config.save_state_at > 0 && frames_run == config.save_state_at) {
                 save_state(config.save_state_path);
@@ -625,6 +671,7 @@ int Session::run(int frame_limit) {
         const bool fast_boot = options.skip_checksum && !board.patches.boot_done && board.sub_held;
         const bool uncapped = game::kBusyB.contains(board.main_cpu.pc) || fast_boot || options.uncap_fps;
         if (uncapped) {
+            frame_delay.reset();
             // A menu pass may have turned vsync back on.
             if (paced || applied_vsync) {
                 presenter->set_vsync(false);
@@ -642,6 +689,18 @@ int Session::run(int frame_limit) {
                 deadline = clock.now_ns();
                 paced = true;
             }
+        }
+        // The automatic frame delay, where the display paces the presents:
+        // the next frame starts as late before the next refresh as is safe.
+        if (options.frame_delay_auto && applied_vsync && !fast_forwarding) {
+            frame_delay.frame(pass_start, present_called_ns_, present_end_ns_);
+            if (frame_delay.display_paced()) {
+                clock.sleep_until_ns(present_end_ns_ + frame_delay.delay_ns());
+                deadline = clock.now_ns();
+                continue;
+            }
+        } else {
+            frame_delay.reset();
         }
         const int speed = fast_forwarding ? std::clamp(options.fast_forward_max, 2, 16) : 1;
         deadline += kFramePeriodNs / speed;

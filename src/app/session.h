@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_delay.h"
+#include "app/frame_stats.h"
 #include "app/helper_thread.h"
 #include "app/movie.h"
 #include "app/rewind.h"
@@ -93,6 +95,10 @@ public:
     std::vector<std::uint8_t> rewind_state;    // the same for the history: a byte "with picture", the state
     std::vector<std::uint32_t> ahead_picture = std::vector<std::uint32_t>(kFramePixels); // run-ahead's picture
     bool showing_ahead = false;                // the last shown picture is ahead_picture
+
+    FrameStatsTracker frame_stats;             // the statistics overlay's figures
+    FrameDelay frame_delay;                    // the automatic frame delay
+    std::uint64_t run_ahead_reruns = 0;        // frames run again for run-ahead since the start
 
     // Input movies (session_movie.cpp).
     std::vector<std::uint8_t> power_on;        // the board's sections right after its set was loaded and hard reset
@@ -187,6 +193,12 @@ private:
     void present_shown();
     void set_rewinding(bool on);
     void set_fast_forwarding(bool on);
+    // Hands the overlay its figures while it is on, and hides it once off.
+    void update_stats_overlay();
+    std::int64_t emulate_ns_ = 0;          // the last frame's emulation, run-ahead included
+    std::int64_t present_called_ns_ = 0;   // when the last present was called
+    std::int64_t present_end_ns_ = 0;      // and when it returned
+    bool stats_shown_ = false;
     bool rewind_refused_ = false;  // the rewind key is held while rewind is off (told once)
     bool power_on_pending_ = false; // the next hard reset is the one after a load
     bool movie_rewind_counted_ = false; // this hold of the rewind key has counted its rerecord
@@ -202,8 +214,8 @@ private:
     void movie_state_loaded(std::optional<Movie> carried);
     // Whether the movie playing has a soft reset due before its next frame.
     bool movie_resets_next() const;
-    // The "REC"/"PLAY" mark for the presenter.
-    void show_movie_mark();
+    // The corner mark for the presenter: fast-forward or rewind, "REC"/"PLAY".
+    void show_marks();
 
     // What a clip needs beside the rewind history: the input of each frame
     // that led to one of its states, newest last, aligned with it from the

@@ -1,6 +1,7 @@
 // The session's input movies: recording the real timeline's inputs and
 // events, playing a movie in place of the player's inputs, and keeping the
 // recording on the timeline the player is on after rewinds and state loads.
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -192,13 +193,25 @@ bool Session::movie_resets_next() const {
     return false;
 }
 
-void Session::show_movie_mark() {
+void Session::show_marks() {
     const UiText& t = ui_text(options.language);
     std::string mark;
     if (movie_recorder.recording()) {
         mark = format_text(t.mark_recording, int(movie_recorder.movie.frames()));
     } else if (movie_player.playing()) {
         mark = format_text(t.mark_playing, int(movie_player.position()));
+    }
+    // Fast-forward and rewind say so whatever else shows.
+    const char* moving = nullptr;
+    std::string speed;
+    if (fast_forwarding) {
+        speed = format_text(t.mark_fast_forward, std::clamp(options.fast_forward_max, 2, 16));
+        moving = speed.c_str();
+    } else if (rewinding) {
+        moving = t.mark_rewinding;
+    }
+    if (moving != nullptr) {
+        mark = mark.empty() ? std::string(moving) : std::string(moving) + "  " + mark;
     }
     if (mark != movie_mark_ && presenter) {
         presenter->show_mark(mark);

@@ -36,6 +36,10 @@ public:
     virtual void set_paused(bool on) = 0;
     // Drops the samples queued and not yet played (none by default).
     virtual void clear_queue() {}
+    // Sound waiting to be played, in ms, as last seen.
+    virtual double queued_ms() const { return 0.0; }
+    // The rate the queue is drained at against the nominal one (1.0: none).
+    virtual double rate_ratio() const { return 1.0; }
     // Stops and releases the output.
     virtual void close() = 0;
 };

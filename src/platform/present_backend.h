@@ -6,6 +6,7 @@
 // of SDL.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,8 +29,26 @@ struct PlayerRequests {
     bool movie_record = false;      // Insert, or the menu's Record movie: starts or stops a recording
     std::string movie_to_play{};    // Shift+Insert, or the menu's Play movie: the file chosen (UTF-8)
     bool save_clip = false;         // F4: the rewind history as a movie
+    bool toggle_stats = false;      // Home: the statistics overlay on or off
     bool rewind_held = false;       // Backspace, held
     bool fast_forward_held = false; // ` (scancode 53), held
+};
+
+// What the statistics overlay shows, measured by the session's run loop.
+struct FrameStats {
+    static constexpr int kGraphFrames = 240; // about four seconds
+    float speed_percent = 0;                 // emulated frames per second against the board's 60.606
+    // The time from the start of one frame's pass to the next, in ms, oldest
+    // first; `graph_count` of them are filled.
+    std::array<float, kGraphFrames> frame_ms{};
+    int graph_count = 0;
+    float emulating_percent = 0;  // share of each frame interval spent emulating
+    float audio_queued_ms = 0;    // sound waiting in the output queue
+    float rate_correction = 0;    // the dynamic rate control's correction, percent
+    float reruns_per_second = 0;  // frames run again for run-ahead
+    float latency_ms = -1;        // key press to the picture computed with it; negative: no press yet
+    int latency_presses = 0;      // presses in that average
+    float frame_delay_ms = 0;     // how long each frame waits before it starts (the automatic delay)
 };
 
 class IPresentBackend {
@@ -58,6 +77,11 @@ public:
     // A small mark kept over the game until replaced ("REC 120" while a
     // movie records); empty hides it.
     virtual void show_mark(const std::string& /*text*/) {}
+    // The statistics overlay's figures, shown from now on; null hides it.
+    virtual void show_stats(const FrameStats* /*stats*/) {}
+    // How long ago (ns) the earliest key or button press since the last call
+    // happened, or a negative value when there was none.
+    virtual std::int64_t take_press_age_ns() { return -1; }
     // Whether presenting the same picture again would show anything new
     // (an event was handled, a message is showing): a paused game or an
     // open menu is drawn again only then.

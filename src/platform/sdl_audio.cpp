@@ -112,6 +112,7 @@ void SdlAudio::submit(std::span<const float> samples) {
     const int frame_bytes = int(sizeof(float)) * (channel_count > 0 ? channel_count : 2);
     const int after = SDL_GetAudioStreamQueued(stream);
     if (after >= 0) {
+        last_queued_ms = 1000.0 * double(after) / frame_bytes / (rate > 0 ? rate : 48000);
         const double block_frames = double(n * sizeof(float)) / frame_bytes;
         const double ratio = rate_control.update(double(after) / frame_bytes, block_frames);
         if (std::fabs(ratio - applied_ratio) >= kRatioStep) {

@@ -58,6 +58,7 @@ public:
     int submits = 0;                    // blocks submitted since the stream opened
     int underruns = 0;                  // submits that found the queue empty
     int guard_clears = 0;               // times the latency guard dropped the queue
+    double last_queued_ms = 0.0;        // the queue right after the last block was put
 
     SdlAudio() = default;
     ~SdlAudio() override = default;
@@ -72,6 +73,8 @@ public:
     void set_mono(bool on) override { mono = on; }
     void set_paused(bool on) override;
     void clear_queue() override;
+    double queued_ms() const override { return last_queued_ms; }
+    double rate_ratio() const override { return applied_ratio; }
     void close() override;
 
     // Takes ownership of a stream made elsewhere instead of opening the

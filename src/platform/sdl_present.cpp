@@ -64,6 +64,7 @@ constexpr int kScanF7 = 64;         // load state
 constexpr int kScanF8 = 65;         // screenshot of the game, Shift: of the window
 constexpr int kScanF9 = 66;         // pause
 constexpr int kScanF10 = 67;        // one frame while paused
+constexpr int kScanHome = 74;       // the statistics overlay
 
 // SDL3 gamepad buttons used for navigation, in the order of `prev_nav`.
 constexpr std::array<int, 8> kNavButtons = {11, 12, 13, 14, 0, 1, 9, 10};
@@ -188,7 +189,7 @@ float MessageOverlay::text_size(int out_h) {
 
 void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     const bool message = active(now_ns);
-    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || (!message && mark_.empty())) {
+    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || (!message && mark_.empty() && !stats_on_)) {
         return;
     }
     int out_w = 0, out_h = 0;
@@ -237,6 +238,9 @@ void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
         dl->AddRectFilled(box0, box1, IM_COL32(0, 0, 0, 160), pad * 0.5f);
         dl->AddText(font_, small, ImVec2(std::round(box0.x + pad), std::round(box0.y + pad * 0.5f)),
                     IM_COL32(255, 80, 80, 255), begin, end);
+    }
+    if (stats_on_) {
+        draw_stats(dl, font_, std::round(size * 0.6f), picture, stats_, ui_text(stats_language_));
     }
     ImGui::Render();
     ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
@@ -505,6 +509,11 @@ void SdlPresent::player_key(const SDL_Event& event) {
     case kScanF10:  // held, it steps frame after frame
         r.advance_frame = true;
         break;
+    case kScanHome:
+        if (!repeat) {
+            r.toggle_stats = !r.toggle_stats;
+        }
+        break;
     case kScanF8:
         if (!repeat) {
             (shift ? r.screenshot_window : r.screenshot_game) = true;
@@ -554,6 +563,20 @@ void SdlPresent::show_mark(const std::string& text) {
         redraws_owed = std::max(redraws_owed, 1);
     }
     overlay.set_mark(text);
+}
+
+std::int64_t SdlPresent::take_press_age_ns() {
+    if (pending_press_ns == 0) {
+        return -1;
+    }
+    const std::uint64_t now = SDL_GetTicksNS();
+    const std::int64_t age = now > pending_press_ns ? std::int64_t(now - pending_press_ns) : 0;
+    pending_press_ns = 0;
+    return age;
+}
+
+void SdlPresent::show_stats(const FrameStats* stats) {
+    overlay.set_stats(stats, options != nullptr ? options->language : 0);
 }
 
 bool SdlPresent::wants_redraw() {
@@ -635,6 +658,11 @@ bool SdlPresent::pump_events(bool& quit) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         redraws_owed = 3;
+        const bool press = (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) ||
+                           event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN;
+        if (press && pending_press_ns == 0) {
+            pending_press_ns = event.common.timestamp;
+        }
         if (movie_event != 0 && event.type == movie_event) {
             if (event.user.data1 != nullptr) {
                 player_requests.movie_to_play = static_cast<const char*>(event.user.data1);

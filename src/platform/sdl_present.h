@@ -24,6 +24,7 @@
 #include "platform/present_backend.h"
 #include "ui/options.h"
 #include "ui/play_menu.h"
+#include "ui/ui_text.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -32,6 +33,7 @@ struct SDL_Gamepad;
 union SDL_Event;
 struct ImGuiContext;
 struct ImFont;
+struct ImDrawList;
 
 namespace mw {
 
@@ -90,6 +92,15 @@ public:
     // The mark kept in the top right corner until replaced; empty hides it.
     void set_mark(const std::string& text) { mark_ = text; }
     const std::string& mark() const { return mark_; }
+    // The statistics drawn in the top left corner from now on; null hides them.
+    void set_stats(const FrameStats* stats, int language) {
+        stats_on_ = stats != nullptr;
+        if (stats != nullptr) {
+            stats_ = *stats;
+        }
+        stats_language_ = language;
+    }
+    bool stats_shown() const { return stats_on_; }
 
 private:
     SDL_Renderer* renderer_ = nullptr;  // not owned
@@ -97,9 +108,17 @@ private:
     ImFont* font_ = nullptr;            // owned by the context's atlas
     std::string text_;
     std::string mark_;
+    FrameStats stats_{};
+    bool stats_on_ = false;
+    int stats_language_ = 0;
     std::uint64_t shown_at_ns_ = 0;
     std::uint64_t last_frame_ns_ = 0;
 };
+
+// The statistics overlay (stats_overlay.cpp): a dark box in the top left
+// corner of the picture with the figures and a graph of the frame times.
+void draw_stats(ImDrawList* dl, ImFont* font, float size, const RectF& picture, const FrameStats& stats,
+                const UiText& text);
 
 // The debug window with its immediate-mode GUI context.
 class IDebugWindow {
@@ -156,6 +175,7 @@ public:
     // Presents still owed to the last event: Dear ImGui settles a change
     // (a focus moved, a window opened) over a frame or two.
     int redraws_owed = 1;
+    std::uint64_t pending_press_ns = 0;    // SDL time of the first press not yet taken, 0 = none
 
     explicit SdlPresent(Options* live_options, std::unique_ptr<IPlayMenu> play_menu = nullptr,
                         std::unique_ptr<IDebugWindow> debug_window = nullptr);
@@ -175,6 +195,8 @@ public:
     void show_message(const std::string& text) override;
     void show_mark(const std::string& text) override;
     bool wants_redraw() override;
+    void show_stats(const FrameStats* stats) override;
+    std::int64_t take_press_age_ns() override;
     bool save_window_picture(const std::filesystem::path& path, std::string& error) override;
 
     // Handles one event as the pump does (routing, Escape, F1, F12, menu

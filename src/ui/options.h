@@ -42,6 +42,8 @@ struct Options {
     std::int32_t fast_forward_max; // fast-forward speed limit, times
     std::int32_t state_slot;       // current save slot
     bool audio_resampler;          // FM sound band-limited to the output rate, not held
+    bool frame_delay_auto;         // each frame starts as late before its display as is safe
+    bool show_stats;               // the statistics overlay
     bool dirty = false;         // differs from the file; never stored
 };
 

@@ -129,6 +129,9 @@ inline constexpr Setting kSettings[] = {
     setting_rows::number("state_slot", &Options::state_slot, 0, 9, 0),
     setting_rows::flag("audio_resampler", &Options::audio_resampler, true, MenuTab::Audio, 2,
                        &UiText::resampler_label, &UiText::resampler_values),
+    setting_rows::flag("frame_delay_auto", &Options::frame_delay_auto, true, MenuTab::Video, 6,
+                       &UiText::frame_delay_label),
+    setting_rows::flag("show_stats", &Options::show_stats, false, MenuTab::Video, 7, &UiText::stats_label),
 };
 
 // A key of an older file read as a value of a setting: a true value selects

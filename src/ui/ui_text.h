@@ -43,6 +43,8 @@ struct UiText {
     const char* run_ahead_label;  // then run_ahead_values
     const char* rewind_label;
     const char* resampler_label;  // then resampler_values
+    const char* frame_delay_label;
+    const char* stats_label;
     TextList off_on;              // a switch's two values
     TextList fit_values;          // integer, stretch
     TextList resampler_values;    // hold, band-limited
@@ -103,6 +105,17 @@ struct UiText {
     const char* reason_movie_recording; // a movie is being recorded
     const char* mark_recording; // %d: frames recorded; the mark while recording
     const char* mark_playing;   // %d: frames played; the mark while playing
+    const char* mark_fast_forward; // %d: the speed limit; the mark while fast-forwarding
+    const char* mark_rewinding;    // the mark while rewinding
+    // The statistics overlay's line heads.
+    const char* stats_speed;
+    const char* stats_emulating;
+    const char* stats_audio;
+    const char* stats_rate;
+    const char* stats_reruns;
+    const char* stats_latency;
+    const char* stats_no_press; // the latency before any press was measured
+    const char* stats_delay;
     const char* record_movie;   // menu row: starts or stops a recording
     const char* play_movie;     // menu row: plays a movie chosen in a file dialog
     const char* debug_title;

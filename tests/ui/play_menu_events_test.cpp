@@ -264,7 +264,7 @@ TEST_F(PlayMenuTest, ApplyCopiesTheSettingsAndMarksTheRecordDirty) {
     EXPECT_TRUE(options.debug_menu);
     EXPECT_FALSE(options.skip_checksum);
     EXPECT_EQ(menu.pending(), 0);
-    EXPECT_EQ(focus_ids().back(), "run_ahead");  // Apply is idle: no longer focusable
+    EXPECT_EQ(focus_ids().back(), "show_stats");  // Apply is idle: no longer focusable
 }
 
 TEST_F(PlayMenuTest, ClosingDropsUnappliedEditsAndKeepsAppliedOnes) {
