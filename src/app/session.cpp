@@ -288,6 +288,9 @@ void Session::run_one_ahead(const InputState& in, AheadFrame& into) {
     BoardLog* const log = board.log;
     KeptLog kept_log(into.log);
     into.log.clear();
+    if (log != nullptr && into.log.capacity() < 4096) {
+        into.log.reserve(4096); // once: a frame's few lines then never grow it
+    }
     board.log = log != nullptr ? &kept_log : nullptr;
     board.sound.wants_unmute = false;
     board.run_frame(in);

@@ -19,6 +19,8 @@
 #include "app/session.h"
 #include "demo_prepared_set.h"
 
+#include "../counting_new.h"
+
 namespace mw {
 namespace {
 
@@ -272,6 +274,45 @@ TEST(RunAheadKeptMovie, PlaybackShowsAndSoundsAsRunAheadByHand) {
     EXPECT_GE(reruns, 2u * 2u);
     EXPECT_GT(reruns, 0u);
     EXPECT_LT(reruns, std::uint64_t(frames));
+}
+
+// Counts the board's diagnostic lines.
+class CountedLog final : public BoardLog {
+public:
+    int lines = 0;
+    void line(const char*) override { ++lines; }
+};
+
+// Once every buffer has its size, frames with run-ahead allocate nothing,
+// whether the frames ahead are kept or run again, with a log or without.
+TEST(RunAheadKeptAllocation, WarmFramesAllocateNothing) {
+    for (const bool logged : {false, true}) {
+        RunConfig cfg;
+        cfg.headless = true;
+        Session s(cfg);
+        s.options.run_ahead = 2;
+        s.load(test::demo_prepared_set());
+        s.reset(false);
+        s.set_audio(make_null_audio());
+        s.input_backend = std::make_unique<RandomHands>(7);
+        CountedLog log;
+        s.board.log = logged ? &log : nullptr;
+        for (int f = 0; f < 150; ++f) {
+            s.run_frame();
+        }
+        const std::uint64_t reruns = s.run_ahead_reruns();
+        const int lines = log.lines;
+        const std::uint64_t before = g_allocations;
+        for (int f = 0; f < 150; ++f) {
+            s.run_frame();
+        }
+        EXPECT_EQ(g_allocations, before) << (logged ? "with" : "without") << " a log";
+        EXPECT_GT(s.run_ahead_reruns(), reruns); // some frames ran the frames ahead again
+        EXPECT_LT(s.run_ahead_reruns() - reruns, 2u * 150u); // and some kept them
+        if (logged) {
+            EXPECT_GT(log.lines, lines);
+        }
+    }
 }
 
 } // namespace
