@@ -330,17 +330,18 @@ void Session::run_all_ahead(const InputState& in, int ahead) {
 void Session::take_frame_ahead(const InputState& in, int ahead) {
     const bool unmute_before = board.sound.wants_unmute;
     AheadFrame& spare = ahead_frame(ahead);
-    const std::string refused_last = board.read_state(ahead_frame(ahead - 1).state);
-    if (refused_last.empty()) {
-        run_one_ahead(in, spare);
-        ahead_picture.swap(board.frame);
+    // Neither state can be refused: the bytes are the board's own.
+    std::string refused = board.read_state(ahead_frame(ahead - 1).state);
+    if (!refused.empty()) {
+        throw Error("Cannot put back a frame run ahead: " + refused);
     }
+    run_one_ahead(in, spare);
+    ahead_picture.swap(board.frame);
     AheadFrame& real = ahead_frame(0);
     frame_state.swap(real.state);
-    const std::string refused_real = board.read_state(frame_state);
-    if (!refused_last.empty() || !refused_real.empty()) {
-        // Cannot happen: the bytes are the board's own.
-        throw Error("Cannot put back a frame run ahead: " + refused_last + refused_real);
+    refused = board.read_state(frame_state);
+    if (!refused.empty()) {
+        throw Error("Cannot put back a frame run ahead: " + refused);
     }
     board.frame.resize(kFramePixels);
     board.samples.swap(real.samples);
