@@ -3,9 +3,12 @@
 // sound CPU playing FM, wavetable and noise, the MCU copying inputs, and
 // the video composing full frames of tiles and sprites. The set is written
 // and prepared the way "--demo" does it, once, outside the timing. Beside
-// it, the same frame with run-ahead and rewind recording on.
+// it, the same frame with run-ahead and rewind recording on: with an input
+// that never changes, and with a player's, which changes every few frames.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "app/session.h"
@@ -41,9 +44,29 @@ BENCHMARK(BM_MachineFrameDemoOneThread)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A player's hands: another direction, jump or attack one frame in eight
+// on average, in the same pseudo-random pattern every run.
+class PlayerHands final : public mw::IInputBackend {
+public:
+    void poll(mw::InputState& in) override {
+        if (next() % 8 == 0) {
+            held_ = std::uint8_t(~(next() & 0x3F));
+        }
+        in.bytes[mw::InputState::kPlayer] = held_;
+    }
+
+private:
+    std::uint32_t next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 16;
+    }
+    std::uint32_t state_ = 12345;
+    std::uint8_t held_ = 0xFF;
+};
+
 // The frame a player with every aid on costs: the real frame, its state
 // recorded for rewind, two frames run ahead, and the state put back.
-void BM_PlayerFrameDemo(benchmark::State& state) {
+void player_frame_demo(benchmark::State& state, bool playing) {
     const mw::PreparedSet& set = mw::bench::demo_set();
     mw::RunConfig cfg;
     cfg.headless = false; // a player's session (history is kept only for one), no window opened
@@ -53,8 +76,13 @@ void BM_PlayerFrameDemo(benchmark::State& state) {
     m->load(set);
     m->reset(false);
     m->set_audio(mw::make_null_audio());
-    m->input_backend = mw::make_null_input();
+    if (playing) {
+        m->input_backend = std::make_unique<PlayerHands>();
+    } else {
+        m->input_backend = mw::make_null_input();
+    }
     for (int i = 0; i < 120; ++i) m->run_frame();
+    const std::uint64_t reruns_before = m->run_ahead_reruns();
     const std::size_t stored_before = m->rewind.stored_bytes();
     const std::size_t frames_before = m->rewind.frames_back();
     for (auto _ : state) {
@@ -67,9 +95,20 @@ void BM_PlayerFrameDemo(benchmark::State& state) {
         state.counters["rewind_bytes_per_s"] = bytes / frames * 60.0;
     }
     state.counters["state_bytes"] = double(m->rewind.newest().size());
+    // Frames ahead run again, per frame.
+    state.counters["reruns_per_frame"] =
+        double(m->run_ahead_reruns() - reruns_before) / double(std::max<std::int64_t>(state.iterations(), 1));
 }
+void BM_PlayerFrameDemo(benchmark::State& state) { player_frame_demo(state, false); }
 BENCHMARK(BM_PlayerFrameDemo)
     ->Name("BM_MachineFrame/demo_runahead2_rewind")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same with a player's input: the frames ahead are run again when it changes.
+void BM_PlayerFrameDemoPlaying(benchmark::State& state) { player_frame_demo(state, true); }
+BENCHMARK(BM_PlayerFrameDemoPlaying)
+    ->Name("BM_MachineFrame/demo_runahead2_play")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

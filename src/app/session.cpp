@@ -118,6 +118,7 @@ Session::Session(RunConfig cfg) : config(std::move(cfg)) {
 
 void Session::load(const PreparedSet& set) {
     board.load(set);
+    drop_run_ahead();
     set_name = file_name_part(set.name);
     rewind.clear();
     clip_frames_.clear();
@@ -129,6 +130,7 @@ void Session::set_audio(std::unique_ptr<IAudioBackend> backend) { audio = std::m
 
 void Session::reset(bool soft) {
     board.reset(soft);
+    drop_run_ahead();
     hand_over_sound();
     if (!soft && power_on_pending_) {
         power_on.clear();
@@ -217,6 +219,29 @@ void Session::update_stats_overlay() {
     stats_shown_ = true;
 }
 
+namespace {
+
+// Keeps the diagnostic lines of a frame run ahead, each ended by a zero
+// byte, for the real log when the frame becomes real.
+class KeptLog final : public BoardLog {
+public:
+    explicit KeptLog(std::string& into) : into_(into) {}
+    void line(const char* text) override {
+        into_.append(text);
+        into_.push_back('\0');
+    }
+
+private:
+    std::string& into_;
+};
+
+bool same_switches(const Switches& a, const Switches& b) {
+    return a.stage_select == b.stage_select && a.fast_boot == b.fast_boot && a.invincible == b.invincible &&
+           a.untouchable == b.untouchable;
+}
+
+} // namespace
+
 void Session::run_frame() {
     if (!movie_player.playing()) {
         board.switches = Switches{options.stage_select, options.skip_checksum, options.invincible, options.untouchable};
@@ -227,37 +252,29 @@ void Session::run_frame() {
     const bool movie_reset = movie_resets_next();
     movie_before_frame(in);
     const std::int64_t emulate_start = clock.now_ns();
-    board.run_frame(in);
+    if (movie_reset) {
+        drop_run_ahead(); // the movie reset the board before its frame
+    }
+    // Fast-forward shows the real frames: latency means nothing at that speed.
+    const int ahead = fast_forwarding ? 0 : run_ahead_frames();
+    const bool kept = ahead > 0 && ahead_still_holds(in, ahead);
+    if (kept) {
+        take_frame_ahead(in, ahead);
+    } else {
+        board.run_frame(in);
+    }
     movie_after_frame();
     hand_over_sound();
     if (audio) {
         audio->submit(std::span<const float>(board.samples.data(), board.samples.size()));
     }
-    // Fast-forward shows the real frames: latency means nothing at that speed.
-    const int ahead = fast_forwarding ? 0 : run_ahead_frames();
-    if (ahead > 0) {
-        frame_state.clear();
-        board.write_state(frame_state);
-    }
-    showing_ahead = false;
-    if (ahead > 0) {
-        // The frames ahead are not the game's history: no diagnostic lines,
-        // and their sound is dropped with the state they leave behind.
-        BoardLog* const log = board.log;
-        board.log = nullptr;
-        for (int i = 0; i < ahead; ++i) {
-            board.run_frame(in);
-        }
-        run_ahead_reruns += std::uint64_t(ahead);
-        board.log = log;
-        // Keep the picture; putting the state back restores the real one.
-        ahead_picture.swap(board.frame);
-        const std::string refused = board.read_state(frame_state);
-        showing_ahead = refused.empty();
-        if (!showing_ahead) {
-            ahead_picture.swap(board.frame); // cannot happen: the bytes are the board's own
-        }
-        board.frame.resize(kFramePixels);
+    if (kept) {
+        keep_ahead(in, ahead);
+    } else if (ahead > 0) {
+        run_all_ahead(in, ahead);
+    } else {
+        showing_ahead = false;
+        drop_run_ahead();
     }
     emulate_ns_ = clock.now_ns() - emulate_start;
     present_shown();
@@ -280,6 +297,106 @@ void Session::run_frame() {
     }
     clip_reset_pending_ = false;
     clip_jumped_ = false;
+}
+
+// The kept frames ahead are the board's future when they start from the
+// real board as it stands and ran with what this frame runs with.
+bool Session::ahead_still_holds(const InputState& in, int ahead) const {
+    return ahead_kept_ == ahead && showing_ahead && in.bytes == ahead_input_.bytes &&
+           same_switches(board.switches, ahead_switches_) && board.sound.rate == ahead_rate_ &&
+           board.sound.band_limited == ahead_band_limited_ && (board.log != nullptr) == ahead_logged_ &&
+           board.frame_counter == ahead_from_frame_ && board.main_cpu.total_cycles == ahead_from_cycles_;
+}
+
+// One frame ahead from the board as it stands, silent and without lines in
+// the real log: its sound, lines and state go into `into`.
+void Session::run_one_ahead(const InputState& in, AheadFrame& into) {
+    BoardLog* const log = board.log;
+    KeptLog kept_log(into.log);
+    into.log.clear();
+    if (log != nullptr && into.log.capacity() < 4096) {
+        into.log.reserve(4096); // once: a frame's few lines then never grow it
+    }
+    board.log = log != nullptr ? &kept_log : nullptr;
+    board.sound.wants_unmute = false;
+    board.run_frame(in);
+    into.unmute = board.sound.wants_unmute;
+    board.log = log;
+    board.samples.swap(into.samples);
+    into.state.clear();
+    board.write_state(into.state);
+}
+
+// The frames ahead all run again from the real board after its frame; the
+// last one's picture is shown and the real board put back.
+void Session::run_all_ahead(const InputState& in, int ahead) {
+    frame_state.clear();
+    board.write_state(frame_state);
+    for (int i = 0; i < ahead; ++i) {
+        run_one_ahead(in, ahead_frame(i));
+    }
+    run_ahead_reruns_ += std::uint64_t(ahead);
+    // Keep the picture; putting the state back restores the real one.
+    ahead_picture.swap(board.frame);
+    const std::string refused = board.read_state(frame_state);
+    showing_ahead = refused.empty();
+    if (!showing_ahead) {
+        ahead_picture.swap(board.frame); // cannot happen: the bytes are the board's own
+        drop_run_ahead();
+        return;
+    }
+    board.frame.resize(kFramePixels);
+    keep_ahead(in, ahead);
+}
+
+// The input is the one the frames ahead assumed: the first of them is this
+// real frame. One new frame is run at the far end from the last, its
+// picture is shown, and the board becomes the first one, with the sound,
+// the lines and the unmute request its frame gave.
+void Session::take_frame_ahead(const InputState& in, int ahead) {
+    const bool unmute_before = board.sound.wants_unmute;
+    AheadFrame& spare = ahead_frame(ahead);
+    // Neither state can be refused: the bytes are the board's own.
+    std::string refused = board.read_state(ahead_frame(ahead - 1).state);
+    if (!refused.empty()) {
+        throw Error("Cannot put back a frame run ahead: " + refused);
+    }
+    run_one_ahead(in, spare);
+    ahead_picture.swap(board.frame);
+    AheadFrame& real = ahead_frame(0);
+    frame_state.swap(real.state);
+    refused = board.read_state(frame_state);
+    if (!refused.empty()) {
+        throw Error("Cannot put back a frame run ahead: " + refused);
+    }
+    board.frame.resize(kFramePixels);
+    board.samples.swap(real.samples);
+    if (board.log != nullptr) {
+        for (std::size_t at = 0; at < real.log.size(); at += std::char_traits<char>::length(&real.log[at]) + 1) {
+            board.log->line(&real.log[at]);
+        }
+    }
+    board.sound.wants_unmute = unmute_before || real.unmute;
+    // The real frame's buffers are the spare ones from now on.
+    std::rotate(ahead_order_.begin(), ahead_order_.begin() + 1, ahead_order_.begin() + ahead + 1);
+}
+
+// Notes what the frames ahead now kept assumed, after the real frame's own
+// unmute request was handed over: theirs wait for the next real frame.
+void Session::keep_ahead(const InputState& in, int ahead) {
+    bool unmute = false;
+    for (int i = 0; i < ahead; ++i) {
+        unmute = unmute || ahead_frame(i).unmute;
+    }
+    board.sound.wants_unmute = unmute;
+    ahead_kept_ = ahead;
+    ahead_input_ = in;
+    ahead_switches_ = board.switches;
+    ahead_rate_ = board.sound.rate;
+    ahead_band_limited_ = board.sound.band_limited;
+    ahead_logged_ = board.log != nullptr;
+    ahead_from_frame_ = board.frame_counter;
+    ahead_from_cycles_ = board.main_cpu.total_cycles;
 }
 
 void Session::save_state(const std::filesystem::path& path) {
@@ -328,10 +445,12 @@ std::string Session::try_load_state(const std::filesystem::path& path, StateRefu
         const std::string refused = decode_movie(movie_bytes, *carried, movie_kind, board.set_identity);
         if (!refused.empty()) {
             board.read_state(before);
+            drop_run_ahead();
             kind = StateRefusal::Damaged;
             return "damaged (the movie it carries: " + refused + ")";
         }
     }
+    drop_run_ahead();
     showing_ahead = false; // the loaded state's picture is the board's
     clip_jumped_ = true;
     movie_state_loaded(std::move(carried));
@@ -491,6 +610,7 @@ bool Session::rewind_step() {
         clip_frames_.clear();
         return false;
     }
+    drop_run_ahead();
     showing_ahead = false;
     if (!clip_frames_.empty()) {
         clip_frames_.pop_back();
@@ -647,10 +767,10 @@ int Session::run(int frame_limit) {
             if (press_age >= 0) {
                 frame_stats.press(pass_start - press_age);
             }
-            const std::uint64_t reruns_before = run_ahead_reruns;
+            const std::uint64_t reruns_before = run_ahead_reruns();
             run_frame();
             frame_stats.presented(present_end_ns_);
-            frame_stats.frame(pass_start, emulate_ns_, int(run_ahead_reruns - reruns_before));
+            frame_stats.frame(pass_start, emulate_ns_, int(run_ahead_reruns() - reruns_before));
             ++frames_run;
             if (config.save_state_at > 0 && frames_run == config.save_state_at) {
                 save_state(config.save_state_path);

@@ -9,6 +9,7 @@
 // too.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -98,7 +99,6 @@ public:
 
     FrameStatsTracker frame_stats;             // the statistics overlay's figures
     FrameDelay frame_delay;                    // the automatic frame delay
-    std::uint64_t run_ahead_reruns = 0;        // frames run again for run-ahead since the start
 
     // Input movies (session_movie.cpp).
     std::vector<std::uint8_t> power_on;        // the board's sections right after its set was loaded and hard reset
@@ -123,9 +123,25 @@ public:
     // audio output and recorded for rewind; then, with run-ahead, the board
     // runs on silently with the same inputs, that picture is shown, and the
     // board is put back. Presents the picture.
+    //
+    // The frames ahead are kept from one frame to the next: while the real
+    // input (and the switches and sound settings) stay those they assumed,
+    // the first of them is the next real frame — its state, sound and
+    // diagnostic lines are taken instead of running it again — and only one
+    // new frame is run at the far end. Any other input runs them all again.
+    // What is shown and heard is the same to the bit either way.
     void run_frame();
     // Frames shown ahead: "--run-ahead" for this run, else the option (0..2).
     int run_ahead_frames() const;
+    // Frames ahead run again since the session began: the frames ahead of
+    // each real frame whose input was not the one they assumed, or after the
+    // board was changed other than by a frame. A frame kept costs one frame;
+    // a frame that runs them again costs this many more.
+    std::uint64_t run_ahead_reruns() const { return run_ahead_reruns_; }
+    // Drops the kept frames ahead. The session does it on every change of
+    // the board other than a frame (resets, state loads, rewinds, movies);
+    // whoever changes `board` directly between frames must call it.
+    void drop_run_ahead() { ahead_kept_ = 0; }
     // The picture the player sees now: the run-ahead picture or the board's.
     std::span<const std::uint32_t> shown_picture() const;
     // The run loop; returns the frames run.
@@ -189,6 +205,36 @@ public:
     std::filesystem::path save_clip();
 
 private:
+    // One frame ahead of the real one: the board after it, and what the frame
+    // gives out beside its state, to be handed on when it becomes real.
+    struct AheadFrame {
+        std::vector<std::uint8_t> state;                                // the board after it
+        std::vector<float> samples = std::vector<float>(kFloatsPerBlock); // its sound block
+        std::string log;    // its diagnostic lines, each ended by a zero byte (with a log installed)
+        bool unmute = false; // it asked for the output to be unmuted
+    };
+    // The frames ahead, in the order of `ahead_order_`: the first
+    // `ahead_kept_` of them follow the real board, and one more is spare.
+    std::array<AheadFrame, 3> ahead_frames_;
+    std::array<std::uint8_t, 3> ahead_order_{0, 1, 2};
+    int ahead_kept_ = 0;             // frames ahead kept; 0: none (run them all on the next frame)
+    // What the kept frames assumed: the real input and the settings they ran with.
+    InputState ahead_input_;
+    Switches ahead_switches_;
+    int ahead_rate_ = 0;
+    bool ahead_band_limited_ = false;
+    bool ahead_logged_ = false;
+    // The real board they follow, as a check that nothing else moved it.
+    std::uint64_t ahead_from_frame_ = 0;   // its frame counter
+    std::uint64_t ahead_from_cycles_ = 0;  // its main CPU's cycle count
+    std::uint64_t run_ahead_reruns_ = 0;
+    AheadFrame& ahead_frame(int i) { return ahead_frames_[ahead_order_[std::size_t(i)]]; }
+    bool ahead_still_holds(const InputState& in, int ahead) const;
+    void run_one_ahead(const InputState& in, AheadFrame& into);
+    void run_all_ahead(const InputState& in, int ahead);
+    void take_frame_ahead(const InputState& in, int ahead);
+    void keep_ahead(const InputState& in, int ahead);
+
     void hand_over_sound();
     void present_shown();
     void set_rewinding(bool on);

@@ -79,6 +79,7 @@ std::string Session::start_movie_playback(const std::filesystem::path& path, Mov
         return refused;
     }
     movie_player = std::move(player);
+    drop_run_ahead();
     showing_ahead = false;
     clip_jumped_ = true;
     return {};
@@ -307,6 +308,7 @@ std::filesystem::path Session::save_clip() {
         start = encode_state_file(board, MW_VERSION);
     }
     board.read_state(now);
+    drop_run_ahead();
     if (!refused.empty()) {
         notify(t.msg_clip_empty); // cannot happen: the bytes are the board's own
         return {};

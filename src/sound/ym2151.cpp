@@ -84,6 +84,10 @@ struct Ym2151::Impl final : public ymfm::ymfm_interface {
     std::array<float, 2 * kTaps> right{};
     int at = 0;
     std::vector<float> filter = design_filter();
+    // The engine's own save, kept between state operations so that saving
+    // and loading a state every frame allocates nothing once it has its size.
+    std::vector<std::uint8_t> engine_save;
+    std::vector<std::uint8_t> engine_restore;
 
     Impl() : chip(*this) {}
 
@@ -198,7 +202,7 @@ void Ym2151::write_state(StateWriter& out) const {
         out.field(history_left(age));
         out.field(history_right(age));
     }
-    std::vector<std::uint8_t> engine;
+    std::vector<std::uint8_t>& engine = impl->engine_save;
     ymfm::ymfm_saved_state saver(engine, true);
     impl->chip.save_restore(saver); // only reads the engine while saving
     out.field(std::uint32_t(engine.size()));
@@ -225,7 +229,7 @@ void Ym2151::read_state(StateReader& in) {
     in.field(size);
     in.apply = apply;
     // The engine's layout is fixed: the size of a save of this engine.
-    std::vector<std::uint8_t> probe;
+    std::vector<std::uint8_t>& probe = impl->engine_save;
     ymfm::ymfm_saved_state saver(probe, true);
     impl->chip.save_restore(saver);
     in.require(size == probe.size(), "the FM chip's state has the wrong size");
@@ -265,7 +269,8 @@ void Ym2151::read_state(StateReader& in) {
         impl->left[age] = impl->left[age + kTaps] = float(older[2 * age]);
         impl->right[age] = impl->right[age + kTaps] = float(older[2 * age + 1]);
     }
-    std::vector<std::uint8_t> bytes(engine.begin(), engine.end());
+    std::vector<std::uint8_t>& bytes = impl->engine_restore;
+    bytes.assign(engine.begin(), engine.end());
     ymfm::ymfm_saved_state restorer(bytes, false);
     impl->chip.save_restore(restorer);
 }
