@@ -21,6 +21,9 @@ struct CommandError {
 
 [[noreturn]] void fail(std::string message) { throw CommandError{std::move(message)}; }
 
+// Frames `over` and `out` wait for the processor to come back.
+constexpr std::uint64_t kReturnFrames = 100;
+
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
@@ -123,6 +126,15 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
         const CpuId cpu = cpu_word(w[1]);
         const std::uint64_t n = w.size() > 2 ? count_number(w[2], "count") : 1;
         if (!dbg.step(cpu, n)) fail(std::string("step: ") + cpu_name(cpu) + " has not run for two frames (held)");
+    } else if (cmd == "over" || cmd == "out") {
+        need(w, 2, 2, cmd == "over" ? "over CPU" : "out CPU");
+        const CpuId cpu = cpu_word(w[1]);
+        const auto stop = cmd == "over" ? dbg.over(cpu, kReturnFrames) : dbg.out(cpu, kReturnFrames);
+        if (!stop) {
+            fail(std::string(cmd) + ": " + cpu_name(cpu) + " has not come back within " + std::to_string(kReturnFrames) +
+                 " frames");
+        }
+        if (stop->kind != Debugger::Stop::Kind::Steps) out += stop_line(*stop, board);
     } else if (cmd == "regs") {
         need(w, 2, 2, "regs CPU");
         out += dbg.registers_line(cpu_word(w[1])) + "\n";

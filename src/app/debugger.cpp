@@ -166,6 +166,60 @@ bool Debugger::step(CpuId cpu, std::uint64_t n) {
     return true;
 }
 
+std::uint16_t Debugger::stack_pointer(CpuId cpu) const {
+    return cpu == CpuId::Mcu ? board_.mcu.sp : board_.cpu6809(cpu).s;
+}
+
+std::optional<Debugger::Stop> Debugger::run_cpu(CpuId cpu, std::uint64_t frame_limit,
+                                                const std::function<bool()>& stop_before,
+                                                const std::function<bool(std::uint16_t)>& stop_after) {
+    std::uint64_t frames = 0;
+    bool first = true;    // the first step of the run passes any breakpoint
+    bool started = false; // `cpu` has run a step
+    for (;;) {
+        if (!board_.cursor.in_frame) begin_frame();
+        CpuId who{};
+        if (!board_.next_step(who)) {
+            if (++frames >= frame_limit) return std::nullopt;
+            continue;
+        }
+        if (who == cpu && started && stop_before()) return Stop{Stop::Kind::Steps, cpu, board_.pc_of(cpu)};
+        if (!first && at_breakpoint(who)) return Stop{Stop::Kind::Breakpoint, who, board_.pc_of(who)};
+        first = false;
+        const std::uint16_t pc = board_.pc_of(who);
+        const std::uint16_t opcode = who == cpu ? std::uint16_t(peek(cpu, pc) << 8 | peek(cpu, std::uint16_t(pc + 1))) : 0;
+        if (watched_step(who)) return hit_stop_;
+        if (who == cpu) {
+            started = true;
+            if (stop_after(opcode)) return Stop{Stop::Kind::Steps, cpu, board_.pc_of(cpu)};
+        }
+    }
+}
+
+std::optional<Debugger::Stop> Debugger::over(CpuId cpu, std::uint64_t frame_limit) {
+    std::array<std::uint8_t, 24> bytes{};
+    const std::uint16_t pc = board_.pc_of(cpu);
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = peek(cpu, std::uint16_t(pc + k));
+    const Disassembled d = cpu == CpuId::Mcu ? disassemble_63701(pc, bytes) : disassemble_6809(pc, bytes);
+    if (!d.call) return run_cpu(cpu, frame_limit, [] { return false; }, [](std::uint16_t) { return true; });
+    const std::uint16_t back = std::uint16_t(pc + d.length);
+    const std::uint16_t sp = stack_pointer(cpu);
+    return run_cpu(
+        cpu, frame_limit, [this, cpu, back, sp] { return board_.pc_of(cpu) == back && stack_pointer(cpu) >= sp; },
+        [](std::uint16_t) { return false; });
+}
+
+std::optional<Debugger::Stop> Debugger::out(CpuId cpu, std::uint64_t frame_limit) {
+    const std::uint16_t sp = stack_pointer(cpu);
+    return run_cpu(cpu, frame_limit, [] { return false; }, [this, cpu, sp](std::uint16_t bytes) {
+        // RTS and RTI have the same opcodes on both processors; a 6809
+        // also returns with PULS that pulls PC (postbyte bit 7).
+        const int op = bytes >> 8;
+        const bool returns = op == 0x39 || op == 0x3B || (cpu != CpuId::Mcu && op == 0x35 && (bytes & 0x80));
+        return returns && stack_pointer(cpu) > sp;
+    });
+}
+
 std::uint8_t Debugger::peek(CpuId cpu, std::uint16_t address) const {
     switch (cpu) {
     case CpuId::Main:

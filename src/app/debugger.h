@@ -67,6 +67,17 @@ public:
     // false when `cpu` has not run for two whole frames (it is held).
     bool step(CpuId cpu, std::uint64_t n);
 
+    // Runs the instruction at `cpu`'s PC; a subroutine call or software
+    // interrupt runs until `cpu` is back after it with its stack pointer
+    // where it was. Breakpoints and watchpoints stop it on the way (their
+    // Stop is returned); nullopt when `cpu` has not come back within
+    // `frame_limit` frames. A Stop of kind Steps: it came back.
+    std::optional<Stop> over(CpuId cpu, std::uint64_t frame_limit);
+    // Runs `cpu` until a return (RTS, RTI, or on a 6809 PULS with PC) has
+    // taken it out of the routine it is in: its stack pointer above where
+    // it was. Stops and limit as for `over`.
+    std::optional<Stop> out(CpuId cpu, std::uint64_t frame_limit);
+
     // A byte of the processor's view as it is mapped now, read without the
     // side effects a bus read may have (the random chip's generator, the
     // MCU timer's flags).
@@ -91,6 +102,13 @@ private:
     Stop hit_stop_;
 
     void begin_frame();
+    std::uint16_t stack_pointer(CpuId cpu) const;
+    // Steps the board until `cpu` is about to run a step for which
+    // `stop_before` holds (not its first one), or has run one for which
+    // `stop_after` holds (given the two bytes at the PC it started from),
+    // or a breakpoint or watchpoint stops it.
+    std::optional<Stop> run_cpu(CpuId cpu, std::uint64_t frame_limit, const std::function<bool()>& stop_before,
+                                const std::function<bool(std::uint16_t)>& stop_after);
     bool watched(CpuId cpu) const;
     bool at_breakpoint(CpuId cpu) const;
     // Runs the next step; true when a watchpoint was hit (hit_stop_ says how).

@@ -124,6 +124,86 @@ TEST(Debugger, WatchpointsStopAfterTheAccess) {
     }
 }
 
+// A call two levels deep; each level counts in a byte of its own.
+const char* kCallingMain = R"(
+  org $F000
+start:  lds #$0400
+call:   jsr sub1
+after:  inc $0110
+idle:   bra idle
+sub1:   inc $0111
+inner:  bsr sub2
+        inc $0112
+        rts
+sub2:   inc $0113
+        rts
+  org $FFFE
+  fdb start
+)";
+
+struct CallingRig {
+    asmr::Assembly as = test::assemble_ok(kCallingMain, asmr::Isa::M6809);
+    std::unique_ptr<Board> board;
+    std::unique_ptr<Debugger> debugger;
+    CallingRig() {
+        test::BoardPrograms p;
+        p.main = kCallingMain;
+        board = test::make_board(p);
+        debugger = std::make_unique<Debugger>(*board);
+    }
+    std::uint16_t at(const char* label) const { return std::uint16_t(as.symbol(label)); }
+    std::vector<int> counts() const {
+        std::vector<int> v;
+        for (std::uint16_t a = 0x0110; a <= 0x0113; ++a) v.push_back(debugger->peek(CpuId::Main, a));
+        return v;
+    }
+};
+
+TEST(Debugger, OverRunsACallToItsReturn) {
+    CallingRig r;
+    ASSERT_TRUE(r.debugger->step(CpuId::Main, 1));
+    ASSERT_EQ(r.board->main_cpu.pc, r.at("call"));
+    auto stop = r.debugger->over(CpuId::Main, 10);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->kind, Kind::Steps);
+    EXPECT_EQ(r.board->main_cpu.pc, r.at("after"));
+    EXPECT_EQ(r.board->main_cpu.s, 0x0400);
+    EXPECT_EQ(r.counts(), (std::vector<int>{0, 1, 1, 1}));
+    // Not a call: one instruction.
+    stop = r.debugger->over(CpuId::Main, 10);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(r.board->main_cpu.pc, r.at("idle"));
+    EXPECT_EQ(r.counts(), (std::vector<int>{1, 1, 1, 1}));
+}
+
+TEST(Debugger, OverStopsAtABreakpointInsideTheCall) {
+    CallingRig r;
+    ASSERT_TRUE(r.debugger->step(CpuId::Main, 1));
+    r.debugger->add_breakpoint({CpuId::Main, r.at("sub2")});
+    const auto stop = r.debugger->over(CpuId::Main, 10);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->kind, Kind::Breakpoint);
+    EXPECT_EQ(r.board->main_cpu.pc, r.at("sub2"));
+    EXPECT_EQ(r.counts(), (std::vector<int>{0, 1, 0, 0}));
+}
+
+TEST(Debugger, OutRunsToTheReturnFromTheRoutine) {
+    CallingRig r;
+    ASSERT_TRUE(r.debugger->step(CpuId::Main, 3)); // LDS, JSR, INC: at the BSR inside sub1
+    ASSERT_EQ(r.board->main_cpu.pc, r.at("inner"));
+    auto stop = r.debugger->out(CpuId::Main, 10);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->kind, Kind::Steps);
+    EXPECT_EQ(r.board->main_cpu.pc, r.at("after")); // the RTS of sub2 on the way did not end it
+    EXPECT_EQ(r.board->main_cpu.s, 0x0400);
+    EXPECT_EQ(r.counts(), (std::vector<int>{0, 1, 1, 1}));
+    // At the top there is nothing to return from.
+    EXPECT_FALSE(r.debugger->out(CpuId::Main, 3).has_value());
+    std::string out;
+    const ScriptResult s = run_debug_command(*r.debugger, "out main", out);
+    EXPECT_EQ(s.error, "out: main has not come back within 100 frames");
+}
+
 TEST(Debugger, CommandLinesPrintTheirFormats) {
     auto b = counting_board();
     Debugger d(*b);
