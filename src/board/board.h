@@ -46,7 +46,9 @@ struct Switches {
 enum class CpuId : std::uint8_t { Main, Sub, Sound, Mcu };
 
 // Where a frame run one step at a time stands. Between frames `in_frame` is
-// false and the board is exactly where run_frame leaves it.
+// false and the board is exactly where run_frame leaves it. The cursor is
+// not part of the board's state: states are written and read between
+// frames, and reading one puts the cursor back between frames.
 struct FrameCursor {
     // What the schedule does next within a slice.
     enum class Stage : std::uint8_t { SliceStart, Main, Sub, Sound, Mcu, SliceEnd };

@@ -113,11 +113,7 @@ Disassembled disassemble_63701(std::uint16_t address, std::span<const std::uint8
     case Mode::Dir: operand = "<" + hex2(r.u8()); break;
     case Mode::Idx: operand = hex2(r.u8()) + ",x"; break;
     case Mode::Ext: operand = ">" + hex4(r.u16()); break;
-    case Mode::Rel8: {
-        const auto off = std::int8_t(r.u8());
-        operand = hex4(unsigned(address + r.pos + off));
-        break;
-    }
+    case Mode::Rel8: operand = disasm::short_target(r, address); break;
     case Mode::BitIdx: {
         const std::uint8_t mask = r.u8();
         operand = "#" + hex2(mask) + "," + hex2(r.u8()) + ",x";
@@ -129,11 +125,7 @@ Disassembled disassemble_63701(std::uint16_t address, std::span<const std::uint8
         break;
     }
     }
-    if (r.past_end) {
-        out.length = int(bytes.size());
-        out.text = disasm::fcb(bytes, "incomplete instruction");
-        return out;
-    }
+    if (r.past_end) return disasm::incomplete(bytes);
     out.length = int(r.pos);
     const std::string_view name = e.name;
     out.call = name == "bsr" || name == "jsr" || name == "swi";

@@ -280,11 +280,7 @@ Disassembled disassemble_6809(std::uint16_t address, std::span<const std::uint8_
         if (odd == nullptr) odd = idx_odd;
         break;
     }
-    case Mode::Rel8: {
-        const auto off = std::int8_t(r.u8());
-        operand = hex4(unsigned(address + r.pos + off));
-        break;
-    }
+    case Mode::Rel8: operand = disasm::short_target(r, address); break;
     case Mode::Rel16: {
         const std::uint16_t off = r.u16();
         operand = hex4(unsigned(address + r.pos + off));
@@ -300,11 +296,7 @@ Disassembled disassemble_6809(std::uint16_t address, std::span<const std::uint8_
     case Mode::StackS: operand = register_list(r.u8(), true); break;
     case Mode::StackU: operand = register_list(r.u8(), false); break;
     }
-    if (r.past_end) {
-        out.length = int(bytes.size());
-        out.text = disasm::fcb(bytes, "incomplete instruction");
-        return out;
-    }
+    if (r.past_end) return disasm::incomplete(bytes);
     out.length = int(r.pos);
     out.call = is_call(e);
     if (odd == nullptr) {

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "cpu/disasm.h"
+
 namespace mw::disasm {
 
 inline constexpr int kMnemonicWidth = 6; // the operand starts in this column
@@ -72,5 +74,17 @@ struct ByteReader {
         return std::uint16_t(hi << 8 | u8());
     }
 };
+
+// The address a short branch goes to: its offset is the next byte, counted
+// from the end of the instruction.
+inline std::string short_target(ByteReader& r, std::uint16_t address) {
+    const auto off = std::int8_t(r.u8());
+    return hex4(unsigned(address + r.pos + off));
+}
+
+// An instruction that runs past the end of the bytes given.
+inline Disassembled incomplete(std::span<const std::uint8_t> bytes) {
+    return {fcb(bytes, "incomplete instruction"), int(bytes.size()), false};
+}
 
 } // namespace mw::disasm
