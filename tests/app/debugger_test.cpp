@@ -64,6 +64,33 @@ TEST(Debugger, StepsCountInstructionsOfTheChosenProcessor) {
     EXPECT_EQ(b->main_cpu.pc, 0xF00A);
 }
 
+TEST(Debugger, StepsEachOfTheFourProcessors) {
+    test::BoardPrograms p;
+    p.main = test::kReleasingMain; // releases the other three at once
+    p.sub = "  org $F000\nsubstart: lda #$11\n  ldb #$22\nloop: bra loop\n  org $FFFE\n  fdb substart\n";
+    p.sound = "  org $C000\nsstart: ldx #$3344\n  lda #$80\nloop: bra loop\n  org $FFFE\n  fdb sstart\n";
+    p.mcu = "  org $F000\nmstart: ldx #$1234\n  ldaa #$05\n  ldab #$86\nloop: bra loop\n  org $FFFE\n  fdb mstart\n";
+    struct Case {
+        CpuId cpu;
+        int steps;
+        const char* regs;
+    };
+    const Case cases[] = {
+        // LDA #, LDB #: 2 + 2 cycles, N from $22 clear
+        {CpuId::Sub, 2, "sub pc=F004 a=11 b=22 x=FFFF y=FFFF u=FFFF s=FFFF dp=00 cc=50 cycles=4"},
+        // LDX # (3), LDA #$80 (2): N set
+        {CpuId::Sound, 2, "sound pc=C005 a=80 b=00 x=3344 y=FFFF u=FFFF s=FFFF dp=00 cc=58 cycles=5"},
+        // LDX # (3), LDAA # (2), LDAB #$86 (2): N set; bits 6-7 of cc read as 1
+        {CpuId::Mcu, 3, "mcu pc=F007 a=05 b=86 x=1234 sp=00FF cc=D8 cycles=7"},
+    };
+    for (const Case& c : cases) {
+        auto b = test::make_board(p);
+        Debugger d(*b);
+        ASSERT_TRUE(d.step(c.cpu, std::uint64_t(c.steps))) << cpu_name(c.cpu);
+        EXPECT_EQ(d.registers_line(c.cpu), c.regs);
+    }
+}
+
 TEST(Debugger, StepOfAHeldProcessorGivesUp) {
     auto b = counting_board(); // never releases the hold line
     Debugger d(*b);
