@@ -204,6 +204,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                                          : arg == "--play-movie"   ? rc.play_movie_path
                                                                    : cl.verify_movie_path;
             where = argv[++i];
+        } else if (arg == "--debug-script") {
+            if (!has_next) {
+                throw Error("--debug-script needs a path");
+            }
+            cl.debug_script_path = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             // unknown options are ignored
         } else {
@@ -213,7 +218,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
     // A run without a window or with a frame count keeps the hold, so that
     // its dumps and WAV files come out as they always have.
-    const bool unattended = rc.headless || cl.frame_limit > 0 || !cl.verify_movie_path.empty();
+    const bool unattended = rc.headless || cl.frame_limit > 0 || !cl.verify_movie_path.empty() ||
+                            !cl.debug_script_path.empty();
     if (rc.audio_resampler < 0 && unattended) {
         rc.audio_resampler = 0;
     }
@@ -251,6 +257,7 @@ constexpr const char* kUsageLines[] = {
     "  --record-movie PATH  Record the run's inputs as a movie (from --load-state's state if given)",
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
+    "  --debug-script PATH  Run a debugger script headless, printing on standard output",
     "  --version         Print the program's version and exit",
 };
 

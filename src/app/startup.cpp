@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/debug_script.h"
 #include "app/demo_launch.h"
 #include "app/helper_thread.h"
 #include "app/movie.h"
@@ -255,6 +256,11 @@ int run_program(int argc, const char* const* argv) {
     PreparedSet set = open_set(rom_source, prepared_folder);
     if (!cl.verify_movie_path.empty()) {
         return verify_movie_command(cl.verify_movie_path, set);
+    }
+    if (!cl.debug_script_path.empty()) {
+        return debug_script_command(cl.debug_script_path, set,
+                                    Switches{options.stage_select, options.skip_checksum, options.invincible,
+                                             options.untouchable});
     }
     std::printf("Loaded set '%s' (%s)\n", set.name.c_str(), set.description.c_str());
     std::fflush(stdout);

@@ -205,6 +205,7 @@ void Board::reset(bool soft) {
     voice_bank_offset = 0;
     frame_counter = 0;
     patches = PatchState{};
+    cursor = FrameCursor{};
     main_cpu.step_hook_armed = false;
     sound_ram.assign(8192, 0);
     if (!soft) {
@@ -228,6 +229,12 @@ void Board::run_sound_slice(int slice) {
 }
 
 void Board::run_frame(const InputState& frame_input) {
+    begin_frame(frame_input);
+    run_slices(kCyclesPerFrame, false);
+    end_frame();
+}
+
+void Board::begin_frame(const InputState& frame_input) {
     patches.irq_window_passed = false;
     refresh_pages();
 
@@ -235,20 +242,24 @@ void Board::run_frame(const InputState& frame_input) {
     sound.begin_frame(std::span<float>(samples.data(), samples.size()));
     input = frame_input;
     patch_coin_credit();
+}
 
-    int remaining = kCyclesPerFrame;
-    bool sound_irq_done = false;
+void Board::start_slice(int elapsed, bool& sound_irq_done) {
+    if (!sound_irq_done && elapsed >= kSoundIrqCycle) {
+        if (!sound_held) {
+            sound_cpu.set_irq(true);
+        }
+        sound_irq_done = true;
+    }
+    sound.advance_to(std::uint64_t(kFramesPerBlock) * std::uint64_t(elapsed) / kCyclesPerFrame);
+    patch_input_mirror();
+}
+
+// The slices of a frame from the one with `remaining` cycles left.
+void Board::run_slices(int remaining, bool sound_irq_done) {
     while (remaining > 0) {
         const int slice = remaining < kSliceCycles ? remaining : kSliceCycles;
-        const int elapsed = kCyclesPerFrame - remaining;
-        if (!sound_irq_done && elapsed >= kSoundIrqCycle) {
-            if (!sound_held) {
-                sound_cpu.set_irq(true);
-            }
-            sound_irq_done = true;
-        }
-        sound.advance_to(std::uint64_t(kFramesPerBlock) * std::uint64_t(elapsed) / kCyclesPerFrame);
-        patch_input_mirror();
+        start_slice(kCyclesPerFrame - remaining, sound_irq_done);
         main_cpu.run(slice);
         patch_after_main_slice();
         if (!main_busy_pc(main_cpu.pc)) {
@@ -264,7 +275,9 @@ void Board::run_frame(const InputState& frame_input) {
         }
         remaining -= slice;
     }
+}
 
+void Board::end_frame() {
     patch_end_of_frame();
     if (log != nullptr) {
         diagnostic_frame_lines();

@@ -42,6 +42,28 @@ struct Switches {
     bool untouchable = false;  // the game's hit routine skipped for the player
 };
 
+// The board's four processors.
+enum class CpuId : std::uint8_t { Main, Sub, Sound, Mcu };
+
+// Where a frame run one step at a time stands. Between frames `in_frame` is
+// false and the board is exactly where run_frame leaves it. The cursor is
+// not part of the board's state: states are written and read between
+// frames, and reading one puts the cursor back between frames.
+struct FrameCursor {
+    // What the schedule does next within a slice.
+    enum class Stage : std::uint8_t { SliceStart, Main, Sub, Sound, Mcu, SliceEnd };
+
+    bool in_frame = false;        // a stepped frame is under way
+    int remaining = 0;            // cycles of the frame from the current slice on, as in run_frame
+    bool sound_irq_done = false;  // the sound CPU's IRQ of this frame has been raised
+    Stage stage = Stage::SliceStart;
+    int slice = 0;                // cycles of the current slice
+    bool active = false;          // the processor of the stage runs in this slice
+    bool done = false;            // its run has ended (a zero-cycle step)
+    int budget = 0;               // its cycle budget in this slice
+    int spent = 0;                // cycles it has spent in this slice
+};
+
 class Board {
 public:
     static constexpr int kCyclesPerFrame = 25344;  // 0x6300 main-CPU cycles
@@ -109,6 +131,27 @@ public:
     void run_frame(const InputState& frame_input);
     // The same with the input bytes of the frame before.
     void run_frame() { run_frame(InputState(input)); }
+
+    // Running a frame one processor step at a time (board/frame_steps.cpp).
+    // A frame begun with begin_stepped_frame and carried on by any mix of
+    // step_next and finish_frame gives the same outputs, to the bit, as
+    // run_frame with the same input. Between frames the cursor is idle and
+    // run_frame may be called as always; within one, only these three.
+    FrameCursor cursor;
+    void begin_stepped_frame(const InputState& frame_input);
+    // Runs the schedule's bookkeeping (slice starts, patches, the other
+    // processors' slice ends) up to the next processor step; returns which
+    // processor it is, or false when the frame has ended on the way.
+    bool next_step(CpuId& cpu);
+    // Runs that step (an instruction or an interrupt entry); returns its cycles.
+    int step_next();
+    // Runs the rest of the frame as run_frame would.
+    void finish_frame();
+    Cpu6809& cpu6809(CpuId cpu) { return cpu == CpuId::Main ? main_cpu : cpu == CpuId::Sub ? sub_cpu : sound_cpu; }
+    // Program counter of a processor.
+    std::uint16_t pc_of(CpuId cpu) const {
+        return cpu == CpuId::Mcu ? mcu.pc : cpu == CpuId::Main ? main_cpu.pc : cpu == CpuId::Sub ? sub_cpu.pc : sound_cpu.pc;
+    }
     void wire_buses();
     // Where the sound rendering and the picture's bands may run beside the
     // CPUs: not owned, and it must outlive the board or be taken back first;
@@ -166,6 +209,13 @@ public:
         ;
 
 private:
+    // The pieces of run_frame, shared with the stepped frame.
+    void begin_frame(const InputState& frame_input);
+    void start_slice(int elapsed, bool& sound_irq_done);
+    void run_slices(int remaining, bool sound_irq_done);
+    void end_frame();
+    void enter_stage(FrameCursor::Stage stage);
+    bool settle(bool stop_at_slice_start);
     static void compose_band(void* board, int band);
     void on_hold_line(bool hold);
     void run_sound_slice(int slice);

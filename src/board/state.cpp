@@ -160,6 +160,7 @@ std::string Board::read_state(std::span<const std::uint8_t> sections, bool with_
     }
     voice_bank_offset = voice_bank_offset_for(voice_bank_register);
     refresh_pages();
+    cursor = FrameCursor{}; // states are taken between frames
     if (!with_picture) {
         // Composed again from the state: the frame's own picture, unless the
         // frame was idle (it shows the board's last picture, kept as it is).
