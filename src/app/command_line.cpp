@@ -204,6 +204,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                                          : arg == "--play-movie"   ? rc.play_movie_path
                                                                    : cl.verify_movie_path;
             where = argv[++i];
+        } else if (arg == "--record-video") {
+            if (!has_next) {
+                throw Error("--record-video needs a path");
+            }
+            rc.record_video_path = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             // unknown options are ignored
         } else {
@@ -251,6 +256,8 @@ constexpr const char* kUsageLines[] = {
     "  --record-movie PATH  Record the run's inputs as a movie (from --load-state's state if given)",
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
+    "  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),",
+    "                    .mp4 compact (H.264 4x, AAC)",
     "  --version         Print the program's version and exit",
 };
 

@@ -234,6 +234,7 @@ void Session::run_frame() {
         board.frame.resize(kFramePixels);
     }
     present_shown();
+    record_video_frame();
     // Only a player at a window can rewind: headless and probe runs keep no
     // history (it would cost a state and its difference every frame).
     if (options.rewind && !config.headless) {
@@ -425,6 +426,9 @@ bool Session::handle_player_requests(const PlayerRequests& r) {
     }
     if (r.save_clip) {
         save_clip();
+    }
+    if (r.video_record) {
+        toggle_video_recording();
     }
     return r.advance_frame && paused;
 }
@@ -628,6 +632,7 @@ int Session::run(int frame_limit) {
     }
 
     stop_movie_recording();
+    stop_video_recording(true);
     if (config.probe) {
         write_probe_dumps(*this, frames_run);
     }

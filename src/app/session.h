@@ -25,6 +25,7 @@
 #include "app/movie.h"
 #include "app/rewind.h"
 #include "app/run_config.h"
+#include "app/video_recorder.h"
 #include "board/board.h"
 #include "board/state_file.h"
 #include "platform/audio_backend.h"
@@ -100,6 +101,10 @@ public:
     MoviePlayer movie_player;
     std::filesystem::path movie_path;          // where the recording goes
     std::map<std::uint64_t, Movie> movie_states; // state hash -> the recording as it stood when that state was saved
+
+    // Video recording (session_video.cpp): each emulated frame as shown, with its sound.
+    VideoRecorder video;
+    std::filesystem::path video_path;          // the recording's file
 
     explicit Session(RunConfig cfg);
     Session(const Session&) = delete;
@@ -180,6 +185,23 @@ public:
     // file written, or an empty path.
     std::filesystem::path save_clip();
 
+    // Starts recording a video of the frames from the next one on into
+    // `path` (".mkv" exact, ".mp4" compact at the option's scale). Headless
+    // runs wait for the encoder; a window's recording is dropped with a
+    // message when the encoder falls a whole queue behind. Returns why it
+    // cannot (extension, unwritable path), or an empty text.
+    std::string start_video_recording(const std::filesystem::path& path);
+    // Ends the recording; `wait` until its file is finished (at the end of
+    // a run), else the encoder finishes it on its own. False when the
+    // recording had failed (said on standard error).
+    bool stop_video_recording(bool wait);
+    // "<data>/videos".
+    std::filesystem::path videos_folder() const;
+    // F3: starts recording into "<data>/videos/<set>-YYYYMMDD-HHMMSS.<mkv|mp4>"
+    // in the option's format, or ends the recording going on. Says so in a
+    // message line either way.
+    void toggle_video_recording();
+
 private:
     void hand_over_sound();
     void present_shown();
@@ -199,8 +221,12 @@ private:
     void movie_state_loaded();
     // Whether the movie playing has a soft reset due before its next frame.
     bool movie_resets_next() const;
-    // The "REC"/"PLAY" mark for the presenter.
+    // The "REC"/"PLAY" mark for the presenter, with the video's beside it.
     void show_movie_mark();
+    // Hands the frame just shown and its sound to the video recording, and
+    // tells of a recording that ended by itself.
+    void record_video_frame();
+    void check_video_failure();
 
     // What a clip needs beside the rewind history: the input of each frame
     // that led to one of its states, newest last, aligned with it from the

@@ -194,6 +194,9 @@ void Session::show_movie_mark() {
     } else if (movie_player.playing()) {
         mark = format_text(t.mark_playing, int(movie_player.position()));
     }
+    if (video.recording()) {
+        mark += (mark.empty() ? "" : "  ") + format_text(t.mark_video, int(video.frames()));
+    }
     if (mark != movie_mark_ && presenter) {
         presenter->show_mark(mark);
     }

@@ -28,6 +28,7 @@ struct PlayerRequests {
     bool movie_record = false;      // Insert, or the menu's Record movie: starts or stops a recording
     std::string movie_to_play{};    // Shift+Insert, or the menu's Play movie: the file chosen (UTF-8)
     bool save_clip = false;         // F4: the rewind history as a movie
+    bool video_record = false;      // F3: starts or stops a video recording
     bool rewind_held = false;       // Backspace, held
     bool fast_forward_held = false; // ` (scancode 53), held
 };

@@ -42,6 +42,8 @@ struct Options {
     std::int32_t fast_forward_max; // fast-forward speed limit, times
     std::int32_t state_slot;       // current save slot
     bool audio_resampler;          // FM sound band-limited to the output rate, not held
+    std::int32_t video_format;     // F3's recordings: 0 exact (.mkv), 1 compact (.mp4)
+    std::int32_t video_scale;      // the compact format's whole enlargement factor
     bool dirty = false;         // differs from the file; never stored
 };
 

@@ -129,6 +129,10 @@ inline constexpr Setting kSettings[] = {
     setting_rows::number("state_slot", &Options::state_slot, 0, 9, 0),
     setting_rows::flag("audio_resampler", &Options::audio_resampler, true, MenuTab::Audio, 2,
                        &UiText::resampler_label, &UiText::resampler_values),
+    setting_rows::choice("video_format", &Options::video_format, 1, MenuTab::Video, 6, &UiText::video_format_label,
+                         &UiText::video_format_values, true),
+    setting_rows::number("video_scale", &Options::video_scale, 1, 8, 4, MenuTab::Video, 7,
+                         &UiText::video_scale_label, "x"),
 };
 
 // A key of an older file read as a value of a setting: a true value selects
