@@ -208,6 +208,10 @@ void Session::run_frame() {
     if (audio) {
         audio->submit(std::span<const float>(board.samples.data(), board.samples.size()));
     }
+    if (video.recording()) {
+        // Run-ahead's frames below overwrite the board's block.
+        video_sound_.assign(board.samples.begin(), board.samples.end());
+    }
     // Fast-forward shows the real frames: latency means nothing at that speed.
     const int ahead = fast_forwarding ? 0 : run_ahead_frames();
     if (ahead > 0) {

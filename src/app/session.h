@@ -105,6 +105,7 @@ public:
     // Video recording (session_video.cpp): each emulated frame as shown, with its sound.
     VideoRecorder video;
     std::filesystem::path video_path;          // the recording's file
+    bool video_waits = false;                  // wait for the encoder even in a window (headless runs always do)
 
     explicit Session(RunConfig cfg);
     Session(const Session&) = delete;
@@ -227,6 +228,7 @@ private:
     // tells of a recording that ended by itself.
     void record_video_frame();
     void check_video_failure();
+    std::vector<float> video_sound_ = std::vector<float>(kFloatsPerBlock); // the frame's block for the video (sized once)
 
     // What a clip needs beside the rewind history: the input of each frame
     // that led to one of its states, newest last, aligned with it from the

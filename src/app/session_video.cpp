@@ -18,7 +18,7 @@ std::string Session::start_video_recording(const std::filesystem::path& path) {
     settings.scale = std::clamp(options.video_scale, 1, 8);
     // Nobody watches a headless run: it waits for the encoder rather than
     // losing the recording.
-    settings.wait_when_full = config.headless;
+    settings.wait_when_full = config.headless || video_waits;
     const std::string why = video.start(path, settings);
     if (why.empty()) {
         video_path = path;
@@ -89,7 +89,7 @@ void Session::toggle_video_recording() {
 
 void Session::record_video_frame() {
     if (video.recording()) {
-        video.add_frame(shown_picture(), std::span<const float>(board.samples.data(), board.samples.size()));
+        video.add_frame(shown_picture(), std::span<const float>(video_sound_.data(), video_sound_.size()));
     }
     check_video_failure();
 }

@@ -107,6 +107,7 @@ struct VideoRecorder::Impl {
     std::int64_t audio_pts = 0;   // stereo frames sent to the audio encoder
     int audio_fill = 0;           // compact: frames gathered in aframe
     std::uint64_t frames_written = 0; // video frames whose packets went to the muxer
+    std::int64_t whole_size = 0;  // the file's length after the last write that succeeded
 
     ~Impl() { release(); }
 
@@ -165,7 +166,9 @@ struct VideoRecorder::Impl {
             venc->colorspace = AVCOL_SPC_BT709;
             venc->color_primaries = AVCOL_PRI_BT709;
             venc->color_trc = AVCOL_TRC_IEC61966_2_1;
-            av_opt_set(venc->priv_data, "preset", "fast", 0);
+            // "veryfast" keeps a live 4x recording within a core at 60 frames/s; for
+            // this flat-shaded picture its files are no larger than "fast"'s.
+            av_opt_set(venc->priv_data, "preset", "veryfast", 0);
             av_opt_set(venc->priv_data, "crf", "18", 0);
             scaler = sws_getContext(kScreenWidth, kScreenHeight, AV_PIX_FMT_BGR0, w, h, AV_PIX_FMT_YUV420P,
                                     SWS_POINT, nullptr, nullptr, nullptr);
@@ -277,6 +280,11 @@ struct VideoRecorder::Impl {
         if (r < 0) {
             return av_text(r);
         }
+        avio_flush(out->pb);
+        if (out->pb->error < 0) {
+            return av_text(out->pb->error);
+        }
+        whole_size = avio_tell(out->pb);
         packet = av_packet_alloc();
         return {};
     }
@@ -302,6 +310,9 @@ struct VideoRecorder::Impl {
             if (r < 0) {
                 return false;
             }
+            // Each packet is flushed: the file now ends after whole clusters
+            // or fragments.
+            whole_size = avio_tell(out->pb);
         }
     }
 
@@ -394,6 +405,15 @@ struct VideoRecorder::Impl {
             std::lock_guard lock(mutex);
             write_failed = true;
         }
+        // What a failed write left half-written is cut off, so the file
+        // ends with its last whole frame.
+        if (out != nullptr && out->pb != nullptr) {
+            avio_closep(&out->pb);
+        }
+        std::error_code ec;
+        if (whole_size > 0) {
+            std::filesystem::resize_file(path, std::uintmax_t(whole_size), ec);
+        }
         fail("Cannot write " + path_text + ": the video stops after " + std::to_string(frames_written) + " frames");
     }
 
@@ -438,6 +458,10 @@ std::string VideoRecorder::start(const std::filesystem::path& path, const VideoS
     if (!video_format_of(path, format)) {
         return "the file name must end in .mkv (exact) or .mp4 (compact)";
     }
+    // The recorder says in its own lines what went wrong; the libraries'
+    // running commentary (the encoders' statistics) would only clutter the
+    // program's output.
+    av_log_set_level(AV_LOG_QUIET);
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->path_text = path_to_system_text(path);
