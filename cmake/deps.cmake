@@ -87,16 +87,16 @@ target_link_libraries(mw_imgui PUBLIC SDL3::SDL3 Freetype::Freetype)
 target_compile_options(mw_imgui PRIVATE -w)
 
 # FFmpeg's libraries record the videos (src/app's video recorder only): the
-# system's through pkg-config here. A build without them (the Windows cross
-# build until it has its own) records no video and says so.
-find_package(PkgConfig)
-if(PkgConfig_FOUND)
+# system's through pkg-config here. The Windows cross build has none yet (the
+# host's pkg-config would name Linux libraries): it records no video and
+# says so.
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
   pkg_check_modules(MW_FFMPEG IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
-endif()
-if(MW_FFMPEG_FOUND)
+  if(NOT MW_FFMPEG_FOUND)
+    message(FATAL_ERROR "FFmpeg's libavformat, libavcodec, libavutil and libswscale not found (run tools/setup.sh)")
+  endif()
   add_library(mw_ffmpeg INTERFACE)
   target_link_libraries(mw_ffmpeg INTERFACE PkgConfig::MW_FFMPEG)
   target_compile_definitions(mw_ffmpeg INTERFACE MW_HAVE_FFMPEG=1)
-elseif(NOT WIN32)
-  message(FATAL_ERROR "FFmpeg's libavformat, libavcodec, libavutil and libswscale not found (run tools/setup.sh)")
 endif()
