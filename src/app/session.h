@@ -5,8 +5,8 @@
 // presentation and sound, and the 16.5 ms pacing of windowed runs. The
 // player's keys give save slots, pause and frame advance, rewind,
 // fast-forward and screenshots; run-ahead shows each frame as the board will
-// be a frame or two later. The probe dumps and the WAV recorder hang off it
-// too.
+// be a frame or two later. The probe dumps, the WAV recorder and the video
+// recorder (F3, --record-video) hang off it too.
 #pragma once
 
 #include <cstdint>
