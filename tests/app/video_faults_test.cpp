@@ -116,29 +116,42 @@ TEST(VideoFaults, AFullDiskEndsTheRecordingOnceAndKeepsTheWholeFrames) {
 }
 
 TEST(VideoFaults, AKilledRecordingDecodesUpToItsLastFlushedPart) {
-    test::TempFolder t;
-    const auto path = t / "killed.mkv";
-    const int code = test::run_in_child([&] {
-        VideoRecorder rec;
-        VideoSettings settings;
-        settings.wait_when_full = true;
-        settings.buffers = 2; // all but two frames are encoded when the last is handed over
-        if (!rec.start(path, settings).empty()) {
-            return 2;
+    for (const char* name : {"killed.mkv", "killed.mp4"}) {
+        test::TempFolder t;
+        const auto path = t / name;
+        const int code = test::run_in_child([&] {
+            VideoRecorder rec;
+            VideoSettings settings;
+            settings.scale = 1;
+            settings.wait_when_full = true;
+            settings.buffers = 2; // all but two frames are encoded when the last is handed over
+            if (!rec.start(path, settings).empty()) {
+                return 2;
+            }
+            std::vector<std::uint32_t> picture(kFramePixels);
+            std::vector<float> sound(1584);
+            for (int f = 0; f < 300; ++f) {
+                make_frame(f, picture, sound);
+                rec.add_frame(picture, sound);
+            }
+            _exit(0); // no trailer, nothing finished
+        });
+        ASSERT_EQ(0, code) << name;
+        if (std::string(name) == "killed.mkv") {
+            // Clusters close every second (61 frames) or at 5 MB (about 26
+            // of these frames): at least the first 240 frames are in.
+            const std::size_t frames = expect_leading_frames(path);
+            EXPECT_GE(frames, 240u);
+            EXPECT_LE(frames, 300u);
+        } else {
+            // Fragments close at each key frame (every 121 frames): the
+            // first two are in, less a few B-frames at their end whose
+            // later reference never came.
+            const std::size_t frames = test::decoded_pictures(path).size() / kFramePixels;
+            EXPECT_GE(frames, 236u);
+            EXPECT_LE(frames, 300u);
         }
-        std::vector<std::uint32_t> picture(kFramePixels);
-        std::vector<float> sound(1584);
-        for (int f = 0; f < 300; ++f) {
-            make_frame(f, picture, sound);
-            rec.add_frame(picture, sound);
-        }
-        _exit(0); // no trailer, nothing finished
-    });
-    ASSERT_EQ(0, code);
-    // Clusters close every second (61 frames): at least the first four are in.
-    const std::size_t frames = expect_leading_frames(path);
-    EXPECT_GE(frames, 4u * 60u);
-    EXPECT_LE(frames, 300u);
+    }
 }
 
 TEST(VideoFaults, AQueueThatStaysFullEndsTheRecordingWithEveryFrameItTook) {
