@@ -85,3 +85,18 @@ target_include_directories(mw_imgui SYSTEM PUBLIC ${MW_IMGUI_DIR} ${MW_IMGUI_DIR
 target_compile_definitions(mw_imgui PUBLIC IMGUI_ENABLE_FREETYPE)
 target_link_libraries(mw_imgui PUBLIC SDL3::SDL3 Freetype::Freetype)
 target_compile_options(mw_imgui PRIVATE -w)
+
+# FFmpeg's libraries record the videos (src/app's video recorder only): the
+# system's through pkg-config here. The Windows cross build has none yet (the
+# host's pkg-config would name Linux libraries): it records no video and
+# says so.
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(MW_FFMPEG IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
+  if(NOT MW_FFMPEG_FOUND)
+    message(FATAL_ERROR "FFmpeg's libavformat, libavcodec, libavutil and libswscale not found (run tools/setup.sh)")
+  endif()
+  add_library(mw_ffmpeg INTERFACE)
+  target_link_libraries(mw_ffmpeg INTERFACE PkgConfig::MW_FFMPEG)
+  target_compile_definitions(mw_ffmpeg INTERFACE MW_HAVE_FFMPEG=1)
+endif()

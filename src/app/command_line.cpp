@@ -209,6 +209,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                 throw Error("--debug-script needs a path");
             }
             cl.debug_script_path = argv[++i];
+        } else if (arg == "--record-video") {
+            if (!has_next) {
+                throw Error("--record-video needs a path");
+            }
+            rc.record_video_path = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             // unknown options are ignored
         } else {
@@ -258,6 +263,8 @@ constexpr const char* kUsageLines[] = {
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
+    "  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),",
+    "                    .mp4 compact (H.264 4x, AAC)",
     "  --version         Print the program's version and exit",
 };
 

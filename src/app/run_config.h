@@ -29,6 +29,7 @@ struct RunConfig {
     std::filesystem::path data_folder; // holds states/ and screenshots/; empty: the current folder
     std::filesystem::path record_movie_path; // the run is recorded as a movie there; empty: not
     std::filesystem::path play_movie_path;   // the run replays that movie; empty: none
+    std::filesystem::path record_video_path; // the run is recorded as a video there; empty: not
 };
 
 } // namespace mw

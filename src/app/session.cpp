@@ -268,6 +268,10 @@ void Session::run_frame() {
     if (audio) {
         audio->submit(std::span<const float>(board.samples.data(), board.samples.size()));
     }
+    if (video.recording()) {
+        // Run-ahead's frames below overwrite the board's block.
+        video_sound_.assign(board.samples.begin(), board.samples.end());
+    }
     if (kept) {
         keep_ahead(in, ahead);
     } else if (ahead > 0) {
@@ -278,6 +282,7 @@ void Session::run_frame() {
     }
     emulate_ns_ = clock.now_ns() - emulate_start;
     present_shown();
+    record_video_frame();
     // Only a player at a window can rewind: headless and probe runs keep no
     // history (it would cost a state and its difference every frame).
     if (options.rewind && !config.headless) {
@@ -593,6 +598,9 @@ bool Session::handle_player_requests(const PlayerRequests& r) {
         options.show_stats = !options.show_stats;
         options.dirty = true;
     }
+    if (r.video_record) {
+        toggle_video_recording();
+    }
     return r.advance_frame && paused;
 }
 
@@ -833,6 +841,7 @@ int Session::run(int frame_limit) {
     }
 
     stop_movie_recording();
+    stop_video_recording(true);
     if (config.probe) {
         write_probe_dumps(*this, frames_run);
     }

@@ -5,8 +5,8 @@
 // presentation and sound, and the 16.5 ms pacing of windowed runs. The
 // player's keys give save slots, pause and frame advance, rewind,
 // fast-forward and screenshots; run-ahead shows each frame as the board will
-// be a frame or two later. The probe dumps and the WAV recorder hang off it
-// too.
+// be a frame or two later. The probe dumps, the WAV recorder and the video
+// recorder (F3, --record-video) hang off it too.
 #pragma once
 
 #include <array>
@@ -28,6 +28,7 @@
 #include "app/movie.h"
 #include "app/rewind.h"
 #include "app/run_config.h"
+#include "app/video_recorder.h"
 #include "board/board.h"
 #include "board/state_file.h"
 #include "platform/audio_backend.h"
@@ -108,6 +109,11 @@ public:
     // The movie the last loaded state carried, until the next frame runs: a
     // recording started from that state goes on with its timeline.
     std::optional<Movie> loaded_movie;
+
+    // Video recording (session_video.cpp): each emulated frame as shown, with its sound.
+    VideoRecorder video;
+    std::filesystem::path video_path;          // the recording's file
+    bool video_waits = false;                  // wait for the encoder even in a window (headless runs always do)
 
     explicit Session(RunConfig cfg);
     Session(const Session&) = delete;
@@ -204,6 +210,23 @@ public:
     // file written, or an empty path.
     std::filesystem::path save_clip();
 
+    // Starts recording a video of the frames from the next one on into
+    // `path` (".mkv" exact, ".mp4" compact at the option's scale). Headless
+    // runs wait for the encoder; a window's recording is dropped with a
+    // message when the encoder falls a whole queue behind. Returns why it
+    // cannot (extension, unwritable path), or an empty text.
+    std::string start_video_recording(const std::filesystem::path& path);
+    // Ends the recording; `wait` until its file is finished (at the end of
+    // a run), else the encoder finishes it on its own. False when the
+    // recording had failed (said on standard error).
+    bool stop_video_recording(bool wait);
+    // "<data>/videos".
+    std::filesystem::path videos_folder() const;
+    // F3: starts recording into "<data>/videos/<set>-YYYYMMDD-HHMMSS.<mkv|mp4>"
+    // in the option's format, or ends the recording going on. Says so in a
+    // message line either way.
+    void toggle_video_recording();
+
 private:
     // One frame ahead of the real one: the board after it, and what the frame
     // gives out beside its state, to be handed on when it becomes real.
@@ -260,8 +283,14 @@ private:
     void movie_state_loaded(std::optional<Movie> carried);
     // Whether the movie playing has a soft reset due before its next frame.
     bool movie_resets_next() const;
-    // The corner mark for the presenter: fast-forward or rewind, "REC"/"PLAY".
+    // The corner mark for the presenter: fast-forward or rewind, "REC"/"PLAY",
+    // and the video's beside them.
     void show_marks();
+    // Hands the frame just shown and its sound to the video recording, and
+    // tells of a recording that ended by itself.
+    void record_video_frame();
+    void check_video_failure();
+    std::vector<float> video_sound_ = std::vector<float>(kFloatsPerBlock); // the frame's block for the video (sized once)
 
     // What a clip needs beside the rewind history: the input of each frame
     // that led to one of its states, newest last, aligned with it from the

@@ -202,6 +202,9 @@ void Session::show_marks() {
     } else if (movie_player.playing()) {
         mark = format_text(t.mark_playing, int(movie_player.position()));
     }
+    if (video.recording()) {
+        mark += (mark.empty() ? "" : "  ") + format_text(t.mark_video, int(video.frames()));
+    }
     // Fast-forward and rewind say so whatever else shows.
     const char* moving = nullptr;
     std::string speed;

@@ -307,6 +307,14 @@ int run_program(int argc, const char* const* argv) {
         }
     }
 
+    if (!session.config.record_video_path.empty()) {
+        const std::string refused = session.start_video_recording(session.config.record_video_path);
+        if (!refused.empty()) {
+            throw Error("Cannot record video " + path_to_system_text(session.config.record_video_path) + ": " +
+                        refused);
+        }
+    }
+
     const int frames = session.run(cl.frame_limit);
     std::printf("Ran %d frame(s). main cycles=%llu\n", frames,
                 static_cast<unsigned long long>(board.main_cpu.total_cycles));

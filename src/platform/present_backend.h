@@ -30,6 +30,7 @@ struct PlayerRequests {
     std::string movie_to_play{};    // Shift+Insert, or the menu's Play movie: the file chosen (UTF-8)
     bool save_clip = false;         // F4: the rewind history as a movie
     bool toggle_stats = false;      // Home: the statistics overlay on or off
+    bool video_record = false;      // F3: starts or stops a video recording
     bool rewind_held = false;       // Backspace, held
     bool fast_forward_held = false; // ` (scancode 53), held
 };

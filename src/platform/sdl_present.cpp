@@ -57,6 +57,7 @@ constexpr int kScanGrave = 53;      // fast-forward, held
 // F2 is the board's test switch (held, it clears a DIP bit), so the movie
 // keys are elsewhere.
 constexpr int kScanInsert = 73;     // movie recording on or off, Shift: play a movie
+constexpr int kScanF3 = 60;         // video recording on or off
 constexpr int kScanF4 = 61;         // the rewind history as a movie clip
 constexpr int kScanF5 = 62;         // save state
 constexpr int kScanF6 = 63;         // next slot, Shift: previous
@@ -530,6 +531,9 @@ void SdlPresent::player_key(const SDL_Event& event) {
         break;
     case kScanF4:
         r.save_clip = r.save_clip || !repeat;
+        break;
+    case kScanF3:
+        r.video_record = r.video_record || !repeat;
         break;
     default:
         break;

@@ -44,6 +44,8 @@ struct Options {
     bool audio_resampler;          // FM sound band-limited to the output rate, not held
     bool frame_delay_auto;         // each frame starts as late before its display as is safe
     bool show_stats;               // the statistics overlay
+    std::int32_t video_format;     // F3's recordings: 0 exact (.mkv), 1 compact (.mp4)
+    std::int32_t video_scale;      // the compact format's whole enlargement factor
     bool dirty = false;         // differs from the file; never stored
 };
 

@@ -132,6 +132,10 @@ inline constexpr Setting kSettings[] = {
     setting_rows::flag("frame_delay_auto", &Options::frame_delay_auto, true, MenuTab::Video, 6,
                        &UiText::frame_delay_label),
     setting_rows::flag("show_stats", &Options::show_stats, false, MenuTab::Video, 7, &UiText::stats_label),
+    setting_rows::choice("video_format", &Options::video_format, 1, MenuTab::Video, 8, &UiText::video_format_label,
+                         &UiText::video_format_values, true),
+    setting_rows::number("video_scale", &Options::video_scale, 1, 8, 4, MenuTab::Video, 9,
+                         &UiText::video_scale_label, "x"),
 };
 
 // A key of an older file read as a value of a setting: a true value selects

@@ -45,11 +45,14 @@ struct UiText {
     const char* resampler_label;  // then resampler_values
     const char* frame_delay_label;
     const char* stats_label;
+    const char* video_format_label; // then video_format_values
+    const char* video_scale_label;  // then the number and "x"
     TextList off_on;              // a switch's two values
     TextList fit_values;          // integer, stretch
     TextList resampler_values;    // hold, band-limited
     TextList language_names;      // each language in its own words
     TextList run_ahead_values;    // 0, 1 and 2 frames
+    TextList video_format_values; // exact .mkv, compact .mp4
     const char* input_keyboard;
     const char* input_gamepad;
     const char* gamepad_none;     // no pad connected
@@ -118,6 +121,13 @@ struct UiText {
     const char* stats_delay;
     const char* record_movie;   // menu row: starts or stops a recording
     const char* play_movie;     // menu row: plays a movie chosen in a file dialog
+    const char* msg_video_recording;     // %s: the file name
+    const char* msg_video_recorded;      // %d frames, %s: the file name
+    const char* msg_video_record_failed; // %s: the reason
+    const char* msg_video_stopped;       // %s: the reason; a recording ended by itself
+    const char* reason_video_too_slow;   // the encoder fell behind the game
+    const char* reason_no_video;         // a build without video recording
+    const char* mark_video;              // %d: frames recorded; the mark while a video records
     const char* debug_title;
     const char* debug_game;
     const char* stage_select_label;

@@ -287,5 +287,19 @@ TEST(CommandLine, UsageTextIsExact) {
     EXPECT_EQ(usage.substr(usage.size() - last.size()), last); // listed after all the others
 }
 
+TEST(CommandLine, RecordVideoTakesAPath) {
+    EXPECT_EQ(parse({"--record-video", "run.mkv", "--probe", "9"}).config.record_video_path, "run.mkv");
+    EXPECT_EQ(parse({"--probe", "9"}).config.record_video_path, "");
+    try {
+        parse({"--record-video"});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "--record-video needs a path");
+    }
+    EXPECT_NE(usage_text("m").find("\n  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),\n"
+                                   "                    .mp4 compact (H.264 4x, AAC)\n"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace mw

@@ -36,6 +36,8 @@ std::vector<std::pair<std::string, int>> fields(const Options& o) {
     f.emplace_back("fast_forward_max", o.fast_forward_max);
     f.emplace_back("state_slot", o.state_slot);
     f.emplace_back("audio_resampler", o.audio_resampler);
+    f.emplace_back("video_format", o.video_format);
+    f.emplace_back("video_scale", o.video_scale);
     return f;
 }
 
@@ -61,7 +63,8 @@ const std::string kDefaultFile =
     "gamepad=0\n"
     "key0=82\npad0=11\nkey1=81\npad1=12\nkey2=80\npad2=13\nkey3=79\npad3=14\n"
     "key4=29\npad4=2\nkey5=27\npad5=0\nkey6=30\npad6=6\nkey7=34\npad7=4\n"
-    "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\nframe_delay_auto=1\nshow_stats=0\n";
+    "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\nframe_delay_auto=1\nshow_stats=0\n"
+    "video_format=0\nvideo_scale=4\n";
 
 } // namespace
 
@@ -77,7 +80,8 @@ TEST(Options, DefaultsMatchTheDefaultFile) {
                              {"key4", 29},        {"pad4", 2},          {"key5", 27},      {"pad5", 0},
                              {"key6", 30},        {"pad6", 6},          {"key7", 34},      {"pad7", 4},
                              {"run_ahead", 0},    {"rewind", 1},        {"fast_forward_max", 8},
-                             {"state_slot", 0},   {"audio_resampler", 1}}));
+                             {"state_slot", 0},   {"audio_resampler", 1}, {"video_format", 0},
+                             {"video_scale", 4}}));
 }
 
 TEST(Options, FileLinesToValues) {
@@ -169,6 +173,13 @@ TEST(Options, FileLinesToValues) {
         {"audio_resampler=0", "audio_resampler", 0},
         {"audio_resampler=off", "audio_resampler", 0},
         {"audio_resampler=1", "audio_resampler", 1},
+        {"video_format=1", "video_format", 1},
+        {"video_format=2", "video_format", 1},
+        {"video_format=-1", "video_format", 0},
+        {"video_scale=1", "video_scale", 1},
+        {"video_scale=8", "video_scale", 8},
+        {"video_scale=9", "video_scale", 8},
+        {"video_scale=0", "video_scale", 1},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -195,7 +206,7 @@ TEST(Options, FirstLoadWritesTheDefaultFile) {
     EXPECT_EQ(fields(o), fields(Options{}));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_EQ(text, kDefaultFile);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 39);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 41);
     EXPECT_FALSE(fs::exists(tmp / "options.cfg.tmp"));
 }
 
@@ -223,6 +234,8 @@ TEST(Options, RoundTripOfEveryField) {
     o.fast_forward_max = 16;
     o.state_slot = 9;
     o.audio_resampler = false;
+    o.video_format = 1;
+    o.video_scale = 2;
     o.dirty = true;
 
     TempFolder tmp;
@@ -233,7 +246,7 @@ TEST(Options, RoundTripOfEveryField) {
     EXPECT_EQ(fields(loaded), fields(o));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_NE(text.find("\npad0=-1\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 39);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 41);
 }
 
 // A file written before run-ahead, rewind, fast-forward and the slot were
@@ -259,7 +272,7 @@ TEST(Options, AnOlderFileLoadsWithTheNewDefaults) {
     ASSERT_TRUE(save_options(tmp / "options.cfg", o));
     EXPECT_EQ(read_text(tmp / "options.cfg"),
               old_file + "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\n"
-                             "frame_delay_auto=1\nshow_stats=0\n");
+                             "frame_delay_auto=1\nshow_stats=0\nvideo_format=0\nvideo_scale=4\n");
 }
 
 TEST(Options, LanguageIsWrittenAsZeroOrOne) {

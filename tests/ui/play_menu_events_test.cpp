@@ -237,6 +237,7 @@ TEST_F(PlayMenuTest, ApplyCopiesTheSettingsAndMarksTheRecordDirty) {
     options.skip_checksum = false;
     open();
     click("fullscreen"); click("stretch"); click("image_filter", 1); click("vsync"); click("uncap_fps"); click("mono_audio"); click("audio_resampler"); click("scale", 1); click("volume", -1); click("language", 1); click("run_ahead", 1); click("run_ahead", 1); click("rewind");
+    click("video_format", 1); click("video_scale", -1);
     click("key4");
     menu.capture_key(44, false);  // Space for attack
     click("pad4");
@@ -257,6 +258,8 @@ TEST_F(PlayMenuTest, ApplyCopiesTheSettingsAndMarksTheRecordDirty) {
     EXPECT_EQ(options.pads[4], 101);
     EXPECT_EQ(options.run_ahead, 2);
     EXPECT_FALSE(options.rewind);
+    EXPECT_EQ(options.video_format, 1);
+    EXPECT_EQ(options.video_scale, 3);
     EXPECT_TRUE(options.dirty);
     // Cheats, fast boot and the debug switch are not the play menu's.
     EXPECT_TRUE(options.invincible);
@@ -264,7 +267,7 @@ TEST_F(PlayMenuTest, ApplyCopiesTheSettingsAndMarksTheRecordDirty) {
     EXPECT_TRUE(options.debug_menu);
     EXPECT_FALSE(options.skip_checksum);
     EXPECT_EQ(menu.pending(), 0);
-    EXPECT_EQ(focus_ids().back(), "show_stats");  // Apply is idle: no longer focusable
+    EXPECT_EQ(focus_ids().back(), "video_scale");  // Apply is idle: no longer focusable
 }
 
 TEST_F(PlayMenuTest, ClosingDropsUnappliedEditsAndKeepsAppliedOnes) {

@@ -28,7 +28,7 @@ TEST_F(PlayMenuTest, EachTabShowsItsRowsInOrder) {
     };
     const Case cases[] = {
         {"tab0", false, with(kTabs, {"fullscreen", "scale", "stretch", "image_filter", "vsync", "run_ahead",
-                                      "frame_delay_auto", "show_stats"})},
+                                      "frame_delay_auto", "show_stats", "video_format", "video_scale"})},
         {"tab1", false, with(kTabs, {"volume", "mono_audio", "audio_resampler"})},
         {"tab2", false,
          with(kTabs, {"input_kind", "key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7",
@@ -92,7 +92,7 @@ TEST_F(PlayMenuTest, FocusWrapsAroundInBothDirections) {
         bool pending;
         const char* last;
     };
-    for (const Case& c : {Case{false, "show_stats"}, Case{true, "apply"}}) {
+    for (const Case& c : {Case{false, "video_scale"}, Case{true, "apply"}}) {
         PlayMenu m{labels, pads};
         Options o;
                 m.open_menu(o);

@@ -130,6 +130,10 @@ TEST(Settings, MenuTexts) {
         {"audio_resampler", 1, 0, "FM resampling: Band-limited"},
         {"audio_resampler", 1, 1, "Remuestreo FM: Limitado en banda"},
         {"audio_resampler", 0, 1, "Remuestreo FM: Retencion"},
+        {"video_format", 0, 0, "Video recording: MKV (exact)"},
+        {"video_format", 1, 1, "Grabar video: MP4 (compacto)"},
+        {"video_scale", 4, 0, "MP4 video scale: 4x"},
+        {"video_scale", 2, 1, "Escala del video MP4: 2x"},
         {"key0", 82, 0, ""},                        {"gamepad", 0, 0, ""},
     };
     for (const Case& c : cases) {
