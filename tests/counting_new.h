@@ -1,15 +1,18 @@
 // Replaces the global allocation functions with counting ones for a test
-// program that checks a hot path allocates nothing. Include it in exactly one
-// source file of that program; read `g_allocations` around the code under test.
+// program that checks a hot path allocates nothing. Read `g_allocations`
+// around the code under test in any file that includes this; exactly one
+// source file of the program defines MW_COUNTING_NEW_DEFINE before it, and
+// so holds the replacements.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::uint64_t g_allocations = 0;
+inline std::uint64_t g_allocations = 0;
 
+#ifdef MW_COUNTING_NEW_DEFINE
+namespace {
 void* counted_alloc(std::size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
@@ -25,3 +28,4 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif

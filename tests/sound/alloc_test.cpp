@@ -12,6 +12,7 @@
 #include "shared/types.h"
 #include "sound/sound.h"
 
+#define MW_COUNTING_NEW_DEFINE
 #include "../counting_new.h"
 
 namespace mw {

@@ -11,6 +11,7 @@
 
 #include "video_test_util.h"
 
+#define MW_COUNTING_NEW_DEFINE
 #include "../counting_new.h"
 
 namespace mw {
