@@ -2,6 +2,7 @@
 #include "app/frame_delay.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace mw {
 
@@ -12,7 +13,7 @@ constexpr int kShrinkAfter = 600;
 
 } // namespace
 
-void FrameDelay::frame(std::int64_t start_ns, std::int64_t present_ns, std::int64_t end_ns) {
+void FrameDelay::frame(std::int64_t start_ns, std::int64_t present_ns, std::int64_t end_ns, bool past_deadline) {
     work_[std::size_t(work_next_)] = std::max<std::int64_t>(0, present_ns - start_ns);
     work_next_ = (work_next_ + 1) % int(work_.size());
     const std::int64_t waited = std::max<std::int64_t>(0, end_ns - present_ns);
@@ -24,7 +25,9 @@ void FrameDelay::frame(std::int64_t start_ns, std::int64_t present_ns, std::int6
             margin_ns_ = std::min(margin_ns_ + kMarginStepNs, period_ns_ / 2);
             on_time_ = 0;
         } else {
-            if (interval > 0 && interval < 100'000'000) {
+            // The refresh is learnt from the undelayed frames only: a
+            // delayed loop's own intervals must not teach it.
+            if (!paced_ && interval > 0 && interval < 100'000'000) {
                 period_ns_ = (period_ns_ * 15 + interval) / 16;
             }
             if (++on_time_ >= kShrinkAfter) {
@@ -33,11 +36,32 @@ void FrameDelay::frame(std::int64_t start_ns, std::int64_t present_ns, std::int6
             }
         }
     }
+    // A display that paces the presents returns from them on its refresh:
+    // long waits at regular intervals, past the loop's own deadline. A slow
+    // present (a software renderer, a loaded machine) also takes long, but
+    // at the loop's deadlines or at irregular intervals.
+    const bool regular = last_end_ns_ >= 0 && std::abs((end_ns - last_end_ns_) - period_ns_) < kJitterNs;
+    regular_ = regular && past_deadline && waited >= kBlockingNs ? regular_ + 1 : 0;
     last_end_ns_ = end_ns;
     ++frames_;
-    if (!paced_ && frames_ >= 8 && blocking_ns_ >= kBlockingNs) {
+    if (paced_) {
+        delayed_wait_ns_ = delayed_frames_ == 0 ? waited : (delayed_wait_ns_ * 7 + waited) / 8;
+        ++delayed_frames_;
+    }
+    // A delayed frame leaves its present only the margin to wait; a present
+    // that keeps taking longer is slow, not waiting for the display.
+    const auto [least, most] = std::minmax_element(work_.begin(), work_.end());
+    const bool slow = delayed_frames_ >= 16 && delayed_wait_ns_ > margin_ns_ + (*most - *least) + kBlockingNs;
+    if (!paced_ && regular_ >= 8) {
         paced_ = true;
-    } else if (paced_ && blocking_ns_ < kBlockingNs / 20) {
+        delayed_frames_ = 0;
+    } else if (paced_ && (slow || blocking_ns_ < kBlockingNs / 20 || margin_ns_ >= period_ns_ / 2)) {
+        // Presents stopped waiting, or frames keep missing their refresh
+        // whatever the margin: the delay gives up until the next start over.
+        paced_ = false;
+        given_up_ = true;
+    }
+    if (given_up_) {
         paced_ = false;
     }
 }
@@ -47,6 +71,10 @@ void FrameDelay::reset() {
     frames_ = 0;
     blocking_ns_ = 0;
     paced_ = false;
+    given_up_ = false;
+    regular_ = 0;
+    delayed_frames_ = 0;
+    margin_ns_ = kMinMarginNs;
     work_.fill(0);
     on_time_ = 0;
 }

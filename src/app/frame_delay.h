@@ -18,11 +18,14 @@ public:
     static constexpr std::int64_t kMarginStepNs = 1'000'000;
     // A present that takes this long on average waits for the display.
     static constexpr std::int64_t kBlockingNs = 2'000'000;
+    // How far a paced present's return may stray from the refresh period.
+    static constexpr std::int64_t kJitterNs = 1'000'000;
 
     // A paced frame: its work (input, emulation, drawing) started at
     // `start_ns`, its present was called at `present_ns` and returned at
-    // `end_ns`.
-    void frame(std::int64_t start_ns, std::int64_t present_ns, std::int64_t end_ns);
+    // `end_ns`, at or after the loop's deadline for the next frame when
+    // `past_deadline`.
+    void frame(std::int64_t start_ns, std::int64_t present_ns, std::int64_t end_ns, bool past_deadline);
     // Fast-forward, a pause, a menu or unpaced running: the measures start over.
     void reset();
     // Whether the display paces the presents (else the delay does nothing:
@@ -46,6 +49,10 @@ private:
     // Found from the undelayed frames (a delayed present waits only the
     // margin); given up when presents stop waiting at all.
     bool paced_ = false;
+    bool given_up_ = false; // until reset(): frames missed their refresh at the widest margin
+    int regular_ = 0;       // waiting presents in a row at the refresh period
+    std::int64_t delayed_wait_ns_ = 0; // how long a delayed frame's present waits, smoothed
+    int delayed_frames_ = 0;
 };
 
 } // namespace mw

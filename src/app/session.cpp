@@ -821,7 +821,8 @@ int Session::run(int frame_limit) {
         // The automatic frame delay, where the display paces the presents:
         // the next frame starts as late before the next refresh as is safe.
         if (options.frame_delay_auto && applied_vsync && !fast_forwarding) {
-            frame_delay.frame(pass_start, present_called_ns_, present_end_ns_);
+            frame_delay.frame(pass_start, present_called_ns_, present_end_ns_,
+                              present_end_ns_ >= deadline + kFramePeriodNs - kFramePeriodNs / 64);
             if (frame_delay.display_paced()) {
                 clock.sleep_until_ns(present_end_ns_ + frame_delay.delay_ns());
                 deadline = clock.now_ns();

@@ -89,6 +89,7 @@ public:
     static constexpr std::int64_t kRefreshNs = 16'666'667;
     test::FakeTime* time = nullptr;
     std::int64_t work_ns = 0;
+    std::int64_t render_ns = 0; // a present's own cost where it does not wait
     bool vsync_blocks = false;
     std::int64_t press_age_ns = -1;
     int passes = 0;
@@ -104,6 +105,8 @@ public:
     void present(std::span<const std::uint32_t>, int, int) override {
         if (vsync_blocks) {
             time->now = (time->now / kRefreshNs + 1) * kRefreshNs;
+        } else {
+            time->now += render_ns;
         }
         present_times.push_back(time->now);
     }
@@ -188,9 +191,11 @@ TEST_F(Pacing, TheFrameDelayStartsTheFrameJustBeforeTheRefresh) {
 }
 
 // Where presents do not wait (no vsync, or a display that ignores it) the
-// delay stays out of the way: the frames keep the loop's own deadlines.
+// delay stays out of the way, even when drawing takes its time (5 ms here,
+// as a software renderer might): the frames keep the loop's own deadlines.
 TEST_F(Pacing, TheFrameDelayDoesNothingWherePresentsDoNotWait) {
     auto m = machine();
+    presenter->render_ns = 5'000'000;
     const std::int64_t start = time.now;
     m->run(40);
     ASSERT_EQ(39u, time.sleeps.size());
