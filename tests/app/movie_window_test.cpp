@@ -1,12 +1,16 @@
 // The movie keys as a player presses them: a windowed demo run under a
 // private X server, with real X key events (xdotool) sent to its window.
-// Insert starts a recording, coin, start and moves go in, F4 keeps the rewind
-// history as a clip, Insert stops; both movies verify headless to the board as
-// it was when their message came, and the corner mark said "REC".
+// Insert starts a recording with run-ahead 2, coin and moves go in, F5 saves
+// a state, Backspace rewinds for a while, F7 loads the state back, start goes
+// in, F4 keeps the rewind history as a clip, Insert stops; both movies verify
+// headless to the board as it was when their message came, the recording
+// counts the rewind and the load as rerecords, and the corner mark said
+// "REC" and "REWIND".
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -47,7 +51,7 @@ TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
     s.set_audio(make_sdl_audio());
     s.load(set);
     s.reset(false);
-    s.options.run_ahead = 1;
+    s.options.run_ahead = 2;
     ASSERT_TRUE(s.options.rewind);
 
     // Each key waits for the one before to have shown its effect.
@@ -68,14 +72,22 @@ TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
         case 2: next("keyup 5"); break;
         case 3: next("keydown Right"); break;
         case 4: next("keyup Right"); break;
-        case 5: next("key F4"); break;
-        case 6: next("key Insert", message_starting(w->messages, "Clip saved: ") != nullptr); break;
+        case 5: next("key F5"); break;
+        case 6: next("keydown Left", message_starting(w->messages, "State 0 saved") != nullptr); break;
+        case 7: next("keyup Left"); break;
+        case 8: next("keydown BackSpace"); break;
+        case 9: next("keyup BackSpace"); break;
+        case 10: next("key F7"); break;
+        case 11: next("keydown 1", message_starting(w->messages, "State 0 loaded") != nullptr); break;
+        case 12: next("keyup 1"); break;
+        case 13: next("key F4"); break;
+        case 14: next("key Insert", message_starting(w->messages, "Clip saved: ") != nullptr); break;
         default: break;
         }
     };
-    constexpr int kFrames = 300;
+    constexpr int kFrames = 400;
     ASSERT_EQ(s.run(kFrames), kFrames);
-    ASSERT_EQ(step, 7) << "the keys did not all go out";
+    ASSERT_EQ(step, 15) << "the keys did not all go out";
 
     const auto* recorded = message_starting(w->messages, "Movie saved: ");
     const auto* clipped = message_starting(w->messages, "Clip saved: ");
@@ -108,13 +120,24 @@ TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
             coin = coin || in.pressed(InputState::kSystem, InputState::kCoin1);
             right = right || in.pressed(InputState::kPlayer, InputState::kRight);
         }
-        EXPECT_TRUE(coin) << path;
-        EXPECT_TRUE(right) << path;
+        if (!clip) {
+            EXPECT_TRUE(coin) << path;
+            EXPECT_TRUE(right) << path;
+            EXPECT_EQ(2u, m.rerecords) << "a held rewind and a load";
+        }
+        bool start = false;
+        for (const InputState& in : m.inputs) {
+            start = start || in.pressed(InputState::kPlayer, InputState::kStart1);
+        }
+        EXPECT_TRUE(start) << path;
     }
     // The mark counted the frames recorded, in the corner, and went away.
     ASSERT_GE(w->marks.size(), 3u);
     EXPECT_EQ(w->marks.front(), "REC 1");
     EXPECT_EQ(w->marks.back(), "");
+    EXPECT_NE(std::find_if(w->marks.begin(), w->marks.end(),
+                           [](const std::string& m) { return m.rfind("REWIND  REC ", 0) == 0; }),
+              w->marks.end());
 }
 
 } // namespace
