@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -100,8 +101,8 @@ double residual_power(const std::vector<double>& x, double w, double& signal) {
 // `nominal_hz` (its frequency found by a golden-section search over +-2%)
 // against everything else.
 double sinad_db(const std::vector<double>& x, double nominal_hz, double rate) {
-    double lo = 2.0 * M_PI * nominal_hz * 0.98 / rate;
-    double hi = 2.0 * M_PI * nominal_hz * 1.02 / rate;
+    double lo = 2.0 * std::numbers::pi * nominal_hz * 0.98 / rate;
+    double hi = 2.0 * std::numbers::pi * nominal_hz * 1.02 / rate;
     // A coarse scan first: the residual has side minima away from the tone.
     double best = lo;
     double best_e = 1e300;
