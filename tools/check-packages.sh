@@ -217,7 +217,8 @@ hidden bash -c 'wine "$1" --version >"$2/zip-version.out" 2>/dev/null </dev/null
   rc=0; wine "$1" "${@:4}" --probe-out "$3" >"$2/zip.out" 2>&1 </dev/null || rc=$?
   echo "$rc" >"$2/zip.rc"
   for v in mkv mp4; do
-    rc=0; wine "$1" "${@:4}" --probe-out "$3-$v" --record-video "$(echo "Z:$2/zip.$v" | tr / "\\")" \
+    video="$2/zip.$v"
+    rc=0; wine "$1" "${@:4}" --probe-out "$3-$v" --record-video "Z:${video//\//\\}" \
       >"$2/zip-$v.out" 2>&1 </dev/null || rc=$?
     echo "$rc" >"$2/zip-$v.rc"
   done
