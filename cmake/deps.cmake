@@ -87,9 +87,9 @@ target_link_libraries(mw_imgui PUBLIC SDL3::SDL3 Freetype::Freetype)
 target_compile_options(mw_imgui PRIVATE -w)
 
 # FFmpeg's libraries record the videos (src/app's video recorder only): the
-# system's through pkg-config here. The Windows cross build has none yet (the
-# host's pkg-config would name Linux libraries): it records no video and
-# says so.
+# system's through pkg-config here; for Windows the shared ones
+# tools/setup-windows.sh built (the host's pkg-config would name Linux
+# libraries), their DLLs beside the programs.
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(MW_FFMPEG IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
@@ -99,4 +99,24 @@ if(NOT WIN32)
   add_library(mw_ffmpeg INTERFACE)
   target_link_libraries(mw_ffmpeg INTERFACE PkgConfig::MW_FFMPEG)
   target_compile_definitions(mw_ffmpeg INTERFACE MW_HAVE_FFMPEG=1)
+else()
+  find_path(MW_FFMPEG_INCLUDE_DIR libavformat/avformat.h)
+  set(MW_FFMPEG_LIBRARIES "")
+  set(MW_FFMPEG_DLLS "")
+  foreach(_lib avformat avcodec swscale avutil)
+    find_library(MW_FFMPEG_${_lib}_LIBRARY NAMES lib${_lib}.dll.a)
+    list(APPEND MW_FFMPEG_LIBRARIES ${MW_FFMPEG_${_lib}_LIBRARY})
+    get_filename_component(_dir "${MW_FFMPEG_${_lib}_LIBRARY}" DIRECTORY)
+    file(GLOB _dll "${_dir}/../bin/${_lib}-*.dll")
+    list(APPEND MW_FFMPEG_DLLS ${_dll})
+  endforeach()
+  list(LENGTH MW_FFMPEG_DLLS _dlls)
+  if(NOT MW_FFMPEG_INCLUDE_DIR OR NOT _dlls EQUAL 4 OR MW_FFMPEG_LIBRARIES MATCHES "NOTFOUND")
+    message(FATAL_ERROR "FFmpeg's Windows libraries not found (run tools/setup-windows.sh)")
+  endif()
+  add_library(mw_ffmpeg INTERFACE)
+  target_include_directories(mw_ffmpeg SYSTEM INTERFACE ${MW_FFMPEG_INCLUDE_DIR})
+  target_link_libraries(mw_ffmpeg INTERFACE ${MW_FFMPEG_LIBRARIES})
+  target_compile_definitions(mw_ffmpeg INTERFACE MW_HAVE_FFMPEG=1)
+  file(COPY ${MW_FFMPEG_DLLS} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 endif()

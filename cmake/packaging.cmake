@@ -4,6 +4,7 @@
 #            the README and the copyright file with every library's texts;
 #            the dependencies come from dpkg-shlibdeps.
 #   Windows  mirewick-<version>-windows-x64.zip — mirewick.exe, SDL3.dll,
+#            FFmpeg's DLLs (LGPL, shared so that a player can replace them),
 #            README.txt and licenses/, in one folder that runs where it is
 #            unpacked.
 # The licence texts are gathered by the build from the libraries' sources
@@ -27,6 +28,8 @@ elseif(WIN32 AND NOT EXISTS "${MW_PNG_SOURCE}/debian/copyright")
   set(_why "MW_PNG_SOURCE does not name the libpng source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_SOXR_SOURCE}/debian/copyright")
   set(_why "MW_SOXR_SOURCE does not name the libsoxr source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_FFMPEG_SOURCE}/COPYING.LGPLv2.1")
+  set(_why "MW_FFMPEG_SOURCE does not name the FFmpeg source tree")
 endif()
 if(_why)
   message(STATUS "No release package from this tree: ${_why} (run tools/setup.sh and tools/configure.sh)")
@@ -53,7 +56,9 @@ if(WIN32)
     "zstd|zstd, linked into the program|debian/copyright of Debian's source package libzstd|${MW_ZSTD_SOURCE}/debian/copyright"
     "zlib|zlib, linked into the program|debian/copyright of Debian's source package zlib|${MW_ZLIB_SOURCE}/debian/copyright"
     "libpng|libpng, linked into the program|debian/copyright of Debian's source package libpng1.6|${MW_PNG_SOURCE}/debian/copyright"
-    "libsoxr|libsoxr, linked into the program|debian/copyright of Debian's source package libsoxr|${MW_SOXR_SOURCE}/debian/copyright")
+    "libsoxr|libsoxr, linked into the program|debian/copyright of Debian's source package libsoxr|${MW_SOXR_SOURCE}/debian/copyright"
+    "ffmpeg|FFmpeg's libavformat, libavcodec, libavutil and libswscale, the DLLs beside the program (built under the LGPL 2.1 or later)|debian/copyright of Debian's source package ffmpeg|${MW_FFMPEG_SOURCE}/debian/copyright"
+    "ffmpeg-lgpl|The GNU Lesser General Public License 2.1, FFmpeg's DLLs' licence|COPYING.LGPLv2.1 of the FFmpeg source|${MW_FFMPEG_SOURCE}/COPYING.LGPLv2.1")
   # The C and C++ runtimes and winpthread are linked in (-static).
   foreach(_f libstdc++.a libgcc.a libgcc_eh.a libwinpthread.a libmingwex.a libmingw32.a crt2.o)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_f} OUTPUT_VARIABLE _path
@@ -102,7 +107,7 @@ set(CPACK_VERBATIM_VARIABLES ON)
 
 if(WIN32)
   install(TARGETS mirewick RUNTIME DESTINATION .)
-  install(FILES ${_sdl3_dll} DESTINATION .)
+  install(FILES ${_sdl3_dll} ${MW_FFMPEG_DLLS} DESTINATION .)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${_pkg}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${_pkg}/README.txt DESTINATION .)
   install(DIRECTORY ${_pkg}/licenses/ DESTINATION licenses)

@@ -9,7 +9,8 @@
 #   normal build's, with its data in the user's XDG data folder.
 #   The Windows zip: its files and texts, then the same probe run under Wine
 #   from a scratch folder it was unpacked into, the Windows build and the
-#   SDL3 build hidden, its data beside the program; dumps equal again.
+#   SDL3 and FFmpeg builds hidden, its data beside the program; dumps equal
+#   again, and the exact and compact videos it recorded read by ffprobe.
 # usage: tools/check-packages.sh LINUX_BUILD DEB ZIP
 # LINUX_BUILD holds the built mirewick the packages are compared with; the
 # Windows set-up (tools/setup-windows.sh) must have run.
@@ -42,7 +43,7 @@ source "$ROOT/tools/same-dumps.sh"
 # namespace, runs it as it is and says so.
 HIDE=("$ROOT" "$LINUX_BUILD" "$CACHE/prefix" "$CACHE/src" "$CACHE/build" "${MW_WIN_SDL3_PREFIX:-}"
       "${MW_WIN_FREETYPE_PREFIX:-}" "${MW_WIN_ZSTD_PREFIX:-}" "${MW_WIN_GTEST_PREFIX:-}"
-      "${MW_WIN_SOXR_PREFIX:-}")
+      "${MW_WIN_SOXR_PREFIX:-}" "${MW_WIN_FFMPEG_PREFIX:-}")
 hidden() {
   if unshare --mount --propagation private true 2>/dev/null; then
     unshare --mount --propagation private bash -c '
@@ -164,29 +165,47 @@ check "file name $top.zip" test "$(basename "$ZIP")" = "$top.zip"
 entries="$(unzip -Z1 "$ZIP" | sort)"
 ok=1
 for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt licenses/zstd.txt \
-         licenses/zlib.txt licenses/libpng.txt; do
+         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/ffmpeg.txt licenses/ffmpeg-lgpl.txt; do
   grep -qxF "$top/$f" <<<"$entries" || { ok=0; echo "    $top/$f missing"; }
 done
-if grep -vE "^$top/(mirewick\.exe|SDL3\.dll|README\.txt|licenses/|licenses/[A-Za-z0-9.+_-]+\.txt)$" <<<"$entries"; then
+for lib in avformat avcodec avutil swscale; do
+  [ "$(grep -cE "^$top/$lib-[0-9]+\.dll$" <<<"$entries")" = 1 ] || { ok=0; echo "    $top/$lib-N.dll missing"; }
+done
+if grep -vE "^$top/(mirewick\.exe|SDL3\.dll|(avformat|avcodec|avutil|swscale)-[0-9]+\.dll|README\.txt|licenses/|licenses/[A-Za-z0-9.+_-]+\.txt)$" \
+     <<<"$entries"; then
   ok=0; echo "    (unexpected entries above)"
 fi
-check "holds $top/ with mirewick.exe, SDL3.dll, README.txt and licenses/" test "$ok" = 1
+check "holds $top/ with mirewick.exe, SDL3.dll, FFmpeg's four DLLs, README.txt and licenses/" test "$ok" = 1
 ZIPDIR="$WORK/zip"
 mkdir -p "$ZIPDIR"
 unzip -q "$ZIP" -d "$ZIPDIR"
 APP="$ZIPDIR/$top"
 check "licences of the static C++ runtime and winpthread" \
   bash -c 'grep -lq "libstdc++.a" "$1"/licenses/*.txt && grep -lq "libwinpthread.a" "$1"/licenses/*.txt' _ "$APP"
+check "FFmpeg's licence: the LGPL 2.1 text" grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$APP/licenses/ffmpeg-lgpl.txt"
 check "README.txt: CRLF text naming the version, gloamrot.zip and the keys" \
   bash -c 'r="$(cat "$1")"; [ "$(grep -c $'"'"'\r$'"'"' "$1")" = "$(wc -l <"$1")" ] && grep -q "Mirewick $2" "$1" && grep -q gloamrot.zip "$1" && grep -q "Arrows" "$1"' _ "$APP/README.txt" "$VERSION"
 pe="$(x86_64-w64-mingw32-objdump -p "$APP/mirewick.exe")"
 imports="$(awk '/DLL Name:/ {print $3}' <<<"$pe" | sort -u | tr '\n' ' ')"
 if grep -q 'Subsystem.*(Windows GUI)' <<<"$pe" && ! grep -qiE 'libstdc|libgcc|winpthread|freetype|zstd|zlib' <<<"$imports" \
-   && grep -q SDL3.dll <<<"$imports"; then
-  pass "GUI-subsystem program importing only system DLLs and SDL3.dll ($imports)"
+   && grep -q SDL3.dll <<<"$imports" && grep -qE 'avformat-[0-9]+\.dll' <<<"$imports"; then
+  pass "GUI-subsystem program importing only system DLLs, SDL3.dll and FFmpeg's ($imports)"
 else
   fail "program imports or subsystem: $imports"
 fi
+# FFmpeg's DLLs need nothing beyond the system and each other (the runtimes
+# are linked in).
+ok=1
+for dll in "$APP"/avformat-*.dll "$APP"/avcodec-*.dll "$APP"/avutil-*.dll "$APP"/swscale-*.dll; do
+  for imp in $(x86_64-w64-mingw32-objdump -p "$dll" | awk '/DLL Name:/ {print $3}'); do
+    case "$imp" in
+      KERNEL32.dll|msvcrt.dll|bcrypt.dll|USER32.dll|ole32.dll) ;;
+      avformat-*.dll|avcodec-*.dll|avutil-*.dll|swscale-*.dll) [ -f "$APP/$imp" ] || { ok=0; echo "    $(basename "$dll") needs $imp, not in the zip"; } ;;
+      *) ok=0; echo "    $(basename "$dll") imports $imp" ;;
+    esac
+  done
+done
+check "FFmpeg's DLLs import only system DLLs and each other" test "$ok" = 1
 
 export WINEPREFIX="$MW_WIN_WINEPREFIX" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=" MIREWICK_NO_MESSAGE_BOX=1
 unset DISPLAY WAYLAND_DISPLAY
@@ -196,13 +215,36 @@ winpath() { local p="${1//\//\\}"; echo "Z:$p"; }
 # inside it.
 hidden bash -c 'wine "$1" --version >"$2/zip-version.out" 2>/dev/null </dev/null || true
   rc=0; wine "$1" "${@:4}" --probe-out "$3" >"$2/zip.out" 2>&1 </dev/null || rc=$?
-  echo "$rc" >"$2/zip.rc"; wineserver -w' _ "$APP/mirewick.exe" "$WORK" "$(winpath "$WORK/probe-zip")" "${probe_args[@]}"
+  echo "$rc" >"$2/zip.rc"
+  for v in mkv mp4; do
+    video="$2/zip.$v"
+    rc=0; wine "$1" "${@:4}" --probe-out "$3-$v" --record-video "Z:${video//\//\\}" \
+      >"$2/zip-$v.out" 2>&1 </dev/null || rc=$?
+    echo "$rc" >"$2/zip-$v.rc"
+  done
+  wineserver -w' _ "$APP/mirewick.exe" "$WORK" "$(winpath "$WORK/probe-zip")" "${probe_args[@]}"
 out="$(tr -d '\r' <"$WORK/zip-version.out")"
 check "unpacked copy under Wine: --version prints \"Mirewick $VERSION\"" test "$out" = "Mirewick $VERSION"
 rc="$(cat "$WORK/zip.rc")"
 if [ "$rc" = 0 ]; then pass "unpacked copy under Wine: demo probe run exits 0"; else fail "unpacked copy under Wine (exit $rc)"; cat "$WORK/zip.out"; fi
 same_dumps "unpacked copy under Wine" "$WORK/probe-build" "$WORK/probe-zip" "the build's"
 check "unpacked copy: data beside the program (options.cfg, demo/)" test -f "$APP/options.cfg" -a -d "$APP/demo"
+# The videos of the same run, through the zip's FFmpeg DLLs: every frame in
+# both, the exact one FFV1 and float PCM, the compact one MPEG-4 and AAC.
+want_frames="${probe_args[-1]}"
+for v in "mkv ffv1 pcm_f32le 288x224" "mp4 mpeg4 aac 1152x896"; do
+  read -r ext vcodec acodec size <<<"$v"
+  rc="$(cat "$WORK/zip-$ext.rc")"
+  got="$(ffprobe -v error -count_frames -select_streams v:0 \
+           -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 "$WORK/zip.$ext" 2>&1 || true)"
+  audio="$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$WORK/zip.$ext" 2>&1 || true)"
+  if [ "$rc" = 0 ] && [ "$got" = "$vcodec,${size%x*},${size#*x},$want_frames" ] && [ "$audio" = "$acodec" ]; then
+    pass "unpacked copy under Wine: --record-video .$ext gives $want_frames frames of $vcodec $size with $acodec"
+  else
+    fail "unpacked copy under Wine: --record-video .$ext (exit $rc; video \"$got\", sound \"$audio\")"
+    cat "$WORK/zip-$ext.out"
+  fi
+done
 
 echo "Packages: $passed checks passed, $failed failed."
 [ "$failed" = 0 ]

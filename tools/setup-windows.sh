@@ -3,7 +3,8 @@
 # MinGW-w64 cross compiler, Wine to run the result, and the libraries built
 # for Windows from the same Debian source packages as the Linux build uses
 # (SDL3 from libsdl3, FreeType from freetype, zstd from libzstd, zlib from
-# zlib, libpng from libpng1.6, GoogleTest from libgtest-dev's source). Dear
+# zlib, libpng from libpng1.6, libsoxr from libsoxr, FFmpeg's libraries from
+# ffmpeg, GoogleTest from libgtest-dev's source). Dear
 # ImGui and ymfm are compiled by the project itself. Idempotent; each step
 # that takes more than a few seconds says so in one line on stderr, and once
 # everything is in place it prints nothing. The prefixes are cached under the
@@ -17,7 +18,8 @@ fail() { echo "setup-windows: $*" >&2; exit 1; }
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$ROOT/tools/setup.sh"
 
-APT_PACKAGES=(g++-mingw-w64-x86-64 mingw-w64-tools wine wine64)
+# nasm assembles FFmpeg's x86 routines.
+APT_PACKAGES=(g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 nasm)
 
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
@@ -100,6 +102,9 @@ read -r PNG_SRC PNG_VER <<<"$(fetch_source libpng1.6 trixie)"
 [ -f "$PNG_SRC/CMakeLists.txt" ] || fail "libpng source missing"
 read -r SOXR_SRC SOXR_VER <<<"$(fetch_source libsoxr trixie)"
 [ -f "$SOXR_SRC/src/soxr.h" ] || fail "libsoxr source missing"
+read -r FFMPEG_SRC FFMPEG_VER <<<"$(fetch_source ffmpeg trixie)"
+[ -f "$FFMPEG_SRC/libavcodec/avcodec.h" ] || fail "ffmpeg source missing"
+FFMPEG_VER="${FFMPEG_VER#*:}"
 GTEST_SRC=/usr/src/googletest
 GTEST_VER="$(dpkg-query -W -f='${Version}' libgtest-dev)"
 
@@ -176,6 +181,35 @@ SOXR_PREFIX=$(build_cmake soxr "$SOXR_VER" "$SOXR_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF \
   -DCMAKE_POLICY_VERSION_MINIMUM=3.5)
 
+# FFmpeg's libraries, shared (LGPL: the player may replace the DLLs), with
+# only what the video recorder uses: the FFV1 and float PCM encoders in
+# Matroska for the exact videos; MPEG-4 Part 2 (the one compact video encoder
+# of an LGPL build; H.264 encoders are GPL) and AAC in MP4 for the compact
+# ones; the file protocol; swscale for the compact picture's enlargement.
+# Nothing the build machine happens to have is picked up; Windows' own
+# threads let the encoders use more than one core. winpthread (whose
+# clock_gettime and nanosleep the POSIX compiler's headers name) is linked
+# in, so the DLLs need no DLL beside them but each other.
+FFMPEG_PREFIX="$WIN/ffmpeg-$FFMPEG_VER"
+if [ ! -f "$FFMPEG_PREFIX/.done" ]; then
+  step "building FFmpeg $FFMPEG_VER for Windows (a few minutes)"
+  fbuild="$CACHE/build/win64-ffmpeg-$FFMPEG_VER" flog="$WIN/ffmpeg-build.log"
+  rm -rf "$fbuild" "$FFMPEG_PREFIX"
+  mkdir -p "$fbuild"
+  ( cd "$fbuild" \
+    && "$FFMPEG_SRC/configure" --prefix="$FFMPEG_PREFIX" \
+         --enable-cross-compile --arch=x86_64 --target-os=mingw32 --cross-prefix=x86_64-w64-mingw32- \
+         --cc=x86_64-w64-mingw32-gcc-posix --extra-ldflags=-static-libgcc \
+         --extra-libs="-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic" \
+         --enable-shared --disable-static --disable-debug \
+         --disable-everything --disable-programs --disable-doc --disable-network --disable-autodetect \
+         --disable-avdevice --disable-avfilter --disable-swresample --enable-w32threads \
+         --enable-encoder=ffv1,pcm_f32le,mpeg4,aac --enable-muxer=matroska,mp4 --enable-protocol=file \
+    && make -j"$(nproc)" && make install ) >"$flog" 2>&1 || { tail -n 40 "$flog" >&2; fail "FFmpeg build failed"; }
+  rm -rf "$fbuild"
+  touch "$FFMPEG_PREFIX/.done"
+fi
+
 GTEST_PREFIX=$(build_cmake googletest "$GTEST_VER" "$GTEST_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF)
 
@@ -188,12 +222,14 @@ MW_WIN_ZSTD_SOURCE=$ZSTD_SRC
 MW_WIN_ZLIB_SOURCE=$ZLIB_SRC
 MW_WIN_PNG_SOURCE=$PNG_SRC
 MW_WIN_SOXR_SOURCE=$SOXR_SRC
+MW_WIN_FFMPEG_SOURCE=$FFMPEG_SRC
 MW_WIN_FREETYPE_PREFIX=$FT_PREFIX
 MW_WIN_GTEST_PREFIX=$GTEST_PREFIX
 MW_WIN_ZSTD_PREFIX=$ZSTD_PREFIX
 MW_WIN_ZLIB_PREFIX=$ZLIB_PREFIX
 MW_WIN_PNG_PREFIX=$PNG_PREFIX
 MW_WIN_SOXR_PREFIX=$SOXR_PREFIX
+MW_WIN_FFMPEG_PREFIX=$FFMPEG_PREFIX
 MW_WIN_WINEPREFIX=$WIN/wineprefix
 MW_IMGUI_DIR=$MW_IMGUI_DIR
 MW_YMFM_DIR=$MW_YMFM_DIR

@@ -4,7 +4,9 @@
 # under Wine (headless, in a private Wine prefix), then checks the Windows
 # program itself under Wine: it prepares a generated MAME folder, it reports
 # a failed archive extraction when neither tar.exe nor PowerShell exists,
-# and its probe dumps are byte-identical to the Linux build's.
+# its probe dumps are byte-identical to the Linux build's, and its exact
+# videos decode (with Debian's ffmpeg) to the Linux build's very frames and
+# samples.
 # usage: tools/test-windows.sh LINUX_BUILD_DIR [WINDOWS_BUILD_DIR]
 # LINUX_BUILD_DIR must hold a built mirewick, mw-fake-set and mwasm (the cross
 # build assembles the demo's programs with that mwasm).
@@ -91,7 +93,8 @@ same_output() {
 
 echo "Windows program under Wine:"
 
-# The executable: GUI subsystem, only system DLLs and SDL3.dll imported.
+# The executable: GUI subsystem, only system DLLs, SDL3.dll and FFmpeg's
+# imported.
 pe="$(x86_64-w64-mingw32-objdump -p "$WIN_EXE")"
 imports="$(awk '/DLL Name:/ {print $3}' <<<"$pe" | sort -u | tr '\n' ' ')"
 if grep -q 'Subsystem.*(Windows GUI)' <<<"$pe" \
@@ -214,6 +217,37 @@ else
   fail "movies across the systems (Linux movie: Linux, Windows; Windows movie: Linux, Windows):"
   printf '    %s\n' "${verdicts[@]}"
   cat "$WORK/lmr.err" "$WORK/wmr.err"
+fi
+# Videos: the same scripted run recorded by each program in the exact format
+# decodes to the same pictures and samples at the same times, every frame;
+# the Windows program's compact video (MPEG-4 and AAC through its LGPL
+# FFmpeg) holds every frame too.
+video_args=(--demo --probe 600 --coin-frame 300 --start-frame 420)
+run_linux "$WORK/lvid" --data "$WORK/lin" "${video_args[@]}" --probe-out "$WORK/lin-vprobe" \
+  --record-video "$WORK/lin.mkv"
+lin_vid_rc=$rc
+run_win "$WORK/wvid" --data "$(winpath "$WORK/win")" "${video_args[@]}" --probe-out "$(winpath "$WORK/win-vprobe")" \
+  --record-video "$(winpath "$WORK/win.mkv")"
+win_vid_rc=$rc
+decoded() { ffmpeg -v error -i "$1" -map 0 -f framemd5 - 2>&1 | grep -v '^#' || true; }
+lin_frames="$(decoded "$WORK/lin.mkv")"
+win_frames="$(decoded "$WORK/win.mkv")"
+if [ "$lin_vid_rc" = 0 ] && [ "$win_vid_rc" = 0 ] && [ "$(grep -c '^0,' <<<"$win_frames")" = 600 ] \
+   && [ "$(grep -c '^1,' <<<"$win_frames")" = 600 ] && [ "$lin_frames" = "$win_frames" ]; then
+  pass "exact video: 600 frames and their sound, decoded alike to Linux's"
+else
+  fail "exact video (exit Linux $lin_vid_rc, Windows $win_vid_rc; decoded frames differ or are missing)"
+  diff <(echo "$lin_frames") <(echo "$win_frames") | head -n 10
+  cat "$WORK/lvid.err" "$WORK/wvid.err"
+fi
+run_win "$WORK/wmp4" --data "$(winpath "$WORK/win")" "${video_args[@]}" --probe-out "$(winpath "$WORK/win-cprobe")" \
+  --record-video "$(winpath "$WORK/win.mp4")"
+got="$(ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 \
+        "$WORK/win.mp4" 2>&1 | sort | tr '\n' ' ' || true)"
+if [ "$rc" = 0 ] && [[ "$got" =~ ^aac,[0-9]+\ mpeg4,1152,896,600\ $ ]]; then
+  pass "compact video: 600 frames of MPEG-4 at 1152x896 with AAC sound"
+else
+  fail "compact video (exit $rc): $got"; cat "$WORK/wmp4.err"
 fi
 finished=$(date +%s)
 echo "Windows stage: $passed checks passed, $failed failed; set-up and build $((built - started)) s," \

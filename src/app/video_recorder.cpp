@@ -139,9 +139,15 @@ struct VideoRecorder::Impl {
             if (codec == nullptr) {
                 codec = avcodec_find_encoder(AV_CODEC_ID_H264);
             }
+            // An LGPL build (the Windows one) has no H.264 encoder: MPEG-4
+            // Part 2 is its compact one.
+            if (codec == nullptr) {
+                codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+            }
         }
         if (codec == nullptr) {
-            return format == VideoFormat::Exact ? "this FFmpeg has no FFV1 encoder" : "this FFmpeg has no H.264 encoder";
+            return format == VideoFormat::Exact ? "this FFmpeg has no FFV1 encoder"
+                                                : "this FFmpeg has no H.264 or MPEG-4 encoder";
         }
         venc = avcodec_alloc_context3(codec);
         venc->width = w;
@@ -168,8 +174,16 @@ struct VideoRecorder::Impl {
             venc->color_trc = AVCOL_TRC_IEC61966_2_1;
             // "veryfast" keeps a live 4x recording within a core at 60 frames/s; for
             // this flat-shaded picture its files are no larger than "fast"'s.
-            av_opt_set(venc->priv_data, "preset", "veryfast", 0);
-            av_opt_set(venc->priv_data, "crf", "18", 0);
+            if (codec->id == AV_CODEC_ID_H264) {
+                av_opt_set(venc->priv_data, "preset", "veryfast", 0);
+                av_opt_set(venc->priv_data, "crf", "18", 0);
+            } else {
+                // A fixed quantiser of 3 (1 is the finest) keeps the enlarged
+                // pixels' edges clean without the size of a lossless file.
+                venc->flags |= AV_CODEC_FLAG_QSCALE;
+                venc->global_quality = FF_QP2LAMBDA * 3;
+                venc->thread_count = 2;
+            }
             scaler = sws_getContext(kScreenWidth, kScreenHeight, AV_PIX_FMT_BGR0, w, h, AV_PIX_FMT_YUV420P,
                                     SWS_POINT, nullptr, nullptr, nullptr);
             if (scaler == nullptr) {

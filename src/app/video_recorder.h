@@ -9,6 +9,8 @@
 //   .mp4  compact: H.264 of the picture enlarged by a whole factor with
 //                  nearest-neighbour (sharp pixels) in yuv420p, AAC sound, in
 //                  fragmented MP4 (a killed program leaves a playable file).
+//                  Without an H.264 encoder (an LGPL FFmpeg, the Windows
+//                  build's) MPEG-4 Part 2 at a fixed fine quantiser instead.
 //
 // The session hands frames over on the emulation thread; they are copied into
 // one of a fixed set of buffers allocated at the start and encoded and written
