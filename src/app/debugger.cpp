@@ -29,6 +29,12 @@ bool is_random_output(std::uint32_t physical) {
     return physical >= 0x2F8000 && physical < 0x2FA000 && ((physical >> 4) & 7) == 4;
 }
 
+bool same_place(const FrameCursor& a, const FrameCursor& b) {
+    return a.in_frame == b.in_frame && a.remaining == b.remaining && a.sound_irq_done == b.sound_irq_done &&
+           a.stage == b.stage && a.slice == b.slice && a.active == b.active && a.done == b.done &&
+           a.budget == b.budget && a.spent == b.spent;
+}
+
 } // namespace
 
 const char* cpu_name(CpuId cpu) { return kCpuNames[std::size_t(cpu)]; }
@@ -129,6 +135,7 @@ std::string Debugger::back(CpuId cpu, std::uint64_t n) {
     if (!current) return "no start kept of the frame under way";
     // Where the board stands: a number of steps into a kept frame, or past its end.
     const std::uint64_t here = board_.cursor.in_frame ? frame_steps_ : ~std::uint64_t(0);
+    const FrameCursor was = board_.cursor;
     std::size_t index = *current;
     std::uint64_t limit = here;
     std::uint64_t need = n;
@@ -145,6 +152,9 @@ std::string Debugger::back(CpuId cpu, std::uint64_t n) {
         need -= after.size();
         if (index == 0) {
             replay(*current, here, cpu, nullptr);
+            // A run that stopped before a step has run the schedule's bookkeeping up to it.
+            CpuId who{};
+            if (board_.cursor.in_frame && !same_place(board_.cursor, was)) board_.next_step(who);
             return std::string(cpu_name(cpu)) + " has not run " + std::to_string(n) + " steps within the " +
                    std::to_string(history_.size()) + " frames kept";
         }

@@ -149,6 +149,19 @@ TEST(DebuggerBack, BeforeTheHistoryItSaysSoAndStaysPut) {
     EXPECT_EQ(command_error(d, "back main 5"), "back: main has not run 5 steps within the 1 frames kept");
     EXPECT_TRUE(Point(*b) == here);
     EXPECT_EQ(command_error(d, "back main 0"), "back: the count is 0");
+    // Stopped by a breakpoint at the start of the sub CPU's part of a slice: the schedule has
+    // run the bookkeeping after the main CPU's part to get there. Its loop
+    // is INCA, LEAX and BRA at F000, F001 and F003.
+    for (const std::uint16_t a : {0xF000, 0xF001, 0xF003}) d.add_breakpoint({CpuId::Sub, a});
+    int hits = 0;
+    do {
+        ASSERT_EQ(d.go(std::nullopt).kind, Debugger::Stop::Kind::Breakpoint);
+        ASSERT_LT(++hits, 100);
+    } while (b->cursor.spent != 0);
+    const Point stopped(*b);
+    EXPECT_EQ(command_error(d, "back sound 100000"), "back: sound has not run 100000 steps within the 1 frames kept");
+    EXPECT_TRUE(Point(*b) == stopped);
+    d.clear_breakpoints();
     // The oldest kept frame start is dropped after kKeptFrames frames.
     d.go(Debugger::kKeptFrames + 2);
     const Point later(*b);
