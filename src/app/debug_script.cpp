@@ -2,6 +2,7 @@
 // blanks, addresses and bytes in hexadecimal, counts in decimal.
 #include "app/debug_script.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -91,6 +92,111 @@ std::string stop_line(const Debugger::Stop& stop, const Board& board) {
     }
 }
 
+// A search operand: hexadecimal, or decimal after `#` (a minus sign
+// allowed when the search is signed); it must fit the search's width.
+std::uint32_t search_value(const RamSearch& search, std::string_view word) {
+    if (!word.starts_with('#')) return hex_number(word, search.mask(), "value");
+    std::string_view digits = word.substr(1);
+    const bool negative = digits.starts_with('-');
+    if (negative) digits.remove_prefix(1);
+    const std::uint64_t v = count_number(digits, "value");
+    const std::int64_t lowest = search.is_signed() ? -std::int64_t(search.mask() / 2) - 1 : 0;
+    const std::int64_t highest = search.is_signed() ? std::int64_t(search.mask() / 2) : std::int64_t(search.mask());
+    if (v > std::uint64_t(highest) + 1 || (negative ? -std::int64_t(v) < lowest : std::int64_t(v) > highest))
+        fail("value '" + std::string(word) + "' does not fit a " + std::to_string(search.bits()) + "-bit " +
+             (search.is_signed() ? "signed" : "unsigned") + " value");
+    return std::uint32_t(negative ? -std::int64_t(v) : std::int64_t(v)) & search.mask();
+}
+
+std::string candidates_line(const RamSearch& search) {
+    const std::size_t n = search.candidates().size();
+    return std::to_string(n) + (n == 1 ? " candidate\n" : " candidates\n");
+}
+
+// Lines `search list` prints at most.
+constexpr std::size_t kListedCandidates = 256;
+
+void search_command(Debugger& dbg, const std::vector<std::string_view>& w, std::string& out) {
+    RamSearch& search = dbg.search;
+    if (w.size() < 2) fail("usage: search start|eq|ne|lt|gt|changed|unchanged|inc|dec|list|undo ...");
+    const std::string_view what = w[1];
+    if (what == "start") {
+        need(w, 5, 7, "search start CPU ADDR LEN [8|16] [signed|unsigned]");
+        const CpuId cpu = cpu_word(w[2]);
+        const std::uint32_t first = hex_number(w[3], 0xFFFF, "address");
+        const std::uint32_t length = hex_number(w[4], 0x10000, "length");
+        int bits = 8;
+        bool is_signed = false;
+        for (std::size_t i = 5; i < w.size(); ++i) {
+            if (w[i] == "8") bits = 8;
+            else if (w[i] == "16") bits = 16;
+            else if (w[i] == "signed") is_signed = true;
+            else if (w[i] == "unsigned") is_signed = false;
+            else fail("search start: '" + std::string(w[i]) + "' is not 8, 16, signed or unsigned");
+        }
+        if (length < std::uint32_t(bits / 8)) fail("search start: the range holds no " + std::to_string(bits) + "-bit value");
+        search.start(cpu, std::uint16_t(first), length, bits, is_signed,
+                     [&dbg, cpu](std::uint16_t a) { return dbg.peek(cpu, a); });
+        out += candidates_line(search);
+        return;
+    }
+    if (!search.started()) fail("search: no search started (search start CPU ADDR LEN)");
+    if (what == "list") {
+        need(w, 2, 2, "search list");
+        const auto& all = search.candidates();
+        for (std::size_t i = 0; i < all.size() && i < kListedCandidates; ++i) {
+            out += hex_text(all[i].address, 4) + ": " + hex_text(all[i].value, search.bits() / 4) + " (" +
+                   std::to_string(search.number(all[i].value)) + ")\n";
+        }
+        if (all.size() > kListedCandidates) out += "... " + std::to_string(all.size() - kListedCandidates) + " more\n";
+        out += candidates_line(search);
+        return;
+    }
+    if (what == "undo") {
+        need(w, 2, 2, "search undo");
+        if (!search.undo()) fail("search undo: nothing to undo");
+        out += candidates_line(search);
+        return;
+    }
+    using Test = RamSearch::Test;
+    struct Name {
+        const char* word;
+        Test test;
+        bool takes_operand;
+    };
+    constexpr Name kTests[] = {
+        {"eq", Test::Eq, true},       {"ne", Test::Ne, true},           {"lt", Test::Lt, true},
+        {"gt", Test::Gt, true},       {"changed", Test::Changed, false}, {"unchanged", Test::Unchanged, false},
+        {"inc", Test::Inc, true},     {"dec", Test::Dec, true},
+    };
+    for (const Name& n : kTests) {
+        if (what != n.word) continue;
+        if (w.size() > (n.takes_operand ? 3u : 2u)) fail(std::string("usage: search ") + n.word + (n.takes_operand ? " [VALUE]" : ""));
+        std::optional<std::uint32_t> operand;
+        if (w.size() > 2) operand = search_value(search, w[2]);
+        const CpuId cpu = search.cpu();
+        search.narrow(n.test, operand, [&dbg, cpu](std::uint16_t a) { return dbg.peek(cpu, a); });
+        out += candidates_line(search);
+        return;
+    }
+    fail("search: unknown step '" + std::string(what) + "'");
+}
+
+// `trace CPU... PATH` opens the file for writing (replacing it);
+// `trace off` closes it.
+void trace_command(Debugger& dbg, const std::vector<std::string_view>& w) {
+    if (w.size() == 2 && w[1] == "off") {
+        dbg.trace_off();
+        return;
+    }
+    if (w.size() < 3) fail("usage: trace CPU... PATH | trace off");
+    std::array<bool, 4> cpus{};
+    for (std::size_t i = 1; i + 1 < w.size(); ++i) cpus[std::size_t(cpu_word(w[i]))] = true;
+    const std::string_view path = w.back();
+    if (!dbg.trace_to(std::filesystem::path(std::u8string(path.begin(), path.end())), cpus))
+        fail("trace: cannot write '" + std::string(path) + "'");
+}
+
 void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view>& w, std::string& out,
                  ScriptResult& result) {
     const std::string_view cmd = w[0];
@@ -163,6 +269,25 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
         const std::uint64_t n = count_number(w[3], "line count");
         if (n > 65536) fail("dasm: at most 65536 lines");
         for (const std::string& line : dbg.disassembly(cpu, std::uint16_t(first), int(n))) out += line + "\n";
+    } else if (cmd == "back") {
+        need(w, 2, 3, "back CPU|frame [N]");
+        const std::uint64_t n = w.size() > 2 ? count_number(w[2], "count") : 1;
+        if (n == 0) fail("back: the count is 0");
+        const std::string why = w[1] == "frame" ? dbg.back_frames(n) : dbg.back(cpu_word(w[1]), n);
+        if (!why.empty()) fail("back: " + why);
+    } else if (cmd == "search") {
+        search_command(dbg, w, out);
+    } else if (cmd == "freeze") {
+        need(w, 4, 4, "freeze CPU ADDR BYTE");
+        dbg.freeze(cpu_word(w[1]), std::uint16_t(hex_number(w[2], 0xFFFF, "address")),
+                   std::uint8_t(hex_number(w[3], 0xFF, "byte")));
+    } else if (cmd == "unfreeze") {
+        need(w, 3, 3, "unfreeze CPU ADDR");
+        const CpuId cpu = cpu_word(w[1]);
+        if (!dbg.unfreeze(cpu, std::uint16_t(hex_number(w[2], 0xFFFF, "address"))))
+            fail("unfreeze: " + std::string(cpu_name(cpu)) + " " + std::string(w[2]) + " is not frozen");
+    } else if (cmd == "trace") {
+        trace_command(dbg, w);
     } else {
         fail("unknown command '" + std::string(cmd) + "'");
     }

@@ -29,6 +29,12 @@ bool is_random_output(std::uint32_t physical) {
     return physical >= 0x2F8000 && physical < 0x2FA000 && ((physical >> 4) & 7) == 4;
 }
 
+bool same_place(const FrameCursor& a, const FrameCursor& b) {
+    return a.in_frame == b.in_frame && a.remaining == b.remaining && a.sound_irq_done == b.sound_irq_done &&
+           a.stage == b.stage && a.slice == b.slice && a.active == b.active && a.done == b.done &&
+           a.budget == b.budget && a.spent == b.spent;
+}
+
 } // namespace
 
 const char* cpu_name(CpuId cpu) { return kCpuNames[std::size_t(cpu)]; }
@@ -43,9 +49,133 @@ Debugger::Debugger(Board& board) : switches(board.switches), board_(board) {
     frame_input = [this] { return board_.input; };
 }
 
-void Debugger::begin_frame() {
+void Debugger::prepare_frame(const InputState& input) {
+    for (const auto& [where, value] : frozen_) poke(where.first, where.second, value);
     board_.switches = switches;
-    board_.begin_stepped_frame(frame_input());
+    if (history_.size() >= kKeptFrames) history_.pop_front();
+    FrameStart start{board_.frame_counter, input, switches, {}};
+    board_.write_state(start.state);
+    history_.push_back(std::move(start));
+    std::erase_if(edits_, [this](const Edit& e) { return e.frame < history_.front().frame; });
+    frame_steps_ = 0;
+}
+
+void Debugger::begin_frame() {
+    const InputState input = frame_input();
+    prepare_frame(input);
+    board_.begin_stepped_frame(input);
+}
+
+bool Debugger::trace_to(const std::filesystem::path& path, std::array<bool, 4> cpus) {
+    trace_file_.reset();
+    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+    if (!*file) return false;
+    trace_file_ = std::move(file);
+    trace_cpus_ = cpus;
+    return true;
+}
+
+void Debugger::step_board(CpuId who) {
+    if (trace_file_ && trace_cpus_[std::size_t(who)] && !replaying_) trace_line(who);
+    board_.step_next();
+    ++frame_steps_;
+}
+
+void Debugger::trace_line(CpuId who) {
+    const std::uint64_t cycles = who == CpuId::Mcu ? board_.mcu.total_cycles : board_.cpu6809(who).total_cycles;
+    const std::string text = disassembly(who, board_.pc_of(who), 1)[0];
+    char line[200];
+    std::snprintf(line, sizeof line, "%llu %-40s %s\n", static_cast<unsigned long long>(cycles), text.c_str(),
+                  registers_line(who).c_str());
+    *trace_file_ << line;
+}
+
+std::optional<std::size_t> Debugger::current_start() const {
+    if (history_.empty()) return std::nullopt;
+    const std::uint64_t frame = history_.back().frame;
+    // A frame's counter goes up at its end.
+    const bool current = board_.cursor.in_frame ? board_.frame_counter == frame : board_.frame_counter == frame + 1;
+    if (!current) return std::nullopt;
+    return history_.size() - 1;
+}
+
+std::uint64_t Debugger::replay(std::size_t index, std::uint64_t steps, CpuId cpu,
+                               const std::function<void(std::uint64_t)>& seen) {
+    const FrameStart& start = history_[index];
+    board_.cursor = FrameCursor{};
+    board_.read_state(start.state);
+    board_.switches = start.switches;
+    board_.begin_stepped_frame(start.input);
+    frame_steps_ = 0;
+    replaying_ = true;
+    auto edit = edits_.begin();
+    for (;;) {
+        for (; edit != edits_.end(); ++edit) {
+            if (edit->frame > start.frame || (edit->frame == start.frame && edit->steps > frame_steps_)) break;
+            if (edit->frame == start.frame) poke(edit->cpu, edit->address, edit->value);
+        }
+        if (frame_steps_ >= steps) break;
+        CpuId who{};
+        if (!board_.next_step(who)) break;
+        step_board(who);
+        if (who == cpu && seen) seen(frame_steps_);
+    }
+    replaying_ = false;
+    return frame_steps_;
+}
+
+void Debugger::cut_history(std::size_t index, std::uint64_t steps) {
+    const std::uint64_t frame = history_[index].frame;
+    history_.resize(index + 1);
+    std::erase_if(edits_, [&](const Edit& e) { return e.frame > frame || (e.frame == frame && e.steps > steps); });
+}
+
+std::string Debugger::back(CpuId cpu, std::uint64_t n) {
+    const auto current = current_start();
+    if (!current) return "no start kept of the frame under way";
+    // Where the board stands: a number of steps into a kept frame, or past its end.
+    const std::uint64_t here = board_.cursor.in_frame ? frame_steps_ : ~std::uint64_t(0);
+    const FrameCursor was = board_.cursor;
+    std::size_t index = *current;
+    std::uint64_t limit = here;
+    std::uint64_t need = n;
+    for (;;) {
+        // The steps into the frame right after each step of `cpu`, up to where the board stood.
+        std::vector<std::uint64_t> after;
+        replay(index, limit, cpu, [&after](std::uint64_t s) { after.push_back(s); });
+        if (after.size() > need) {
+            const std::uint64_t target = after[after.size() - 1 - need];
+            replay(index, target, cpu, nullptr);
+            cut_history(index, target);
+            return {};
+        }
+        need -= after.size();
+        if (index == 0) {
+            replay(*current, here, cpu, nullptr);
+            // A run that stopped before a step has run the schedule's bookkeeping up to it.
+            CpuId who{};
+            if (board_.cursor.in_frame && !same_place(board_.cursor, was)) board_.next_step(who);
+            return std::string(cpu_name(cpu)) + " has not run " + std::to_string(n) + " steps within the " +
+                   std::to_string(history_.size()) + " frames kept";
+        }
+        --index;
+        limit = ~std::uint64_t(0);
+    }
+}
+
+std::string Debugger::back_frames(std::uint64_t n) {
+    const auto current = current_start();
+    if (!current) return "no start kept of the frame under way";
+    if (n == 0 || n > *current + 1) return "only " + std::to_string(*current + 1) + " frame starts kept";
+    const std::size_t index = *current + 1 - std::size_t(n);
+    const std::uint64_t frame = history_[index].frame;
+    board_.cursor = FrameCursor{};
+    board_.read_state(history_[index].state);
+    frame_steps_ = 0;
+    // The frame to come keeps its start again when it begins.
+    history_.resize(index);
+    std::erase_if(edits_, [frame](const Edit& e) { return e.frame >= frame; });
+    return {};
 }
 
 bool Debugger::watched(CpuId cpu) const {
@@ -90,7 +220,7 @@ void Debugger::watch_write(void* self, std::uint16_t address, std::uint8_t value
 
 bool Debugger::watched_step(CpuId cpu) {
     if (!watched(cpu)) {
-        board_.step_next();
+        step_board(cpu);
         return false;
     }
     ReadCallback* read = nullptr;
@@ -114,7 +244,7 @@ bool Debugger::watched_step(CpuId cpu) {
     pages->clear();
     *read = ReadCallback(&Debugger::watch_read, this);
     *write = WriteCallback(&Debugger::watch_write, this);
-    board_.step_next();
+    step_board(cpu);
     *read = saved_read_;
     *write = saved_write_;
     board_.refresh_pages();
@@ -126,12 +256,13 @@ Debugger::Stop Debugger::go(std::optional<std::uint64_t> frames) {
     bool first = true;
     for (;;) {
         if (frames && ended >= *frames) return Stop{};
-        if (breakpoints_.empty() && watchpoints_.empty()) {
+        if (breakpoints_.empty() && watchpoints_.empty() && !tracing()) {
             if (board_.cursor.in_frame) {
                 board_.finish_frame();
             } else {
-                board_.switches = switches;
-                board_.run_frame(frame_input());
+                const InputState input = frame_input();
+                prepare_frame(input);
+                board_.run_frame(input);
             }
             ++ended;
             continue;
@@ -157,7 +288,7 @@ bool Debugger::step(CpuId cpu, std::uint64_t n) {
             if (++idle_frames >= kIdleFrames) return false;
             continue;
         }
-        board_.step_next();
+        step_board(who);
         if (who == cpu) {
             ++done;
             idle_frames = 0;
@@ -249,6 +380,8 @@ std::uint8_t Debugger::peek(CpuId cpu, std::uint16_t address) const {
 }
 
 void Debugger::poke(CpuId cpu, std::uint16_t address, std::uint8_t value) {
+    if (board_.cursor.in_frame && !replaying_ && !history_.empty())
+        edits_.push_back({history_.back().frame, frame_steps_, cpu, address, value});
     switch (cpu) {
     case CpuId::Main: board_.banks.write(BankMapper::CpuId::Main, address, value); break;
     case CpuId::Sub: board_.banks.write(BankMapper::CpuId::Sub, address, value); break;

@@ -79,6 +79,43 @@ TEST(DebugScriptProgram, RunsTheScriptHeadlessAndStopsAtQuit) {
     EXPECT_EQ(dump[0].substr(9), "AA 55 " + dump[0].substr(15));
 }
 
+TEST(DebugScriptProgram, StepsBackSearchesFreezesAndTraces) {
+    TempFolder t;
+    const auto r = run_script(t, "go 40\n"
+                                 "step main 100\n"
+                                 "regs main\n"
+                                 "regs mcu\n"
+                                 "step main 6000\n"
+                                 "back main 6000\n"
+                                 "regs main\n"
+                                 "regs mcu\n"
+                                 "freeze main 0300 A5\n"
+                                 "search start main 0300 1\n"
+                                 "go 2\n"                 // the frame under way, then a new one
+                                 "back frame\n"           // the new one's start: written, not yet run
+                                 "search eq A5\n"
+                                 "trace sound trace.txt\n"
+                                 "step sound 3\n"
+                                 "trace off\n");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto main_lines = lines_starting(r.out, "main pc=");
+    ASSERT_EQ(main_lines.size(), 2u) << r.out;
+    EXPECT_EQ(main_lines[0], main_lines[1]);
+    const auto mcu_lines = lines_starting(r.out, "mcu pc=");
+    ASSERT_EQ(mcu_lines.size(), 2u) << r.out;
+    EXPECT_EQ(mcu_lines[0], mcu_lines[1]);
+    EXPECT_EQ(lines_starting(r.out, "1 candidate").size(), 2u) << r.out;
+    std::ifstream trace(t / "trace.txt");
+    int lines = 0;
+    for (std::string line; std::getline(trace, line); ++lines)
+        EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+ [0-9A-F]{4}: .* sound pc=[0-9A-F]{4} .* cycles=[0-9]+"))) << line;
+    EXPECT_EQ(lines, 3);
+
+    const auto failed = run_script(t, "step main 5\nback main 6\n");
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_EQ(failed.err, "s.txt:2: back: main has not run 6 steps within the 1 frames kept\n");
+}
+
 TEST(DebugScriptProgram, ACommandItCannotRunEndsTheRunWithOneLine) {
     TempFolder t;
     const auto r = run_script(t, "regs main\nfly away\nregs main\n");
