@@ -206,6 +206,29 @@ TEST_F(Pacing, TheFrameDelayDoesNothingWherePresentsDoNotWait) {
     EXPECT_NEAR(100.0, presenter->last_stats.speed_percent, 0.5);
 }
 
+// The player's hands: the right direction held for eight polls, released
+// for eight.
+class EveryEightPolls final : public IInputBackend {
+public:
+    int polls = 0;
+    void poll(InputState& in) override {
+        in = InputState{};
+        if (polls++ / 8 % 2 == 1) {
+            in.press(InputState::kPlayer, InputState::kRight);
+        }
+    }
+};
+
+// With run-ahead 2 the frames ahead run again only when the input changes:
+// every eighth frame here, two frames each time.
+TEST_F(Pacing, TheOverlayCountsRunAheadReruns) {
+    auto m = machine();
+    m->options.run_ahead = 2;
+    m->input_backend = std::make_unique<EveryEightPolls>();
+    m->run(300);
+    EXPECT_NEAR(2.0 / 8.0 * 48000.0 / 792.0, presenter->last_stats.reruns_per_second, 1.0);
+}
+
 // The corner says so while fast-forwarding and while rewinding, and the
 // mark goes when they end; the statistics key turns the overlay off.
 TEST_F(Pacing, FastForwardAndRewindShowAMarkAndTheStatisticsKeyToggles) {
