@@ -49,6 +49,10 @@ wineserver -k 2>/dev/null || true
 wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's own services start with the first program and live as long as the
+# server; started here, they hold none of the suites' output pipes open
+# (ctest waits for a suite's pipes to close).
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$JOBS" --timeout 900
 suites=$(date +%s)
