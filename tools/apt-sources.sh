@@ -4,7 +4,7 @@
 # same place. Reads only the machine's apt sources; the folder is /etc/apt,
 # or MW_APT_ETC when set (the tests point it at a folder of their own).
 #
-#   archive_uri   prints the address (e.g. "http://127.0.0.1:3142/debian");
+#   archive_uri   prints the address (the URI of its archive line);
 #                 when no source names a Debian archive, says so on stderr,
 #                 naming the files it read, and returns 1.
 #

@@ -14,6 +14,14 @@ failures=0
 cases=0
 
 KEY=/usr/share/keyrings/debian-archive-keyring.gpg
+# Made-up archives on loopback ports (nothing is fetched); the path's last
+# part is what marks an unsigned line as the distribution's archive.
+dist=debian
+M1="http://127.0.0.1:8001/$dist"
+M2="http://127.0.0.1:8002/$dist"
+M3="http://127.0.0.1:8003/$dist"
+M4="http://127.0.0.1:8004/$dist"
+M6="http://127.0.0.1:8006/$dist"
 
 # put CASE FILE TEXT: FILE relative to the case's apt folder
 put() {
@@ -51,47 +59,47 @@ expect() {
 
 # Debian 12's own layout: the archive, then the security archive.
 put deb822 sources.list.d/debian.sources "Types: deb
-URIs: http://127.0.0.1:8001/debian
+URIs: ${M1}
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: $KEY
 
 Types: deb
-URIs: http://127.0.0.1:8001/debian-security
+URIs: ${M1}-security
 Suites: bookworm-security
 Components: main
 Signed-By: $KEY"
-expect deb822 http://127.0.0.1:8001/debian
+expect deb822 ${M1}
 
 # The security stanza first is passed over.
 put security-first sources.list.d/debian.sources "Types: deb
-URIs: http://127.0.0.1:8002/debian-security
+URIs: ${M2}-security
 Suites: bookworm-security
 Components: main
 Signed-By: $KEY
 
 Types: deb
-URIs: http://127.0.0.1:8001/debian
+URIs: ${M1}
 Suites: bookworm
 Components: main
 Signed-By: $KEY"
-expect security-first http://127.0.0.1:8001/debian
+expect security-first ${M1}
 
 # Older one-line style, with options, comments and a disabled line first.
 put one-line sources.list "# the archive
-# deb http://127.0.0.1:8003/debian bullseye main
-deb [arch=amd64 signed-by=$KEY] http://127.0.0.1:8001/debian bookworm main contrib # nearest
-deb http://127.0.0.1:8002/debian-security bookworm-security main"
-expect one-line http://127.0.0.1:8001/debian
+# deb ${M3} bullseye main
+deb [arch=amd64 signed-by=$KEY] ${M1} bookworm main contrib # nearest
+deb ${M2}-security bookworm-security main"
+expect one-line ${M1}
 
 # Old security suites ("/updates") and deb-src lines.
-put old-security sources.list "deb http://127.0.0.1:8002/debian-security buster/updates main
-deb-src http://127.0.0.1:8001/debian buster main"
-expect old-security http://127.0.0.1:8001/debian
+put old-security sources.list "deb ${M2}-security buster/updates main
+deb-src ${M1} buster main"
+expect old-security ${M1}
 
 # Options with spaces inside the brackets.
-put spaced-options sources.list "deb [ arch=amd64 signed-by=$KEY ] http://127.0.0.1:8001/debian bookworm main"
-expect spaced-options http://127.0.0.1:8001/debian
+put spaced-options sources.list "deb [ arch=amd64 signed-by=$KEY ] ${M1} bookworm main"
+expect spaced-options ${M1}
 
 # A third-party source read first (its file sorts first) is not an archive.
 put third-party sources.list.d/a-node.sources "Types: deb
@@ -101,10 +109,10 @@ Components: main
 Signed-By: /usr/share/keyrings/nodesource.gpg"
 put third-party sources.list.d/b-sdk.list "deb https://127.0.0.1:8005/apt cloud-sdk-bookworm main"
 put third-party sources.list.d/debian.sources "Types: deb
-URIs: http://127.0.0.1:8001/debian
+URIs: ${M1}
 Suites: bookworm
 Components: main"
-expect third-party http://127.0.0.1:8001/debian
+expect third-party ${M1}
 
 # A caching proxy under another path, known by the archive's key.
 put proxy sources.list.d/debian.sources "Types: deb
@@ -116,14 +124,14 @@ expect proxy http://127.0.0.1:3142/deb-mirror/
 
 # "Enabled: no", lower-case field names and an embedded key block.
 put fields sources.list.d/debian.sources "Types: deb
-URIs: http://127.0.0.1:8006/debian
+URIs: ${M6}
 Suites: bookworm
 Components: main
 Enabled: no
 
 # the nearest copy
 types: deb deb-src
-uris: http://127.0.0.1:8006/debian http://127.0.0.1:8006/debian
+uris: ${M6} ${M6}
 suites: bookworm
 components: main
 signed-by:
@@ -131,30 +139,30 @@ signed-by:
  .
  mQINBGPL0BUBEADmW5NdOOHwPIJlgPu6JDcKw/NZJPR8lsD9K7pHsgUbH6zHwUkn
  -----END PGP PUBLIC KEY BLOCK-----"
-expect fields http://127.0.0.1:8006/debian
+expect fields ${M6}
 
 # sources.list is read before the parts; the parts by file name.
-put order sources.list "deb http://127.0.0.1:8004/debian bookworm main"
+put order sources.list "deb ${M4} bookworm main"
 put order sources.list.d/a.sources "Types: deb
-URIs: http://127.0.0.1:8006/debian
+URIs: ${M6}
 Suites: bookworm"
-expect order http://127.0.0.1:8004/debian
+expect order ${M4}
 put order-parts sources.list.d/b.sources "Types: deb
-URIs: http://127.0.0.1:8006/debian
+URIs: ${M6}
 Suites: bookworm"
-put order-parts sources.list.d/a.list "deb http://127.0.0.1:8006/debian bookworm main"
-expect order-parts http://127.0.0.1:8006/debian
+put order-parts sources.list.d/a.list "deb ${M6} bookworm main"
+expect order-parts ${M6}
 
 # Files apt does not read are not read here either.
 put disabled-file sources.list.d/debian.sources.disabled "Types: deb
-URIs: http://127.0.0.1:8001/debian
+URIs: ${M1}
 Suites: bookworm"
-put disabled-file sources.list.d/old.list.save "deb http://127.0.0.1:8001/debian bookworm main"
+put disabled-file sources.list.d/old.list.save "deb ${M1} bookworm main"
 expect disabled-file FAIL
 
 # Only the security archive, or only third-party sources: no archive.
 put only-security sources.list.d/debian.sources "Types: deb
-URIs: http://127.0.0.1:8002/debian-security
+URIs: ${M2}-security
 Suites: bookworm-security
 Signed-By: $KEY"
 put only-security sources.list "deb cdrom:[Debian 12]/ bookworm main"
