@@ -81,14 +81,104 @@ std::string hex_text(unsigned v, int digits) {
     return s;
 }
 
-std::string stop_line(const Debugger::Stop& stop, const Board& board) {
-    using Kind = Debugger::Stop::Kind;
-    switch (stop.kind) {
-    case Kind::Breakpoint: return std::string("break ") + cpu_name(stop.cpu) + " " + hex_text(stop.pc, 4) + "\n";
-    case Kind::Watchpoint:
-        return std::string("watch ") + cpu_name(stop.cpu) + (stop.write ? " write " : " read ") +
-               hex_text(stop.address, 4) + "=" + hex_text(stop.value, 2) + " pc=" + hex_text(stop.pc, 4) + "\n";
-    default: return "frame " + std::to_string(board.frame_counter) + "\n";
+std::string stop_line(const Debugger::Stop& stop, const Debugger& dbg) { return dbg.stop_line(stop) + "\n"; }
+
+// The end of a bp or wp line from `from` on: `[if COND] [log]`.
+void point_tail(const std::vector<std::string_view>& w, std::size_t from, CpuId cpu, bool access, bool physical,
+                const char* usage, Condition& condition, bool& log_only) {
+    std::size_t end = w.size();
+    log_only = end > from && w[end - 1] == "log";
+    if (log_only) --end;
+    if (end == from) return;
+    if (w[from] != "if" || end == from + 1) fail(std::string("usage: ") + usage);
+    std::string text;
+    for (std::size_t i = from + 1; i < end; ++i) text += std::string(w[i]) + " ";
+    const std::string why = parse_condition(text, cpu, access, physical, condition);
+    if (!why.empty()) fail(std::string(w[0]) + ": " + why);
+}
+
+void bp_command(Debugger& dbg, const std::vector<std::string_view>& w) {
+    constexpr const char* kUsage = "bp CPU|phys ADDR [if COND] [log]";
+    need(w, 3, 64, kUsage);
+    Debugger::Breakpoint b{CpuId::Main, 0};
+    b.physical = w[1] == "phys";
+    if (!b.physical) b.cpu = cpu_word(w[1]);
+    b.address = hex_number(w[2], b.physical ? 0x7FFFFF : 0xFFFF, "address");
+    point_tail(w, 3, b.cpu, false, b.physical, kUsage, b.condition, b.log_only);
+    dbg.add_breakpoint(std::move(b));
+}
+
+void wp_command(Debugger& dbg, const std::vector<std::string_view>& w) {
+    constexpr const char* kUsage = "wp CPU|phys r|w|rw ADDR [LEN] [if COND] [log]";
+    need(w, 4, 64, kUsage);
+    Debugger::Watchpoint p{CpuId::Main, false, false, 0, 1};
+    p.physical = w[1] == "phys";
+    if (!p.physical) p.cpu = cpu_word(w[1]);
+    if (w[2] != "r" && w[2] != "w" && w[2] != "rw") fail("wp: '" + std::string(w[2]) + "' is not r, w or rw");
+    p.on_read = w[2] != "w";
+    p.on_write = w[2] != "r";
+    const std::uint32_t space = p.physical ? 0x800000 : 0x10000;
+    p.first = hex_number(w[3], space - 1, "address");
+    std::size_t next = 4;
+    if (w.size() > 4 && w[4] != "if" && w[4] != "log") {
+        p.length = hex_number(w[4], space, "length");
+        next = 5;
+    }
+    if (p.length == 0) fail("wp: the length is 0");
+    if (p.physical && p.first + p.length > space) fail("wp: the range runs past the physical space (7FFFFF)");
+    point_tail(w, next, p.cpu, true, p.physical, kUsage, p.condition, p.log_only);
+    dbg.add_watchpoint(std::move(p));
+}
+
+// `bi CPU [KIND...] [log]`: any kind when none is named.
+void bi_command(Debugger& dbg, const std::vector<std::string_view>& w) {
+    need(w, 2, 8, "bi CPU [irq|firq|nmi|any] [log]  (mcu: irq|ocf|tof|any)");
+    Debugger::InterruptBreak b{cpu_word(w[1]), 0};
+    std::size_t end = w.size();
+    b.log_only = end > 2 && w[end - 1] == "log";
+    if (b.log_only) --end;
+    for (std::size_t i = 2; i < end; ++i) {
+        if (w[i] == "any") {
+            b.kinds |= all_interrupts(b.cpu);
+        } else if (const auto kind = interrupt_from_name(b.cpu, w[i])) {
+            b.kinds |= std::uint8_t(1 << int(*kind));
+        } else {
+            fail("bi: '" + std::string(w[i]) + "' is not an interrupt of " + cpu_name(b.cpu) +
+                 (b.cpu == CpuId::Mcu ? " (irq, ocf, tof or any)" : " (irq, firq, nmi or any)"));
+        }
+    }
+    if (b.kinds == 0) b.kinds = all_interrupts(b.cpu);
+    dbg.add_interrupt_break(b);
+}
+
+// Values `search watch` adds to the watch list at most.
+constexpr std::size_t kSearchWatches = 64;
+
+void watch_command(Debugger& dbg, const std::vector<std::string_view>& w, std::string& out) {
+    constexpr const char* kUsage = "watch CPU ADDR [8|16] | watch list | watch del N | watch clear";
+    if (w.size() < 2) fail(std::string("usage: ") + kUsage);
+    if (w[1] == "list") {
+        need(w, 2, 2, kUsage);
+        for (const std::string& line : dbg.watch_lines()) out += line + "\n";
+    } else if (w[1] == "del") {
+        need(w, 3, 3, kUsage);
+        const std::uint64_t n = count_number(w[2], "number");
+        if (n == 0 || n > dbg.watches.size())
+            fail("watch del: no watch " + std::string(w[2]) + " (" + std::to_string(dbg.watches.size()) + " in the list)");
+        dbg.watches.erase(dbg.watches.begin() + std::ptrdiff_t(n - 1));
+    } else if (w[1] == "clear") {
+        need(w, 2, 2, kUsage);
+        dbg.watches.clear();
+    } else {
+        need(w, 3, 4, kUsage);
+        const CpuId cpu = cpu_word(w[1]);
+        const auto address = std::uint16_t(hex_number(w[2], 0xFFFF, "address"));
+        int bits = 8;
+        if (w.size() > 3) {
+            if (w[3] == "16") bits = 16;
+            else if (w[3] != "8") fail("watch: '" + std::string(w[3]) + "' is not 8 or 16");
+        }
+        dbg.watches.push_back({cpu, address, bits});
     }
 }
 
@@ -152,6 +242,15 @@ void search_command(Debugger& dbg, const std::vector<std::string_view>& w, std::
         out += candidates_line(search);
         return;
     }
+    if (what == "watch") {
+        need(w, 2, 2, "search watch");
+        const auto& all = search.candidates();
+        std::size_t added = 0;
+        for (; added < all.size() && added < kSearchWatches; ++added)
+            dbg.watches.push_back({search.cpu(), all[added].address, search.bits()});
+        out += std::to_string(added) + (added == 1 ? " watch added\n" : " watches added\n");
+        return;
+    }
     if (what == "undo") {
         need(w, 2, 2, "search undo");
         if (!search.undo()) fail("search undo: nothing to undo");
@@ -204,19 +303,45 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
         need(w, 1, 1, "quit");
         result.quit = true;
     } else if (cmd == "bp") {
-        need(w, 3, 3, "bp CPU ADDR");
-        dbg.add_breakpoint({cpu_word(w[1]), std::uint16_t(hex_number(w[2], 0xFFFF, "address"))});
+        bp_command(dbg, w);
     } else if (cmd == "bc") {
         need(w, 1, 1, "bc");
         dbg.clear_breakpoints();
+        dbg.clear_interrupt_breaks();
     } else if (cmd == "wp") {
-        need(w, 4, 5, "wp CPU r|w|rw ADDR [LEN]");
+        wp_command(dbg, w);
+    } else if (cmd == "bi") {
+        bi_command(dbg, w);
+    } else if (cmd == "bl") {
+        need(w, 1, 1, "bl");
+        for (const std::string& line : dbg.point_lines()) out += line + "\n";
+    } else if (cmd == "bd") {
+        need(w, 2, 2, "bd N");
+        const std::uint64_t n = count_number(w[1], "number");
+        if (n > 1000000 || !dbg.remove_point(int(n))) fail("bd: no breakpoint or watchpoint " + std::string(w[1]));
+    } else if (cmd == "run") {
+        need(w, 3, 4, "run CPU ADDR [FRAMES]");
         const CpuId cpu = cpu_word(w[1]);
-        if (w[2] != "r" && w[2] != "w" && w[2] != "rw") fail("wp: '" + std::string(w[2]) + "' is not r, w or rw");
-        const std::uint32_t first = hex_number(w[3], 0xFFFF, "address");
-        const std::uint32_t length = w.size() > 4 ? hex_number(w[4], 0x10000, "length") : 1;
-        if (length == 0) fail("wp: the length is 0");
-        dbg.add_watchpoint({cpu, w[2] != "w", w[2] != "r", std::uint16_t(first), length});
+        const auto address = std::uint16_t(hex_number(w[2], 0xFFFF, "address"));
+        const std::uint64_t frames = w.size() > 3 ? count_number(w[3], "frame count") : kReturnFrames;
+        const auto stop = dbg.run_to(cpu, address, frames);
+        if (!stop) {
+            fail("run: " + std::string(cpu_name(cpu)) + " has not reached " + hex_text(address, 4) + " within " +
+                 std::to_string(frames) + " frames");
+        }
+        if (stop->kind != Debugger::Stop::Kind::Steps) out += stop_line(*stop, dbg);
+    } else if (cmd == "reg") {
+        need(w, 4, 4, "reg CPU NAME VALUE");
+        const CpuId cpu = cpu_word(w[1]);
+        const std::string why = dbg.set_register(cpu, w[2], hex_number(w[3], 0xFFFF, "value"));
+        if (!why.empty()) fail("reg: " + why);
+    } else if (cmd == "stack") {
+        need(w, 2, 2, "stack CPU");
+        const std::vector<std::string> lines = dbg.call_stack(cpu_word(w[1]));
+        for (const std::string& line : lines) out += line + "\n";
+        if (lines.empty()) out += "no calls found on the stack\n";
+    } else if (cmd == "watch") {
+        watch_command(dbg, w, out);
     } else if (cmd == "wc") {
         need(w, 1, 1, "wc");
         dbg.clear_watchpoints();
@@ -224,9 +349,9 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
         need(w, 1, 2, "go [FRAMES]");
         std::optional<std::uint64_t> frames;
         if (w.size() > 1) frames = count_number(w[1], "frame count");
-        if (!frames && dbg.breakpoints().empty() && dbg.watchpoints().empty())
+        if (!frames && !dbg.has_stopping_point())
             fail("go without FRAMES needs a breakpoint or a watchpoint to stop it");
-        out += stop_line(dbg.go(frames), board);
+        out += stop_line(dbg.go(frames), dbg);
     } else if (cmd == "step") {
         need(w, 2, 3, "step CPU [N]");
         const CpuId cpu = cpu_word(w[1]);
@@ -240,7 +365,7 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
             fail(std::string(cmd) + ": " + cpu_name(cpu) + " has not come back within " + std::to_string(kReturnFrames) +
                  " frames");
         }
-        if (stop->kind != Debugger::Stop::Kind::Steps) out += stop_line(*stop, board);
+        if (stop->kind != Debugger::Stop::Kind::Steps) out += stop_line(*stop, dbg);
     } else if (cmd == "regs") {
         need(w, 2, 2, "regs CPU");
         out += dbg.registers_line(cpu_word(w[1])) + "\n";
@@ -261,7 +386,10 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
         const std::uint32_t first = hex_number(w[2], 0xFFFF, "address");
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 3; i < w.size(); ++i) bytes.push_back(std::uint8_t(hex_number(w[i], 0xFF, "byte")));
-        for (std::size_t i = 0; i < bytes.size(); ++i) dbg.poke(cpu, std::uint16_t(first + i), bytes[i]);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::string why = dbg.poke(cpu, std::uint16_t(first + i), bytes[i]);
+            if (!why.empty()) fail("poke: " + why);
+        }
     } else if (cmd == "dasm") {
         need(w, 4, 4, "dasm CPU ADDR N");
         const CpuId cpu = cpu_word(w[1]);
@@ -270,7 +398,13 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
         if (n > 65536) fail("dasm: at most 65536 lines");
         for (const std::string& line : dbg.disassembly(cpu, std::uint16_t(first), int(n))) out += line + "\n";
     } else if (cmd == "back") {
-        need(w, 2, 3, "back CPU|frame [N]");
+        need(w, 2, 3, "back CPU|frame|bp [N]");
+        if (w[1] == "bp") {
+            need(w, 2, 2, "back bp");
+            const std::string why = dbg.back_to_hit();
+            if (!why.empty()) fail("back bp: " + why);
+            return;
+        }
         const std::uint64_t n = w.size() > 2 ? count_number(w[2], "count") : 1;
         if (n == 0) fail("back: the count is 0");
         const std::string why = w[1] == "frame" ? dbg.back_frames(n) : dbg.back(cpu_word(w[1]), n);
@@ -279,8 +413,9 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
         search_command(dbg, w, out);
     } else if (cmd == "freeze") {
         need(w, 4, 4, "freeze CPU ADDR BYTE");
-        dbg.freeze(cpu_word(w[1]), std::uint16_t(hex_number(w[2], 0xFFFF, "address")),
-                   std::uint8_t(hex_number(w[3], 0xFF, "byte")));
+        const std::string why = dbg.freeze(cpu_word(w[1]), std::uint16_t(hex_number(w[2], 0xFFFF, "address")),
+                                           std::uint8_t(hex_number(w[3], 0xFF, "byte")));
+        if (!why.empty()) fail("freeze: " + why);
     } else if (cmd == "unfreeze") {
         need(w, 3, 3, "unfreeze CPU ADDR");
         const CpuId cpu = cpu_word(w[1]);
@@ -299,12 +434,16 @@ ScriptResult run_debug_command(Debugger& debugger, std::string_view line, std::s
     ScriptResult result;
     const std::vector<std::string_view> w = words(line);
     if (w.empty() || w[0].starts_with('#') || w[0].starts_with(';')) return result;
+    const std::size_t before = out.size();
     try {
         run_command(debugger, debugger.board(), w, out, result);
     } catch (const CommandError& e) {
         result.ok = false;
         result.error = e.message;
     }
+    // Log-only points hit on the way come before what the command printed.
+    out.insert(before, debugger.log);
+    debugger.log.clear();
     return result;
 }
 

@@ -266,7 +266,7 @@ TEST(Debugger, CommandsItCannotRunSayWhy) {
     };
     const Case cases[] = {
         {"fly", "unknown command 'fly'"},
-        {"bp main", "usage: bp CPU ADDR"},
+        {"bp main", "usage: bp CPU|phys ADDR [if COND] [log]"},
         {"bp cpu0 100", "unknown processor 'cpu0' (main, sub, sound or mcu)"},
         {"bp main 10000", "address '10000' is too large"},
         {"wp main x 100", "wp: 'x' is not r, w or rw"},
