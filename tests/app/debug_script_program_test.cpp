@@ -116,6 +116,57 @@ TEST(DebugScriptProgram, StepsBackSearchesFreezesAndTraces) {
     EXPECT_EQ(failed.err, "s.txt:2: back: main has not run 6 steps within the 1 frames kept\n");
 }
 
+TEST(DebugScriptProgram, PointsListsBackToAStopEditsAndWatches) {
+    TempFolder t;
+    const auto first = run_script(t, "go 5\nregs main\n");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const auto regs = lines_starting(first.out, "main pc=");
+    ASSERT_EQ(regs.size(), 1u) << first.out;
+    const std::string pc = regs[0].substr(8, 4);
+
+    const auto r = run_script(t, "go 5\n"
+                                 "bp main " + pc + " log\n"
+                                 "bi sub irq\n"
+                                 "bl\n"
+                                 "go 20\n"
+                                 "regs sub\n"
+                                 "go 20\n"
+                                 "back bp\n"
+                                 "regs sub\n"
+                                 "stack main\n"
+                                 "reg main a 5A\n"
+                                 "regs main\n"
+                                 "watch main 0300\n"
+                                 "poke main 0300 AB\n"
+                                 "watch list\n"
+                                 "bd 1\n"
+                                 "bl\n"
+                                 "run main " + pc + "\n"
+                                 "regs main\n"
+                                 "quit\n");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(lines_starting(r.out, "1: bp "), std::vector<std::string>{"1: bp main " + pc + " log"});
+    EXPECT_EQ(lines_starting(r.out, "2: "), (std::vector<std::string>{"2: bi sub irq", "2: bi sub irq"}));
+    // Both runs stop at the sub CPU's IRQ; stepping back to the first stop
+    // gives its registers again, cycles and all.
+    const auto stops = lines_starting(r.out, "interrupt sub irq pc=");
+    EXPECT_EQ(stops.size(), 2u) << r.out;
+    const auto sub = lines_starting(r.out, "sub pc=");
+    ASSERT_EQ(sub.size(), 2u) << r.out;
+    EXPECT_EQ(sub[0], sub[1]);
+    // The main CPU passes the logged line on the way, and the run goes on.
+    const auto logged = lines_starting(r.out, "log ");
+    EXPECT_FALSE(logged.empty()) << r.out;
+    for (const std::string& line : logged) EXPECT_EQ(line, "log break main " + pc);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n[0-9A-F]{4}: [0-9A-F]{4} from [0-9A-F]{4} (jsr|bsr|lbsr) ")))
+        << r.out;
+    const auto main_lines = lines_starting(r.out, "main pc=");
+    ASSERT_EQ(main_lines.size(), 2u) << r.out;
+    EXPECT_EQ(main_lines[0].substr(13, 5), "a=5A ");
+    EXPECT_EQ(main_lines[1].substr(0, 12), "main pc=" + pc);
+    EXPECT_EQ(lines_starting(r.out, "1: main 0300 = "), std::vector<std::string>{"1: main 0300 = AB (171)"});
+}
+
 TEST(DebugScriptProgram, ACommandItCannotRunEndsTheRunWithOneLine) {
     TempFolder t;
     const auto r = run_script(t, "regs main\nfly away\nregs main\n");
