@@ -7,7 +7,8 @@
 // cleared and its bus callbacks wrapped, so that every access it makes is
 // seen; the pages are put back from the bank registers afterwards. The
 // MCU's on-chip registers, RAM and ROM ($0000-$00FF, $F000-$FFFF) are not on
-// its bus and cannot be watched.
+// its bus: its accesses there are worked out from the instruction before it
+// runs (app/mcu_on_chip.h), so that its own step needs nothing for them.
 //
 // An interrupt a step takes is told from the processor's state before the
 // step, by the same rule its core decides by; a 6809's CWAI, which takes one
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstdio>
 
+#include "app/mcu_on_chip.h"
 #include "cpu/disasm.h"
 
 namespace mw {
@@ -450,6 +452,17 @@ std::optional<Debugger::Stop> Debugger::checked_step(CpuId cpu) {
         }
         watched_ = cpu;
         const std::uint16_t pc = board_.pc_of(cpu);
+        // The MCU's on-chip accesses, worked out before the step.
+        std::vector<OnChipAccess> on_chip;
+        if (cpu == CpuId::Mcu) {
+            std::optional<std::uint16_t> vector;
+            if (const auto due = interrupt_due(cpu)) {
+                vector = *due == Interrupt::Ocf   ? Cpu63701::kVectorOcf
+                         : *due == Interrupt::Tof ? Cpu63701::kVectorTof
+                                                  : Cpu63701::kVectorIrq;
+            }
+            on_chip = mcu_on_chip_accesses(board_.mcu, vector, [this](std::uint16_t a) { return peek(CpuId::Mcu, a); });
+        }
         saved_read_ = *read;
         saved_write_ = *write;
         pages->clear();
@@ -459,6 +472,19 @@ std::optional<Debugger::Stop> Debugger::checked_step(CpuId cpu) {
         *read = saved_read_;
         *write = saved_write_;
         board_.refresh_pages();
+        if (!on_chip.empty()) {
+            // Fetches come before the bus accesses, the data accesses after them.
+            std::vector<Access> bus;
+            bus.swap(accesses_);
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) accesses_.insert(accesses_.end(), bus.begin(), bus.end());
+                for (OnChipAccess& a : on_chip) {
+                    if (a.fetch != (pass == 0)) continue;
+                    if (a.write) a.value = peek(CpuId::Mcu, a.address);
+                    note_access(a.address, a.value, a.write);
+                }
+            }
+        }
         std::optional<Stop> stop;
         for (const Access& a : accesses_) {
             const Watchpoint& w = watchpoints_[a.point];
