@@ -211,6 +211,36 @@ TEST(DebuggerConditions, ComparisonsAndTheirJoins) {
     }
 }
 
+// The MCU after three steps: pc=F007 a=05 b=86 x=1234 sp=00FF, cc D8 as
+// `regs` shows it (bits 6-7 read as 1, N set by LDAB #$86).
+TEST(DebuggerConditions, TheMcusRegisters) {
+    test::BoardPrograms p;
+    p.main = test::kReleasingMain;
+    p.mcu = "  org $F000\nmstart: ldx #$1234\n  ldaa #$05\n  ldab #$86\nloop: bra loop\n  org $FFFE\n  fdb mstart\n";
+    auto b = test::make_board(p);
+    Debugger d(*b);
+    ASSERT_TRUE(d.step(CpuId::Mcu, 3));
+    const std::pair<const char*, bool> cases[] = {
+        {"sp == 00FF", true}, {"cc == D8", true},  {"cc == 18", false}, {"d == 0586", true},
+        {"b > 80", true},     {"x == 1234 && a == 05", true}, {"pc != F007", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        Condition cond;
+        ASSERT_EQ(parse_condition(text, CpuId::Mcu, false, false, cond), "") << text;
+        EXPECT_EQ(cond.holds([&](DebugName n) { return d.register_value(CpuId::Mcu, n); }), expected) << text;
+    }
+    // As a breakpoint's: the loop's BRA with B negative stops; with it positive it never does.
+    std::string out;
+    ASSERT_TRUE(run_debug_command(d, "bp mcu F007 if b >= 80 && sp == FF", out).ok);
+    ASSERT_TRUE(run_debug_command(d, "go 3", out).ok);
+    EXPECT_EQ(out, "break mcu F007\n");
+    out.clear();
+    ASSERT_TRUE(run_debug_command(d, "bc", out).ok);
+    ASSERT_TRUE(run_debug_command(d, "bp mcu F007 if b < 80", out).ok);
+    ASSERT_TRUE(run_debug_command(d, "go 3", out).ok);
+    EXPECT_EQ(out.substr(0, 6), "frame ");
+}
+
 TEST(DebuggerConditions, BadConditionsSayWhy) {
     struct Case {
         const char* line;
