@@ -718,7 +718,14 @@ int Session::run(int frame_limit) {
                 save_failure_reported = true;
             }
         }
+        const bool debugging = presenter->debug_window_open();
+        if (debugging != debug_open_) {
+            debugging ? debug_opened() : debug_closed();
+        }
         if (presenter->take_restart_request()) {
+            if (debug) {
+                debug->finish_frame();
+            }
             reset(true);
         }
         const bool menu = presenter->menu_open();
@@ -756,8 +763,9 @@ int Session::run(int frame_limit) {
             // sleeps in between whatever vsync does.
             frame_stats.gap();
             frame_delay.reset();
+            const bool moved = debugging && debug_pass();
             const std::int64_t now = clock.now_ns();
-            if (!was_idle || presenter->wants_redraw()) {
+            if (!was_idle || moved || presenter->wants_redraw()) {
                 present_shown();
             }
             idle_deadline = was_idle ? std::max(idle_deadline + kFramePeriodNs, now) : now + kFramePeriodNs;
@@ -841,6 +849,9 @@ int Session::run(int frame_limit) {
         }
     }
 
+    if (debug_open_) {
+        debug_closed();
+    }
     stop_movie_recording();
     stop_video_recording(true);
     if (config.probe) {

@@ -816,6 +816,12 @@ void SdlPresent::gamepad_navigation() {
     prev_nav = nav;
 }
 
+void SdlPresent::set_debug_panels(IDebugPanels* panels) {
+    if (debug) {
+        debug->set_panels(panels);
+    }
+}
+
 bool SdlPresent::menu_open() { return debug_open || (menu_ready && menu->is_open()); }
 
 bool SdlPresent::take_restart_request() {
