@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/debug_view.h"
 
@@ -29,6 +30,7 @@ constexpr int kDisassemblyAfter = 24;
 constexpr int kMapSlot = 0;
 constexpr int kPaletteSlot = 6;
 constexpr int kSpriteSlot = 7;
+constexpr int kScreenSlot = 8;
 
 const ImVec4 kPcColour(1.0f, 0.85f, 0.2f, 1.0f);
 const ImVec4 kBreakColour(1.0f, 0.35f, 0.35f, 1.0f);
@@ -107,6 +109,8 @@ private:
 
     void line(const std::string& text) { session_.queue_line(text); }
     void toolbar();
+    // The board's picture, the four processors' registers and the watch list.
+    void overview(IDebugTextures& textures, float width);
     void processor(CpuId cpu);
     void registers(CpuId cpu);
     void disassembly(CpuId cpu);
@@ -135,6 +139,12 @@ void DebugPanels::draw(IDebugTextures& textures) {
     }
     toolbar();
     const float console_height = std::max(120.0f, ImGui::GetContentRegionAvail().y * 0.28f);
+    const float screen_width = std::clamp(ImGui::GetContentRegionAvail().x * 0.3f, 200.0f, 576.0f);
+    if (ImGui::BeginChild("##overview", ImVec2(screen_width, -console_height))) {
+        overview(textures, screen_width);
+    }
+    ImGui::EndChild();
+    ImGui::SameLine();
     if (ImGui::BeginChild("##panels", ImVec2(0, -console_height))) {
         if (ImGui::BeginTabBar("##tabs")) {
             for (const CpuId cpu : kCpus) {
@@ -191,6 +201,36 @@ void DebugPanels::toolbar() {
                 session_.running()              ? "running"
                 : board_.cursor.in_frame ? "stopped inside the frame"
                                                 : "between frames");
+}
+
+void DebugPanels::overview(IDebugTextures& textures, float width) {
+    const Debugger& dbg = session_.debugger();
+    const std::uint64_t id = textures.picture(kScreenSlot, board_.frame, kScreenWidth, kScreenHeight);
+    if (id != 0) {
+        ImGui::Image(ImTextureRef(ImTextureID(id)), ImVec2(width, width * float(kScreenHeight) / float(kScreenWidth)));
+    }
+    for (const CpuId cpu : kCpus) {
+        const std::string regs = dbg.registers_line(cpu);
+        // "main pc=C012 a=00 ..." without the cycle count, which the tabs show.
+        ImGui::TextWrapped("%s", regs.substr(0, regs.find(" cycles=")).c_str());
+    }
+    ImGui::Separator();
+    ImGui::TextUnformatted("Watch list");
+    if (watches_.empty()) ImGui::TextDisabled("(add from the memory view or the RAM search)");
+    for (std::size_t k = 0; k < watches_.size(); ++k) {
+        const Watch& w = watches_[k];
+        const unsigned value = w.wide ? unsigned(dbg.peek(w.cpu, w.address) << 8 | dbg.peek(w.cpu, std::uint16_t(w.address + 1)))
+                                      : dbg.peek(w.cpu, w.address);
+        ImGui::PushID(int(k));
+        const bool drop = ImGui::SmallButton("x");
+        ImGui::SameLine();
+        ImGui::Text("%s %04X: %0*X (%u)", cpu_name(w.cpu), unsigned(w.address), w.wide ? 4 : 2, value, value);
+        ImGui::PopID();
+        if (drop) {
+            watches_.erase(watches_.begin() + std::ptrdiff_t(k));
+            break;
+        }
+    }
 }
 
 void DebugPanels::processor(CpuId cpu) {
@@ -278,17 +318,23 @@ void DebugPanels::disassembly(CpuId cpu) {
     ImGui::SameLine();
     ImGui::TextDisabled("click a line: breakpoint; right click: run to it");
     const std::uint16_t centre = follow_pc_[i] ? pc : std::uint16_t(dasm_address_[i]);
-    // Lines before the centre: the earliest start a few bytes back whose
-    // instructions run into the centre exactly.
+    // Lines before the centre: of the starts a few bytes back whose
+    // instructions run into the centre exactly, the one that decodes with
+    // the fewest bytes left as data, and of those the one that shows most.
     std::vector<std::string> lines;
-    for (int back = 3 * kDisassemblyBefore; back > 0 && lines.empty(); --back) {
+    int best_data = 1 << 30;
+    for (int back = 3 * kDisassemblyBefore; back > 0; --back) {
         const std::uint16_t from = std::uint16_t(centre - back);
         std::vector<std::string> before = dbg.disassembly(cpu, from, kDisassemblyBefore + 1);
         for (std::size_t k = 0; k < before.size(); ++k) {
-            if (line_address(before[k]) == centre) {
+            if (line_address(before[k]) != centre) continue;
+            int data = 0;
+            for (std::size_t j = 0; j < k; ++j) data += before[j].find("fcb") != std::string::npos;
+            if (data < best_data || (data == best_data && k > lines.size())) {
+                best_data = data;
                 lines.assign(before.begin(), before.begin() + std::ptrdiff_t(k));
-                break;
             }
+            break;
         }
     }
     const std::vector<std::string> after = dbg.disassembly(cpu, centre, kDisassemblyAfter);
@@ -626,8 +672,7 @@ void DebugPanels::search() {
     ImGui::SameLine();
     ImGui::Text("%zu candidates", rs.candidates().size());
 
-    const float half = ImGui::GetContentRegionAvail().x * 0.5f;
-    if (ImGui::BeginChild("##results", ImVec2(half, 0), ImGuiChildFlags_Borders)) {
+    if (ImGui::BeginChild("##results", ImVec2(0, 0), ImGuiChildFlags_Borders)) {
         const auto& all = rs.candidates();
         ImGuiListClipper clipper;
         clipper.Begin(int(all.size()));
@@ -637,28 +682,12 @@ void DebugPanels::search() {
                 ImGui::PushID(k);
                 if (ImGui::SmallButton("watch")) watches_.push_back({rs.cpu(), c.address, rs.bits() == 16});
                 ImGui::SameLine();
-                ImGui::Text("%04X: %0*X (%lld)", unsigned(c.address), rs.bits() / 4, unsigned(c.value),
-                            static_cast<long long>(rs.number(c.value)));
+                const unsigned now = rs.bits() == 16 ? unsigned(dbg.peek(rs.cpu(), c.address) << 8 |
+                                                                 dbg.peek(rs.cpu(), std::uint16_t(c.address + 1)))
+                                                      : dbg.peek(rs.cpu(), c.address);
+                ImGui::Text("%04X: %0*X (%lld)   now %0*X", unsigned(c.address), rs.bits() / 4, unsigned(c.value),
+                            static_cast<long long>(rs.number(c.value)), rs.bits() / 4, now);
                 ImGui::PopID();
-            }
-        }
-    }
-    ImGui::EndChild();
-    ImGui::SameLine();
-    if (ImGui::BeginChild("##watches", ImVec2(0, 0), ImGuiChildFlags_Borders)) {
-        ImGui::TextUnformatted("Watch list");
-        for (std::size_t k = 0; k < watches_.size(); ++k) {
-            const Watch& w = watches_[k];
-            const unsigned value = w.wide ? unsigned(dbg.peek(w.cpu, w.address) << 8 | dbg.peek(w.cpu, std::uint16_t(w.address + 1)))
-                                          : dbg.peek(w.cpu, w.address);
-            ImGui::PushID(int(k));
-            const bool drop = ImGui::SmallButton("x");
-            ImGui::SameLine();
-            ImGui::Text("%s %04X: %0*X (%u)", cpu_name(w.cpu), unsigned(w.address), w.wide ? 4 : 2, value, value);
-            ImGui::PopID();
-            if (drop) {
-                watches_.erase(watches_.begin() + std::ptrdiff_t(k));
-                break;
             }
         }
     }
@@ -741,11 +770,16 @@ void DebugPanels::console() {
     }
     ImGui::EndChild();
     ImGui::SetNextItemWidth(-1.0f);
+    // Enter keeps the line active: letting it go would stop the system's
+    // text input, whose restart can lose the next keys typed.
+    ImGui::GetIO().ConfigInputTextEnterKeepActive = true;
     if (ImGui::InputTextWithHint("##input", "command (bp main C012, step sub 10, dump main 2000 40, ...)", input_,
                                  sizeof input_, ImGuiInputTextFlags_EnterReturnsTrue)) {
         if (input_[0] != 0) line(input_);
         input_[0] = 0;
-        ImGui::SetKeyboardFocusHere(-1);
+        if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetItemID())) {
+            state->ReloadUserBufAndMoveToEnd();
+        }
     }
 }
 
