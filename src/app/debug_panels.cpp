@@ -58,12 +58,17 @@ bool hex_field(const char* id, unsigned& value, int digits, float width) {
 
 class DebugPanels final : public IDebugPanels {
 public:
-    DebugPanels(DebugSession& session, Board& board) : session_(session), board_(board) {}
+    DebugPanels(DebugSession& session, Board& board, DebugTab first)
+        : session_(session), board_(board), select_(first) {}
     void draw(IDebugTextures& textures) override;
 
 private:
     DebugSession& session_;
     Board& board_;
+    DebugTab select_;
+    // A tab bar takes a frame to show a tab selected, and the video tab's
+    // own bar only exists from the frame after: the first few frames select.
+    int select_frames_ = 4;
     // Per processor: follow PC, or the address typed.
     std::array<bool, 4> follow_pc_{true, true, true, true};
     std::array<unsigned, 4> dasm_address_{};
@@ -108,6 +113,11 @@ private:
     std::string last_console_line_;
 
     void line(const std::string& text) { session_.queue_line(text); }
+    // A tab item, selected on the first frame when it is the tab asked for.
+    bool tab(const char* label, DebugTab which) {
+        const bool select = select_frames_ > 0 && select_ == which;
+        return ImGui::BeginTabItem(label, nullptr, select ? ImGuiTabItemFlags_SetSelected : 0);
+    }
     void toolbar();
     // The board's picture, the four processors' registers and the watch list.
     void overview(IDebugTextures& textures, float width);
@@ -148,24 +158,25 @@ void DebugPanels::draw(IDebugTextures& textures) {
     if (ImGui::BeginChild("##panels", ImVec2(0, -console_height))) {
         if (ImGui::BeginTabBar("##tabs")) {
             for (const CpuId cpu : kCpus) {
-                if (ImGui::BeginTabItem(cpu_name(cpu))) {
+                if (tab(cpu_name(cpu), DebugTab(int(cpu)))) {
                     processor(cpu);
                     ImGui::EndTabItem();
                 }
             }
-            if (ImGui::BeginTabItem("Memory")) {
+            if (tab("Memory", DebugTab::Memory)) {
                 memory();
                 ImGui::EndTabItem();
             }
-            if (ImGui::BeginTabItem("Video")) {
+            const bool video_tab = select_ == DebugTab::TileMaps || select_ == DebugTab::Sprites || select_ == DebugTab::Palette;
+            if (tab("Video", video_tab ? select_ : DebugTab::TileMaps)) {
                 video(textures);
                 ImGui::EndTabItem();
             }
-            if (ImGui::BeginTabItem("RAM search")) {
+            if (tab("RAM search", DebugTab::Search)) {
                 search();
                 ImGui::EndTabItem();
             }
-            if (ImGui::BeginTabItem("Breakpoints")) {
+            if (tab("Breakpoints", DebugTab::Breakpoints)) {
                 breakpoints();
                 ImGui::EndTabItem();
             }
@@ -175,6 +186,7 @@ void DebugPanels::draw(IDebugTextures& textures) {
     ImGui::EndChild();
     console();
     ImGui::End();
+    if (select_frames_ > 0) --select_frames_;
 }
 
 void DebugPanels::toolbar() {
@@ -503,15 +515,15 @@ void DebugPanels::memory() {
 
 void DebugPanels::video(IDebugTextures& textures) {
     if (ImGui::BeginTabBar("##video")) {
-        if (ImGui::BeginTabItem("Tile maps")) {
+        if (tab("Tile maps", DebugTab::TileMaps)) {
             tile_maps(textures);
             ImGui::EndTabItem();
         }
-        if (ImGui::BeginTabItem("Sprites")) {
+        if (tab("Sprites", DebugTab::Sprites)) {
             sprites(textures);
             ImGui::EndTabItem();
         }
-        if (ImGui::BeginTabItem("Palette")) {
+        if (tab("Palette", DebugTab::Palette)) {
             palette(textures);
             ImGui::EndTabItem();
         }
@@ -528,12 +540,13 @@ void DebugPanels::tile_maps(IDebugTextures& textures) {
     ImGui::SameLine();
     ImGui::SetNextItemWidth(120.0f);
     ImGui::SliderFloat("zoom", &map_zoom_, 0.5f, 3.0f, "%.1fx");
-    ImGui::Text("priority %d%s, colours %03X-%03X", v.map_priority(map_), v.map_disabled(map_) ? " (off)" : "",
-                unsigned(v.map_colour_base(map_)), unsigned(v.map_colour_base(map_) + 255));
+    char scroll[48] = "";
     if (map_ < 4) {
-        ImGui::SameLine();
-        ImGui::Text(", scroll x %04X y %04X", unsigned(v.map_scroll_x(map_)), unsigned(v.map_scroll_y(map_)));
+        std::snprintf(scroll, sizeof scroll, ", scroll x %04X y %04X", unsigned(v.map_scroll_x(map_)),
+                      unsigned(v.map_scroll_y(map_)));
     }
+    ImGui::Text("priority %d%s, colours %03X-%03X%s", v.map_priority(map_), v.map_disabled(map_) ? " (off)" : "",
+                unsigned(v.map_colour_base(map_)), unsigned(v.map_colour_base(map_) + 255), scroll);
     draw_tile_map(v, map_, kMapBackground, picture_);
     const std::uint64_t id = textures.picture(kMapSlot + map_, picture_.pixels, picture_.width, picture_.height);
     if (id != 0 && ImGui::BeginChild("##map", ImVec2(0, 0), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar)) {
@@ -785,8 +798,8 @@ void DebugPanels::console() {
 
 } // namespace
 
-std::unique_ptr<IDebugPanels> make_debug_panels(DebugSession& session, Board& board) {
-    return std::make_unique<DebugPanels>(session, board);
+std::unique_ptr<IDebugPanels> make_debug_panels(DebugSession& session, Board& board, DebugTab first) {
+    return std::make_unique<DebugPanels>(session, board, first);
 }
 
 } // namespace mw

@@ -13,6 +13,9 @@
 
 namespace mw {
 
-std::unique_ptr<IDebugPanels> make_debug_panels(DebugSession& session, Board& board);
+// The tabs; the panels open on `first`.
+enum class DebugTab { Main, Sub, Sound, Mcu, Memory, TileMaps, Sprites, Palette, Search, Breakpoints };
+
+std::unique_ptr<IDebugPanels> make_debug_panels(DebugSession& session, Board& board, DebugTab first = DebugTab::Main);
 
 } // namespace mw
