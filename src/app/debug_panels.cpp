@@ -357,7 +357,14 @@ void DebugPanels::disassembly(CpuId cpu) {
             bool has_bp = false;
             for (const Debugger::Breakpoint& b : dbg.breakpoints()) has_bp = has_bp || (b.cpu == cpu && b.address == address);
             ImGui::PushID(int(address));
-            ImGui::TextColored(kBreakColour, "%s", has_bp ? "\xE2\x97\x8F" : " ");
+            // The breakpoint's red dot in a margin of one line's height.
+            const float h = ImGui::GetTextLineHeight();
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            ImGui::Dummy(ImVec2(h, h));
+            if (has_bp) {
+                ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + h * 0.5f, at.y + h * 0.5f), h * 0.35f,
+                                                            ImGui::GetColorU32(kBreakColour));
+            }
             ImGui::SameLine();
             const bool at_pc = address == pc;
             if (at_pc) ImGui::PushStyleColor(ImGuiCol_Text, kPcColour);
