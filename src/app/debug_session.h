@@ -48,6 +48,8 @@ public:
     bool finish_frame();
 
     bool running() const { return running_; }
+    // Stops a Run (the window closed).
+    void pause() { running_ = false; }
     const std::deque<std::string>& console() const { return console_; }
     void say(std::string line);
     // Goes up whenever the board may have changed (the panels' change

@@ -64,7 +64,11 @@ bool Session::debug_pass() {
 
 void Session::debug_closed() {
     debug_open_ = false;
-    if (debug && debug->finish_frame()) {
+    if (!debug) {
+        return;
+    }
+    debug->pause();
+    if (debug->finish_frame()) {
         debug_moved();
     }
     debug_left_frame_ = board.frame_counter;

@@ -296,6 +296,43 @@ TEST_F(SessionDebug, AFrameStoppedInsideIsFinishedOnCloseAndTheRunGoesOnAsIfNeve
     }
 }
 
+TEST_F(SessionDebug, RunShowsEachFrameAndStopsWhenTheWindowCloses) {
+    auto m = session(0);
+    // Open for passes 5-9 and again for 12-15.
+    presenter->open = [](int pass) { return (pass >= 5 && pass < 10) || (pass >= 12 && pass < 16); };
+    Session* s = m.get();
+    std::vector<std::uint64_t> counter(64);
+    std::vector<bool> shown_is_board(64);
+    std::vector<bool> running(64);
+    presenter->on_pump = [&, s](int pass) {
+        counter[std::size_t(pass)] = s->board.frame_counter;
+        shown_is_board[std::size_t(pass)] = presenter->last_shown == s->board.frame;
+        running[std::size_t(pass)] = s->debug && s->debug->running();
+        if (pass == 6) {
+            s->debug->queue_line("bp sub FFFF"); // kept when the debugger is renewed
+            s->debug->queue({DebugSession::Request::Kind::Run, {}});
+        }
+    };
+    m->run(14);
+    // Passes 0-4 run the loop's frames; 6, 7, 8 run one each through the debugger.
+    EXPECT_EQ(counter[5], 5u);
+    EXPECT_EQ(counter[6], 5u);
+    EXPECT_EQ(counter[7], 6u);
+    EXPECT_EQ(counter[8], 7u);
+    EXPECT_EQ(counter[9], 8u);
+    EXPECT_TRUE(shown_is_board[8]);
+    EXPECT_TRUE(shown_is_board[9]);
+    EXPECT_TRUE(running[9]);
+    // Pass 9 runs the last; closed from pass 10: the loop's frames at 10 and
+    // 11; opened again, nothing runs.
+    EXPECT_EQ(counter[12], 11u);
+    EXPECT_FALSE(running[13]);
+    EXPECT_EQ(counter[13], 11u);
+    EXPECT_EQ(counter[15], 11u);
+    ASSERT_EQ(m->debug->debugger().breakpoints().size(), 1u);
+    EXPECT_EQ(m->debug->debugger().breakpoints()[0].address, 0xFFFF);
+}
+
 TEST_F(SessionDebug, AMovieRecordingRefusesTheDebuggersChanges) {
     auto m = session(0);
     test::TempFolder dir;
