@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -594,14 +595,14 @@ void DebugPanels::sprites(IDebugTextures& textures) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         char label[24];
-        std::snprintf(label, sizeof label, "%3zu", e);
+        std::snprintf(label, sizeof label, "%3u", unsigned(e));
         ImGui::Selectable(label, false, ImGuiSelectableFlags_SpanAllColumns);
         if (ImGui::IsItemHovered() && ImGui::BeginTooltip()) {
             Picture p;
             draw_sprite(v, s, kSpriteBackground, p);
             const std::uint64_t id = textures.picture(kSpriteSlot, p.pixels, p.width, p.height);
             if (id != 0) ImGui::Image(ImTextureRef(ImTextureID(id)), ImVec2(float(p.width) * 4, float(p.height) * 4));
-            ImGui::Text("entry %zu at sprite RAM %03zX", e, e * 16);
+            ImGui::Text("entry %u at sprite RAM %03X", unsigned(e), unsigned(e * 16));
             ImGui::EndTooltip();
         }
         ImGui::TableNextColumn();
@@ -690,7 +691,7 @@ void DebugPanels::search() {
     if (ImGui::Button("Undo")) line("search undo");
     ImGui::EndDisabled();
     ImGui::SameLine();
-    ImGui::Text("%zu candidates", rs.candidates().size());
+    ImGui::Text("%u candidates", unsigned(rs.candidates().size()));
 
     if (ImGui::BeginChild("##results", ImVec2(0, 0), ImGuiChildFlags_Borders)) {
         const auto& all = rs.candidates();
