@@ -110,6 +110,7 @@ private:
     unsigned wp_length_ = 1;
     // Console.
     char input_[256] = "";
+    bool focus_console_ = false;
     std::size_t console_seen_ = 0;
     std::string last_console_line_;
 
@@ -142,12 +143,13 @@ private:
 void DebugPanels::draw(IDebugTextures& textures) {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.02f, io.DisplaySize.y * 0.02f), ImGuiCond_Appearing);
-    ImGui::SetNextWindowSize(ImVec2(std::max(640.0f, io.DisplaySize.x * 0.96f), std::max(480.0f, io.DisplaySize.y * 0.96f)),
-                             ImGuiCond_Appearing);
+    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.96f, io.DisplaySize.y * 0.96f), ImGuiCond_Appearing);
     if (!ImGui::Begin("Debugger###mw_debugger")) {
         ImGui::End();
         return;
     }
+    // Opened: what is typed goes to the console.
+    focus_console_ = focus_console_ || ImGui::IsWindowAppearing();
     toolbar();
     const float console_height = std::max(120.0f, ImGui::GetContentRegionAvail().y * 0.28f);
     const float screen_width = std::clamp(ImGui::GetContentRegionAvail().x * 0.3f, 200.0f, 576.0f);
@@ -794,6 +796,10 @@ void DebugPanels::console() {
     // Enter keeps the line active: letting it go would stop the system's
     // text input, whose restart can lose the next keys typed.
     ImGui::GetIO().ConfigInputTextEnterKeepActive = true;
+    if (focus_console_) {
+        ImGui::SetKeyboardFocusHere();
+        focus_console_ = false;
+    }
     if (ImGui::InputTextWithHint("##input", "command (bp main C012, step sub 10, dump main 2000 40, ...)", input_,
                                  sizeof input_, ImGuiInputTextFlags_EnterReturnsTrue)) {
         if (input_[0] != 0) line(input_);

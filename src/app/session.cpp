@@ -161,6 +161,11 @@ InputState Session::frame_input() {
     if (input_backend) {
         input_backend->poll(in);
     }
+    polled_input_ = in;
+    return with_scripted_presses(in);
+}
+
+InputState Session::with_scripted_presses(InputState in) const {
     // Scripted presses, by the board's frame number since its last reset.
     const std::uint64_t f = board.frame_counter;
     const auto held = [f](std::int32_t first, std::int32_t hold) {

@@ -324,6 +324,11 @@ private:
     bool clip_jumped_ = false;        // the board left the history since the last frame
     std::string movie_mark_;          // the mark last handed to the presenter
 
+    // The devices' input as the last frame played read them; the
+    // debugger's frames take it (with the scripted presses), so that keys
+    // typed into the window press no game buttons.
+    InputState polled_input_;
+    InputState with_scripted_presses(InputState in) const;
     std::unique_ptr<IDebugPanels> debug_panels_;
     bool debug_open_ = false;         // the debug window was open at the last pass
     // Where the board stood when the window last closed (frame, main CPU cycles).

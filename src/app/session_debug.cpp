@@ -29,7 +29,7 @@ void Session::debug_opened() {
     } else if (board.frame_counter != debug_left_frame_ || board.main_cpu.total_cycles != debug_left_cycles_) {
         debug->renew();
     }
-    debug->debugger().frame_input = [this] { return frame_input(); };
+    debug->debugger().frame_input = [this] { return with_scripted_presses(polled_input_); };
     debug->touch();
     if (!debug_panels_) {
         debug_panels_ = make_debug_panels(*debug, board);

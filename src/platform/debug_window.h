@@ -38,7 +38,7 @@ public:
     void shutdown() override;
 
     ImGuiContext* context() const { return gui_; }
-    int queued_events() const;  // input events waiting for the next frame
+    int queued_events() const override;  // input events waiting for the next frame
 
     // Where the last frame put the window and its four check boxes, in
     // window coordinates (empty while the header is closed).

@@ -589,6 +589,11 @@ bool SdlPresent::wants_redraw() {
         redraws_owed = std::max(redraws_owed, 1);
         return true;
     }
+    // Keys typed into the debug window reach it over several frames.
+    if (debug_open && debug_ready && debug->queued_events() > 0) {
+        redraws_owed = std::max(redraws_owed, 1);
+        return true;
+    }
     return redraws_owed > 0;
 }
 

@@ -132,6 +132,9 @@ public:
     virtual bool take_close_request() { return false; }
     // Panels drawn in the window's context after its own window; null for none.
     virtual void set_panels(IDebugPanels* /*panels*/) {}
+    // Input events waiting for the next frame: Dear ImGui takes a burst of
+    // typed keys over several frames.
+    virtual int queued_events() const { return 0; }
     virtual void shutdown() = 0;
 };
 
