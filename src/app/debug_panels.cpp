@@ -135,7 +135,6 @@ private:
     void breakpoints();
     void console();
     std::uint8_t view_byte(std::uint32_t address);
-    // Removes one breakpoint: the language clears them all, the rest are set again.
     void remove_breakpoint(std::size_t index);
     void remove_watchpoint(std::size_t index);
 };
@@ -415,21 +414,11 @@ void DebugPanels::disassembly(CpuId cpu) {
 }
 
 void DebugPanels::remove_breakpoint(std::size_t index) {
-    const auto all = session_.debugger().breakpoints();
-    line("bc");
-    for (std::size_t k = 0; k < all.size(); ++k)
-        if (k != index) line(std::string("bp ") + cpu_name(all[k].cpu) + " " + hex(all[k].address, 4));
+    session_.queue({DebugSession::Request::Kind::RemoveBreakpoint, {}, index});
 }
 
 void DebugPanels::remove_watchpoint(std::size_t index) {
-    const auto all = session_.debugger().watchpoints();
-    line("wc");
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        if (k == index) continue;
-        const Debugger::Watchpoint& w = all[k];
-        const char* kind = w.on_read && w.on_write ? "rw" : w.on_read ? "r" : "w";
-        line(std::string("wp ") + cpu_name(w.cpu) + " " + kind + " " + hex(w.first, 4) + " " + hex(w.length, 1));
-    }
+    session_.queue({DebugSession::Request::Kind::RemoveWatchpoint, {}, index});
 }
 
 std::uint8_t DebugPanels::view_byte(std::uint32_t address) {

@@ -1,7 +1,9 @@
 // The window's side of the debugger (see debug_session.h).
 #include "app/debug_session.h"
 
+#include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "app/debug_script.h"
 #include "app/debug_view.h"
@@ -37,6 +39,40 @@ void DebugSession::renew() {
     debugger_ = std::move(next);
     running_ = false;
     touch();
+}
+
+// The language clears breakpoints all at once; the others are set again
+// whole, with whatever they carry beside the address.
+void DebugSession::remove_breakpoint(std::size_t index) {
+    const std::vector<Debugger::Breakpoint> all = debugger_->breakpoints();
+    if (index >= all.size()) {
+        return;
+    }
+    debugger_->clear_breakpoints();
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (k != index) {
+            debugger_->add_breakpoint(all[k]);
+        }
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "breakpoint %s %04X removed", cpu_name(all[index].cpu), unsigned(all[index].address));
+    say(text);
+}
+
+void DebugSession::remove_watchpoint(std::size_t index) {
+    const std::vector<Debugger::Watchpoint> all = debugger_->watchpoints();
+    if (index >= all.size()) {
+        return;
+    }
+    debugger_->clear_watchpoints();
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (k != index) {
+            debugger_->add_watchpoint(all[k]);
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "watchpoint %s %04X removed", cpu_name(all[index].cpu), unsigned(all[index].first));
+    say(text);
 }
 
 void DebugSession::say(std::string line) {
@@ -93,6 +129,8 @@ bool DebugSession::pass(const std::string& refusal) {
                 running_ = true;
             }
             break;
+        case Request::Kind::RemoveBreakpoint: remove_breakpoint(request.index); break;
+        case Request::Kind::RemoveWatchpoint: remove_watchpoint(request.index); break;
         case Request::Kind::Line:
             if (command_changes_board(request.line) && !refusal.empty()) {
                 say("> " + request.line);

@@ -20,8 +20,9 @@ public:
     static constexpr std::size_t kConsoleLines = 2000;
 
     struct Request {
-        enum class Kind { Line, Run, Pause } kind = Kind::Line;
-        std::string line; // a command line of the debugger's language (Kind::Line)
+        enum class Kind { Line, Run, Pause, RemoveBreakpoint, RemoveWatchpoint } kind = Kind::Line;
+        std::string line;       // a command line of the debugger's language (Kind::Line)
+        std::size_t index = 0;  // the breakpoint or watchpoint to remove, as listed
     };
 
     explicit DebugSession(Board& board) : debugger_(std::make_unique<Debugger>(board)) {}
@@ -64,6 +65,8 @@ private:
     bool running_ = false;
     std::uint64_t moment_ = 0;
 
+    void remove_breakpoint(std::size_t index);
+    void remove_watchpoint(std::size_t index);
     // Runs a line and logs it with its output; false when it failed.
     bool run_line(const std::string& line, bool echo);
     void say_output(const std::string& text, bool frame_lines);

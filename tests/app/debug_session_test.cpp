@@ -191,6 +191,34 @@ TEST(DebugSession, ARenewedDebuggerKeepsBreakpointsWatchpointsAndTheSearch) {
     EXPECT_EQ(s.console().back(), "error: back: no start kept of the frame under way");
 }
 
+TEST(DebugSession, RemovingOneBreakpointOrWatchpointKeepsTheOthers) {
+    auto b = counting_board();
+    DebugSession s(*b);
+    s.queue_line("bp main F000");
+    s.queue_line("bp sub F003");
+    s.queue_line("bp mcu F005");
+    s.queue_line("wp main r 0100 2");
+    s.queue_line("wp main w 0110");
+    s.queue({DebugSession::Request::Kind::RemoveBreakpoint, {}, 1});
+    s.queue({DebugSession::Request::Kind::RemoveWatchpoint, {}, 0});
+    s.queue({DebugSession::Request::Kind::RemoveBreakpoint, {}, 7}); // none such: nothing happens
+    EXPECT_FALSE(s.pass(""));
+    const auto& bps = s.debugger().breakpoints();
+    ASSERT_EQ(bps.size(), 2u);
+    EXPECT_EQ(bps[0].cpu, CpuId::Main);
+    EXPECT_EQ(bps[0].address, 0xF000);
+    EXPECT_EQ(bps[1].cpu, CpuId::Mcu);
+    EXPECT_EQ(bps[1].address, 0xF005);
+    const auto& wps = s.debugger().watchpoints();
+    ASSERT_EQ(wps.size(), 1u);
+    EXPECT_EQ(wps[0].first, 0x0110);
+    EXPECT_TRUE(wps[0].on_write);
+    EXPECT_FALSE(wps[0].on_read);
+    const std::vector<std::string> l = lines(s);
+    EXPECT_EQ(l[l.size() - 2], "breakpoint sub F003 removed");
+    EXPECT_EQ(l.back(), "watchpoint main 0100 removed");
+}
+
 TEST(DebugSession, TheConsoleKeepsItsLastLines) {
     auto b = counting_board();
     DebugSession s(*b);
@@ -342,7 +370,9 @@ TEST_F(SessionDebug, AMovieRecordingRefusesTheDebuggersChanges) {
     std::vector<std::uint8_t> before;
     std::vector<std::uint8_t> after;
     presenter->on_pump = [&, s](int pass) {
-        if (pass == 3) ASSERT_EQ(s->start_movie_recording(path, false), "");
+        if (pass == 3) {
+            ASSERT_EQ(s->start_movie_recording(path, false), "");
+        }
         if (pass == 6) {
             before = state_of(s->board);
             s->debug->queue_line("step main 10");
