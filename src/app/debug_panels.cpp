@@ -111,6 +111,9 @@ private:
     // Console.
     char input_[256] = "";
     bool focus_console_ = false;
+    std::vector<std::string> history_;  // lines entered, oldest first
+    int history_at_ = -1;               // the line Up and Down have brought back; -1: a new one
+    static int console_keys(ImGuiInputTextCallbackData* data);
     std::size_t console_seen_ = 0;
     std::string last_console_line_;
 
@@ -790,13 +793,31 @@ void DebugPanels::console() {
         focus_console_ = false;
     }
     if (ImGui::InputTextWithHint("##input", "command (bp main C012, step sub 10, dump main 2000 40, ...)", input_,
-                                 sizeof input_, ImGuiInputTextFlags_EnterReturnsTrue)) {
-        if (input_[0] != 0) line(input_);
+                                 sizeof input_, ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory,
+                                 &DebugPanels::console_keys, this)) {
+        if (input_[0] != 0) {
+            line(input_);
+            if (history_.empty() || history_.back() != input_) history_.emplace_back(input_);
+        }
+        history_at_ = -1;
         input_[0] = 0;
         if (ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetItemID())) {
             state->ReloadUserBufAndMoveToEnd();
         }
     }
+}
+
+// Up and Down walk through the lines entered before.
+int DebugPanels::console_keys(ImGuiInputTextCallbackData* data) {
+    auto& self = *static_cast<DebugPanels*>(data->UserData);
+    if (data->EventFlag != ImGuiInputTextFlags_CallbackHistory || self.history_.empty()) return 0;
+    const int last = int(self.history_.size()) - 1;
+    int& at = self.history_at_;
+    if (data->EventKey == ImGuiKey_UpArrow) at = at < 0 ? last : std::max(0, at - 1);
+    else if (data->EventKey == ImGuiKey_DownArrow && at >= 0) at = at >= last ? -1 : at + 1;
+    data->DeleteChars(0, data->BufTextLen);
+    if (at >= 0) data->InsertChars(0, self.history_[std::size_t(at)].c_str());
+    return 0;
 }
 
 } // namespace

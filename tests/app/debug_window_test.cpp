@@ -1,6 +1,7 @@
 // The debug window as a person uses it: a windowed demo run under a private
 // X server with real X events (xdotool). F1 opens the debugger with its
-// console taking the keys; typed lines run there (a step leaves the board
+// console taking the keys; typed lines run there, Up brings the last one
+// back (a step leaves the board
 // inside a frame); F1 closes it, the frame is run to its end, and play goes
 // on exactly as a run never stopped.
 #include <gtest/gtest.h>
@@ -119,6 +120,10 @@ TEST(DebugWindow, TypedLinesRunAndPlayGoesOnAfterClosing) {
             p->xdotool("key Return");
             stage = 3;
         } else if (stage == 3 && console_has(*s.debug, regs_before_step)) {
+            // Up brings the last line back.
+            p->xdotool("key Up Return");
+            stage = 31;
+        } else if (stage == 31 && std::count(s.debug->console().begin(), s.debug->console().end(), "> regs main") == 2) {
             p->xdotool("type --delay 30 'step main 5'");
             p->xdotool("key Return");
             stage = 4;
