@@ -544,8 +544,8 @@ void DebugPanels::tile_maps(IDebugTextures& textures) {
     ImGui::SliderFloat("zoom", &map_zoom_, 0.5f, 3.0f, "%.1fx");
     char scroll[48] = "";
     if (map_ < 4) {
-        std::snprintf(scroll, sizeof scroll, ", scroll x %04X y %04X", unsigned(v.map_scroll_x(map_)),
-                      unsigned(v.map_scroll_y(map_)));
+        std::snprintf(scroll, sizeof scroll, ", scroll x %04X y %04X (the frame: the screen)",
+                      unsigned(v.map_scroll_x(map_)), unsigned(v.map_scroll_y(map_)));
     }
     ImGui::Text("priority %d%s, colours %03X-%03X%s", v.map_priority(map_), v.map_disabled(map_) ? " (off)" : "",
                 unsigned(v.map_colour_base(map_)), unsigned(v.map_colour_base(map_) + 255), scroll);
@@ -553,7 +553,22 @@ void DebugPanels::tile_maps(IDebugTextures& textures) {
     const std::uint64_t id = textures.picture(kMapSlot + map_, picture_.pixels, picture_.width, picture_.height);
     if (id != 0 && ImGui::BeginChild("##map", ImVec2(0, 0), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar)) {
         const ImVec2 origin = ImGui::GetCursorScreenPos();
-        ImGui::Image(ImTextureRef(ImTextureID(id)), ImVec2(float(picture_.width) * map_zoom_, float(picture_.height) * map_zoom_));
+        const ImVec2 size(float(picture_.width) * map_zoom_, float(picture_.height) * map_zoom_);
+        ImGui::Image(ImTextureRef(ImTextureID(id)), size);
+        if (map_ < 4) {
+            // The part the screen shows, wrapping around the map's edges.
+            const MapPoint at = map_screen_origin(v, map_);
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            dl->PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
+            for (const int dx : {0, -picture_.width}) {
+                for (const int dy : {0, -picture_.height}) {
+                    const ImVec2 a(origin.x + float(at.x + dx) * map_zoom_, origin.y + float(at.y + dy) * map_zoom_);
+                    dl->AddRect(a, ImVec2(a.x + kScreenWidth * map_zoom_, a.y + kScreenHeight * map_zoom_),
+                                IM_COL32(255, 220, 60, 255), 0.0f, 0, 2.0f);
+                }
+            }
+            dl->PopClipRect();
+        }
         if (ImGui::IsItemHovered()) {
             const ImVec2 mouse = ImGui::GetIO().MousePos;
             const int column = int((mouse.x - origin.x) / map_zoom_) / 8;

@@ -25,6 +25,12 @@ constexpr int kShadowColour = 127;
 constexpr int kTransparentPen = 15;
 constexpr std::uint32_t kShadowPixel = 0x80000000u;
 
+// In the flipped screen mode each scrolling map is shifted left by the
+// screen width plus the generator's pipeline delay for that map.
+constexpr std::array<int, 4> kScrollAdjust = {48, 46, 45, 44};
+constexpr int kScrollBaseX = -288;
+constexpr int kScrollBaseY = -248;
+
 // The physical space: program ROM from 0x400000 on, devices and RAM below.
 constexpr std::uint32_t kPhysicalRom = 0x400000;
 constexpr std::uint32_t kPhysicalSize = 0x800000;
@@ -73,6 +79,16 @@ void draw_tile_map(const Video& video, int map, std::uint32_t background, Pictur
             }
         }
     }
+}
+
+MapPoint map_screen_origin(const Video& video, int map) {
+    map = std::clamp(map, 0, 3);
+    if (!video.screen_mode()) {
+        return {};
+    }
+    const int x = kScrollBaseX - video.map_scroll_x(map) - kScrollAdjust[std::size_t(map)];
+    const int y = kScrollBaseY - video.map_scroll_y(map);
+    return {x & (tile_map_width(map) - 1), y & (tile_map_height(map) - 1)};
 }
 
 void draw_palette(const Video& video, int first, int count, int columns, std::uint32_t background, Picture& out) {

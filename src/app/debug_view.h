@@ -32,6 +32,15 @@ int tile_map_height(int map);
 // them on screen, so a scrolling map skips a tile not whole within the tile
 // image. A map turned off is drawn all the same.
 void draw_tile_map(const Video& video, int map, std::uint32_t background, Picture& out);
+// Where the screen's top left pixel lies in scrolling map `map` (0-3), in
+// map pixels: the map wraps around from there. The generator scrolls the
+// maps only in the flipped screen mode; otherwise the screen shows the map
+// from its origin.
+struct MapPoint {
+    int x = 0;
+    int y = 0;
+};
+MapPoint map_screen_origin(const Video& video, int map);
 // `count` colours from `first` on, `columns` to a row, one pixel each (the
 // panel scales them up); a place past the last colour is `background`.
 void draw_palette(const Video& video, int first, int count, int columns, std::uint32_t background, Picture& out);

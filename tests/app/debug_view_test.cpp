@@ -97,6 +97,30 @@ TEST(DebugView, FixedMapRowsOf72BytesAndCutTiles) {
     EXPECT_EQ(p.at(4, 6), kBg);
 }
 
+TEST(DebugView, WhereTheScreenLiesInAScrollingMap) {
+    Video v = tile_video();
+    v.sprite_ram.assign(Video::kSpriteRamSize, 0);
+    v.tmap_control[0x00] = 0x00; // map 0 scroll x 0010, y 0020
+    v.tmap_control[0x01] = 0x10;
+    v.tmap_control[0x02] = 0x00;
+    v.tmap_control[0x03] = 0x20;
+    v.tmap_control[0x0C] = 0x01; // map 3 scroll x 0100, y 0000
+    v.tmap_control[0x0D] = 0x00;
+    // Normal screen mode: the maps are not scrolled.
+    EXPECT_EQ(map_screen_origin(v, 0).x, 0);
+    EXPECT_EQ(map_screen_origin(v, 0).y, 0);
+    v.sprite_ram[0x7F6] = 1; // flipped screen mode
+    // -288 - 0x10 - 48 = -352, and 512 - 352 = 160; -248 - 0x20 = -280, 512 - 280 = 232.
+    EXPECT_EQ(map_screen_origin(v, 0).x, 160);
+    EXPECT_EQ(map_screen_origin(v, 0).y, 232);
+    // Map 1 unscrolled: -288 - 46 = -334 -> 178; -248 -> 264.
+    EXPECT_EQ(map_screen_origin(v, 1).x, 178);
+    EXPECT_EQ(map_screen_origin(v, 1).y, 264);
+    // Map 3, 256 pixels high: -288 - 256 - 44 = -588 -> 1024 - 588 = 436; -248 -> 8.
+    EXPECT_EQ(map_screen_origin(v, 3).x, 436);
+    EXPECT_EQ(map_screen_origin(v, 3).y, 8);
+}
+
 TEST(DebugView, MapWithoutTileImageIsBackground) {
     Video v = tile_video();
     v.tile_gfx.clear();
