@@ -732,6 +732,9 @@ int Session::run(int frame_limit) {
                 debug->finish_frame();
             }
             reset(true);
+            if (debug && debug_open_) {
+                debug->renew(); // its kept frame starts lead to the board before the reset
+            }
         }
         const bool menu = presenter->menu_open();
         // The presenter ignores the player's keys while a menu is open.
