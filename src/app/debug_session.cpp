@@ -97,13 +97,11 @@ void DebugSession::say_output(const std::string& text, bool frame_lines) {
     }
 }
 
-bool DebugSession::run_line(const std::string& line, bool echo) {
-    if (echo) {
-        say("> " + line);
-    }
+bool DebugSession::run_line(const std::string& line) {
+    say("> " + line);
     std::string out;
     const ScriptResult r = run_debug_command(*debugger_, line, out);
-    say_output(out, echo);
+    say_output(out, true);
     if (r.quit) {
         say("quit: close the window with F1 or Escape");
     }
@@ -116,7 +114,7 @@ bool DebugSession::run_line(const std::string& line, bool echo) {
 bool DebugSession::pass(const std::string& refusal) {
     bool changed = false;
     while (!requests_.empty()) {
-        const Request request = std::move(requests_.front());
+        Request request = std::move(requests_.front());
         requests_.pop_front();
         switch (request.kind) {
         case Request::Kind::Pause:
@@ -139,7 +137,7 @@ bool DebugSession::pass(const std::string& refusal) {
             }
             // Even a failed command may have moved the board part of the way.
             changed = command_changes_board(request.line) || changed;
-            run_line(request.line, true);
+            run_line(request.line);
             break;
         }
     }

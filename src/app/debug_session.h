@@ -68,7 +68,8 @@ private:
     void remove_breakpoint(std::size_t index);
     void remove_watchpoint(std::size_t index);
     // Runs a line and logs it with its output; false when it failed.
-    bool run_line(const std::string& line, bool echo);
+    bool run_line(const std::string& line);
+    // Logs each line of `text`; a Run's frame ends ("frame N") only with `frame_lines`.
     void say_output(const std::string& text, bool frame_lines);
 };
 
