@@ -291,31 +291,43 @@ void DebugPanels::registers(CpuId cpu) {
         cycles = c.total_cycles;
     }
     fields.push_back({"cc", cc, 2});
+    // Label and field go on the line so far while they fit; a narrow window
+    // wraps them.
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const auto next_fits = [&](float width) {
+        if (ImGui::GetItemRectMax().x + spacing + width < right) ImGui::SameLine();
+    };
     for (std::size_t i = 0; i < fields.size(); ++i) {
         Field& f = fields[i];
-        if (i > 0) ImGui::SameLine();
+        const float width = float(f.digits) * 9.0f + 14.0f;
+        // The condition codes start the line of flags.
+        if (i > 0 && i + 1 < fields.size()) next_fits(ImGui::CalcTextSize(f.label).x + spacing + width);
         ImGui::TextUnformatted(f.label);
         ImGui::SameLine();
         const std::string id = "##" + name + f.label;
-        if (hex_field(id.c_str(), f.value, f.digits, f.digits * 9.0f + 14.0f)) {
+        if (hex_field(id.c_str(), f.value, f.digits, width)) {
             line("reg " + name + " " + f.label + " " + hex(f.value, f.digits));
         }
     }
     // The flags, bit 7 first; the HD63701's two top bits always read 1.
     const char* const names = cpu == CpuId::Mcu ? "11HINZVC" : "EFHINZVC";
+    const float box = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize("E").x;
     for (int bit = 7; bit >= 0; --bit) {
         const char flag = names[7 - bit];
         if (flag == '1') continue;
         bool on = (cc >> bit) & 1;
         const char label[2] = {flag, 0};
-        if (bit < 7 && !(cpu == CpuId::Mcu && bit == 5)) ImGui::SameLine();
+        next_fits(box);
         const std::string id = std::string(label) + "##flag" + name;
         if (ImGui::Checkbox(id.c_str(), &on)) {
             line("reg " + name + " cc " + hex((cc & ~(1u << bit)) | (unsigned(on) << bit), 2));
         }
     }
-    ImGui::SameLine();
-    ImGui::Text("   cycles %llu", static_cast<unsigned long long>(cycles));
+    char cycles_text[48];
+    std::snprintf(cycles_text, sizeof cycles_text, "  cycles %llu", static_cast<unsigned long long>(cycles));
+    next_fits(ImGui::CalcTextSize(cycles_text).x);
+    ImGui::TextUnformatted(cycles_text);
 }
 
 void DebugPanels::disassembly(CpuId cpu) {
