@@ -161,6 +161,11 @@ InputState Session::frame_input() {
     if (input_backend) {
         input_backend->poll(in);
     }
+    polled_input_ = in;
+    return with_scripted_presses(in);
+}
+
+InputState Session::with_scripted_presses(InputState in) const {
     // Scripted presses, by the board's frame number since its last reset.
     const std::uint64_t f = board.frame_counter;
     const auto held = [f](std::int32_t first, std::int32_t hold) {
@@ -718,8 +723,18 @@ int Session::run(int frame_limit) {
                 save_failure_reported = true;
             }
         }
+        const bool debugging = presenter->debug_window_open();
+        if (debugging != debug_open_) {
+            debugging ? debug_opened() : debug_closed();
+        }
         if (presenter->take_restart_request()) {
+            if (debug) {
+                debug->finish_frame();
+            }
             reset(true);
+            if (debug && debug_open_) {
+                debug->renew(); // its kept frame starts lead to the board before the reset
+            }
         }
         const bool menu = presenter->menu_open();
         // The presenter ignores the player's keys while a menu is open.
@@ -756,8 +771,9 @@ int Session::run(int frame_limit) {
             // sleeps in between whatever vsync does.
             frame_stats.gap();
             frame_delay.reset();
+            const bool moved = debugging && debug_pass();
             const std::int64_t now = clock.now_ns();
-            if (!was_idle || presenter->wants_redraw()) {
+            if (!was_idle || moved || presenter->wants_redraw()) {
                 present_shown();
             }
             idle_deadline = was_idle ? std::max(idle_deadline + kFramePeriodNs, now) : now + kFramePeriodNs;
@@ -841,6 +857,9 @@ int Session::run(int frame_limit) {
         }
     }
 
+    if (debug_open_) {
+        debug_closed();
+    }
     stop_movie_recording();
     stop_video_recording(true);
     if (config.probe) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/debug_session.h"
 #include "app/frame_delay.h"
 #include "app/frame_stats.h"
 #include "app/helper_thread.h"
@@ -32,6 +33,7 @@
 #include "board/board.h"
 #include "board/state_file.h"
 #include "platform/audio_backend.h"
+#include "platform/debug_panels.h"
 #include "platform/input_backend.h"
 #include "platform/present_backend.h"
 #include "romset/prepared_set.h"
@@ -216,6 +218,22 @@ public:
     // message when the encoder falls a whole queue behind. Returns why it
     // cannot (extension, unwritable path), or an empty text.
     std::string start_video_recording(const std::filesystem::path& path);
+    // The debug window's debugger (session_debug.cpp): made when the window
+    // first opens, its requests run in the idle passes while it is open.
+    std::unique_ptr<DebugSession> debug;
+    // Why the debugger may not change the board now (a movie or a video
+    // records or plays: those frames would escape the recording), or empty.
+    std::string debug_refusal() const;
+    // The window opened: the debugger made (or renewed when the board ran on
+    // without it) and its panels handed to the presenter.
+    void debug_opened();
+    // One idle pass with the window open: the debugger's requests and, while
+    // it runs, one frame. True when the board may have changed.
+    bool debug_pass();
+    // The window closed: a frame the debugger stopped inside is run to its
+    // end, so that normal play goes on from between frames.
+    void debug_closed();
+
     // Ends the recording; `wait` until its file is finished (at the end of
     // a run), else the encoder finishes it on its own. False when the
     // recording had failed (said on standard error).
@@ -305,6 +323,19 @@ private:
     bool clip_reset_pending_ = false; // a soft reset since the last frame
     bool clip_jumped_ = false;        // the board left the history since the last frame
     std::string movie_mark_;          // the mark last handed to the presenter
+
+    // The devices' input as the last frame played read them; the
+    // debugger's frames take it (with the scripted presses), so that keys
+    // typed into the window press no game buttons.
+    InputState polled_input_;
+    InputState with_scripted_presses(InputState in) const;
+    std::unique_ptr<IDebugPanels> debug_panels_;
+    bool debug_open_ = false;         // the debug window was open at the last pass
+    // Where the board stood when the window last closed (frame, main CPU cycles).
+    std::uint64_t debug_left_frame_ = 0;
+    std::uint64_t debug_left_cycles_ = 0;
+    // After the debugger moved the board: no frame ahead is kept or shown.
+    void debug_moved();
 };
 
 } // namespace mw

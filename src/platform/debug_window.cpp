@@ -1,6 +1,7 @@
 // The debug window's Dear ImGui frame.
 #include "platform/debug_window.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 
@@ -109,9 +110,39 @@ void DebugWindow::draw(Options* options) {
     if (!open) {
         close_requested_ = true;
     }
+    if (panels_ != nullptr) {
+        panels_->draw(*this);
+    }
     ImGui::Render();
     ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
     ImGui::SetCurrentContext(previous);
+}
+
+std::uint64_t DebugWindow::picture(int slot, std::span<const std::uint32_t> argb, int width, int height) {
+    if (renderer_ == nullptr || slot < 0 || width <= 0 || height <= 0 ||
+        argb.size() < std::size_t(width) * std::size_t(height)) {
+        return 0;
+    }
+    if (std::size_t(slot) >= textures_.size()) {
+        textures_.resize(std::size_t(slot) + 1);
+    }
+    Texture& t = textures_[std::size_t(slot)];
+    if (t.texture == nullptr || t.width != width || t.height != height) {
+        if (t.texture != nullptr) {
+            SDL_DestroyTexture(t.texture);
+        }
+        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        t.width = width;
+        t.height = height;
+        if (t.texture == nullptr) {
+            return 0;
+        }
+        // Tiles and swatches stay sharp at any zoom.
+        SDL_SetTextureScaleMode(t.texture, SDL_SCALEMODE_NEAREST);
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_UpdateTexture(t.texture, nullptr, argb.data(), width * 4);
+    return std::uint64_t(reinterpret_cast<std::uintptr_t>(t.texture));
 }
 
 int DebugWindow::queued_events() const { return gui_ != nullptr ? gui_->InputEventsQueue.Size : 0; }
@@ -126,6 +157,12 @@ void DebugWindow::shutdown() {
     if (gui_ == nullptr) {
         return;
     }
+    for (Texture& t : textures_) {
+        if (t.texture != nullptr) {
+            SDL_DestroyTexture(t.texture);
+        }
+    }
+    textures_.clear();
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(gui_);
     ImGui_ImplSDLRenderer3_Shutdown();

@@ -15,6 +15,8 @@
 
 namespace mw {
 
+class IDebugPanels;
+
 // What the player asked for with the fixed player keys since the last call,
 // and what is held now. The keys are ignored while a menu is open or a
 // binding is being captured.
@@ -93,6 +95,11 @@ public:
         error = "no window";
         return false;
     }
+    // True while the debug window is open (menu_open is then true as well).
+    virtual bool debug_window_open() { return false; }
+    // Panels drawn inside the debug window from now on; null for none. The
+    // caller keeps them alive until it sets others.
+    virtual void set_debug_panels(IDebugPanels* /*panels*/) {}
 };
 
 class NullPresent : public IPresentBackend {

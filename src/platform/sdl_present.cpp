@@ -589,6 +589,11 @@ bool SdlPresent::wants_redraw() {
         redraws_owed = std::max(redraws_owed, 1);
         return true;
     }
+    // Keys typed into the debug window reach it over several frames.
+    if (debug_open && debug_ready && debug->queued_events() > 0) {
+        redraws_owed = std::max(redraws_owed, 1);
+        return true;
+    }
     return redraws_owed > 0;
 }
 
@@ -814,6 +819,12 @@ void SdlPresent::gamepad_navigation() {
     if (edge(kNavLeftShoulder)) menu->switch_tab(-1);
     if (edge(kNavRightShoulder)) menu->switch_tab(+1);
     prev_nav = nav;
+}
+
+void SdlPresent::set_debug_panels(IDebugPanels* panels) {
+    if (debug) {
+        debug->set_panels(panels);
+    }
 }
 
 bool SdlPresent::menu_open() { return debug_open || (menu_ready && menu->is_open()); }

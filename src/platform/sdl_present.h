@@ -130,6 +130,11 @@ public:
     virtual void draw(Options* options) = 0;
     // True once after the window's own close button was pressed in `draw`.
     virtual bool take_close_request() { return false; }
+    // Panels drawn in the window's context after its own window; null for none.
+    virtual void set_panels(IDebugPanels* /*panels*/) {}
+    // Input events waiting for the next frame: Dear ImGui takes a burst of
+    // typed keys over several frames.
+    virtual int queued_events() const { return 0; }
     virtual void shutdown() = 0;
 };
 
@@ -198,6 +203,8 @@ public:
     void show_stats(const FrameStats* stats) override;
     std::int64_t take_press_age_ns() override;
     bool save_window_picture(const std::filesystem::path& path, std::string& error) override;
+    bool debug_window_open() override { return debug_open; }
+    void set_debug_panels(IDebugPanels* panels) override;
 
     // Handles one event as the pump does (routing, Escape, F1, F12, menu
     // keys, F11).
