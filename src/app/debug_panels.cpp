@@ -94,13 +94,6 @@ private:
     bool search_signed_ = false;
     int search_test_ = 0;
     char search_operand_[24] = "";
-    // The watch list: a processor's address as 8 or 16 bits.
-    struct Watch {
-        CpuId cpu;
-        std::uint16_t address;
-        bool wide;
-    };
-    std::vector<Watch> watches_;
     // Breakpoint forms.
     int bp_cpu_ = 0;
     unsigned bp_address_ = 0;
@@ -146,6 +139,8 @@ void DebugPanels::draw(IDebugTextures& textures) {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.02f, io.DisplaySize.y * 0.02f), ImGuiCond_Appearing);
     ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.96f, io.DisplaySize.y * 0.96f), ImGuiCond_Appearing);
+    // Opaque: the game switches' window lies under it.
+    ImGui::SetNextWindowBgAlpha(1.0f);
     if (!ImGui::Begin("Debugger###mw_debugger")) {
         ImGui::End();
         return;
@@ -212,6 +207,10 @@ void DebugPanels::toolbar() {
         line("back frame");
     }
     ImGui::SameLine();
+    if (ImGui::Button("Game switches")) {
+        ImGui::SetWindowFocus("###mw_debug"); // the switches' window, brought to the front
+    }
+    ImGui::SameLine();
     ImGui::TextDisabled("|");
     ImGui::SameLine();
     ImGui::Text("frame %llu, %s", static_cast<unsigned long long>(board_.frame_counter),
@@ -233,20 +232,20 @@ void DebugPanels::overview(IDebugTextures& textures, float width) {
     }
     ImGui::Separator();
     ImGui::TextUnformatted("Watch list");
-    if (watches_.empty()) ImGui::TextDisabled("(add from the memory view or the RAM search)");
-    for (std::size_t k = 0; k < watches_.size(); ++k) {
-        const Watch& w = watches_[k];
-        const unsigned value = w.wide ? unsigned(dbg.peek(w.cpu, w.address) << 8 | dbg.peek(w.cpu, std::uint16_t(w.address + 1)))
-                                      : dbg.peek(w.cpu, w.address);
+    // The debugger's own list, so that `watch` typed in the console and the
+    // buttons here fill the same one.
+    const std::vector<Debugger::Watch>& watches = dbg.watches;
+    if (watches.empty()) ImGui::TextDisabled("(add from the memory view or the RAM search)");
+    for (std::size_t k = 0; k < watches.size(); ++k) {
+        const Debugger::Watch& w = watches[k];
+        const bool wide = w.bits == 16;
+        const unsigned value = wide ? unsigned(dbg.peek(w.cpu, w.address) << 8 | dbg.peek(w.cpu, std::uint16_t(w.address + 1)))
+                                    : dbg.peek(w.cpu, w.address);
         ImGui::PushID(int(k));
-        const bool drop = ImGui::SmallButton("x");
+        if (ImGui::SmallButton("x")) line("watch del " + std::to_string(k + 1));
         ImGui::SameLine();
-        ImGui::Text("%s %04X: %0*X (%u)", cpu_name(w.cpu), unsigned(w.address), w.wide ? 4 : 2, value, value);
+        ImGui::Text("%s %04X: %0*X (%u)", cpu_name(w.cpu), unsigned(w.address), wide ? 4 : 2, value, value);
         ImGui::PopID();
-        if (drop) {
-            watches_.erase(watches_.begin() + std::ptrdiff_t(k));
-            break;
-        }
     }
 }
 
@@ -490,7 +489,7 @@ void DebugPanels::memory() {
             ImGui::SameLine();
             if (ImGui::Button("Unfreeze")) line("unfreeze " + cpu + " " + hex(a, 4));
             ImGui::SameLine();
-            if (ImGui::Button("Watch")) watches_.push_back({kCpus[std::size_t(view_)], std::uint16_t(a), false});
+            if (ImGui::Button("Watch")) line("watch " + cpu + " " + hex(a, 4));
             ImGui::SameLine();
             if (ImGui::Button("Break on write")) line("wp " + cpu + " w " + hex(a, 4));
         }
@@ -722,7 +721,8 @@ void DebugPanels::search() {
             for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
                 const RamSearch::Candidate& c = all[std::size_t(k)];
                 ImGui::PushID(k);
-                if (ImGui::SmallButton("watch")) watches_.push_back({rs.cpu(), c.address, rs.bits() == 16});
+                if (ImGui::SmallButton("watch"))
+                    line(std::string("watch ") + cpu_name(rs.cpu()) + " " + hex(c.address, 4) + (rs.bits() == 16 ? " 16" : ""));
                 ImGui::SameLine();
                 const unsigned now = rs.bits() == 16 ? unsigned(dbg.peek(rs.cpu(), c.address) << 8 |
                                                                  dbg.peek(rs.cpu(), std::uint16_t(c.address + 1)))

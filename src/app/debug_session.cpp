@@ -27,13 +27,21 @@ std::string_view last_line(std::string_view text) {
 
 void DebugSession::renew() {
     auto next = std::make_unique<Debugger>(debugger_->board());
+    // Carried over in the order of their numbers, so `bl` lists them as before.
     for (const Debugger::Breakpoint& b : debugger_->breakpoints()) {
         next->add_breakpoint(b);
     }
     for (const Debugger::Watchpoint& w : debugger_->watchpoints()) {
         next->add_watchpoint(w);
     }
+    for (const Debugger::InterruptBreak& b : debugger_->interrupt_breaks()) {
+        next->add_interrupt_break(b);
+    }
+    for (const auto& [where, value] : debugger_->frozen()) {
+        next->freeze(where.first, where.second, value);
+    }
     next->search = debugger_->search;
+    next->watches = debugger_->watches;
     next->switches = debugger_->switches;
     next->frame_input = debugger_->frame_input;
     debugger_ = std::move(next);
@@ -41,37 +49,25 @@ void DebugSession::renew() {
     touch();
 }
 
-// The language clears breakpoints all at once; the others are set again
-// whole, with whatever they carry beside the address.
 void DebugSession::remove_breakpoint(std::size_t index) {
-    const std::vector<Debugger::Breakpoint> all = debugger_->breakpoints();
+    const std::vector<Debugger::Breakpoint>& all = debugger_->breakpoints();
     if (index >= all.size()) {
         return;
     }
-    debugger_->clear_breakpoints();
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        if (k != index) {
-            debugger_->add_breakpoint(all[k]);
-        }
-    }
-    char text[48];
+    char text[64];
     std::snprintf(text, sizeof text, "breakpoint %s %04X removed", cpu_name(all[index].cpu), unsigned(all[index].address));
+    debugger_->remove_point(all[index].number);
     say(text);
 }
 
 void DebugSession::remove_watchpoint(std::size_t index) {
-    const std::vector<Debugger::Watchpoint> all = debugger_->watchpoints();
+    const std::vector<Debugger::Watchpoint>& all = debugger_->watchpoints();
     if (index >= all.size()) {
         return;
     }
-    debugger_->clear_watchpoints();
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        if (k != index) {
-            debugger_->add_watchpoint(all[k]);
-        }
-    }
     char text[64];
     std::snprintf(text, sizeof text, "watchpoint %s %04X removed", cpu_name(all[index].cpu), unsigned(all[index].first));
+    debugger_->remove_point(all[index].number);
     say(text);
 }
 

@@ -30,9 +30,9 @@ public:
     Debugger& debugger() { return *debugger_; }
     const Debugger& debugger() const { return *debugger_; }
     // A new debugger after the board ran on without it: its kept frame
-    // starts (for `back`) no longer lead to the board. The breakpoints,
-    // watchpoints, RAM search, switches and input carry over; frozen bytes
-    // and a trace file do not.
+    // starts (for `back`) no longer lead to the board. Every point, the
+    // frozen bytes, the RAM search, the watch list, switches and input carry
+    // over; a trace file does not.
     void renew();
 
     void queue(Request request) { requests_.push_back(std::move(request)); }

@@ -91,9 +91,13 @@ std::uint8_t all_interrupts(CpuId cpu) {
                              : std::uint8_t(1 << int(I::Irq) | 1 << int(I::Firq) | 1 << int(I::Nmi));
 }
 
-void Debugger::prepare_frame(const InputState& input) {
+void Debugger::write_frozen() {
     if (edits_refused.empty())
         for (const auto& [where, value] : frozen_) write_bus(where.first, where.second, value);
+}
+
+void Debugger::prepare_frame(const InputState& input) {
+    write_frozen();
     board_.switches = switches;
     if (history_.size() >= kKeptFrames) history_.pop_front();
     FrameStart start{board_.frame_counter, input, switches, {}};

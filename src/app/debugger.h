@@ -183,6 +183,10 @@ public:
         return {};
     }
     bool unfreeze(CpuId cpu, std::uint16_t address) { return frozen_.erase({cpu, address}) > 0; }
+    const std::map<std::pair<CpuId, std::uint16_t>, std::uint8_t>& frozen() const { return frozen_; }
+    // Writes the frozen bytes, unless edits are refused. Frames the debugger
+    // runs do it themselves; frames played outside it call this first.
+    void write_frozen();
 
     // Writes a line for every step of the chosen processors (indexed by
     // CpuId) to the file at `path`, replacing it: the processor's cycles

@@ -260,8 +260,16 @@ void Session::run_frame() {
     if (movie_reset) {
         drop_run_ahead(); // the movie reset the board before its frame
     }
+    // Bytes frozen in the debugger hold in play as well, but not while a
+    // movie or video records: they would change frames it cannot tell.
+    // Frames run ahead before the write would not have seen them.
+    const bool frozen = debug && !debug->debugger().frozen().empty() && debug_refusal().empty();
+    if (frozen) {
+        debug->debugger().write_frozen();
+        drop_run_ahead();
+    }
     // Fast-forward shows the real frames: latency means nothing at that speed.
-    const int ahead = fast_forwarding ? 0 : run_ahead_frames();
+    const int ahead = fast_forwarding || frozen ? 0 : run_ahead_frames();
     const bool kept = ahead > 0 && ahead_still_holds(in, ahead);
     if (kept) {
         take_frame_ahead(in, ahead);

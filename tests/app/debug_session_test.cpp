@@ -361,6 +361,52 @@ TEST_F(SessionDebug, RunShowsEachFrameAndStopsWhenTheWindowCloses) {
     EXPECT_EQ(m->debug->debugger().breakpoints()[0].address, 0xFFFF);
 }
 
+TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
+    // Frozen in the window at pass 6 (no frame runs while it is open); the
+    // game's own frames from frame 5 on must each start with the byte
+    // written, as if the test wrote it before each of them by hand.
+    auto frozen = session(2);
+    presenter->open = [](int pass) { return pass >= 5 && pass < 8; };
+    Session* f = frozen.get();
+    presenter->on_pump = [f](int pass) {
+        if (pass == 6) f->debug->queue_line("freeze main 0202 5A");
+    };
+    EXPECT_EQ(frozen->run(40), 40);
+    EXPECT_FALSE(frozen->showing_ahead);
+
+    auto by_hand = session(0);
+    Session* h = by_hand.get();
+    presenter->open = [](int) { return false; };
+    presenter->on_pump = [h](int) {
+        if (h->board.frame_counter >= 5) h->board.banks.write(BankMapper::CpuId::Main, 0x0202, 0x5A);
+    };
+    EXPECT_EQ(by_hand->run(40), 40);
+    EXPECT_EQ(state_of(frozen->board), state_of(by_hand->board));
+    EXPECT_EQ(std::vector<std::uint32_t>(frozen->shown_picture().begin(), frozen->shown_picture().end()),
+              std::vector<std::uint32_t>(by_hand->shown_picture().begin(), by_hand->shown_picture().end()));
+
+    // Unfrozen in the window again at pass 20 (after frame 16): the frames
+    // from 17 on leave the byte to the game.
+    auto unfrozen = session(0);
+    presenter->open = [](int pass) { return (pass >= 5 && pass < 8) || (pass >= 20 && pass < 23); };
+    Session* u = unfrozen.get();
+    presenter->on_pump = [u](int pass) {
+        if (pass == 6) u->debug->queue_line("freeze main 0202 5A");
+        if (pass == 20) u->debug->queue_line("unfreeze main 0202");
+    };
+    EXPECT_EQ(unfrozen->run(40), 40);
+    auto until_17 = session(0);
+    Session* t = until_17.get();
+    presenter->open = [](int) { return false; };
+    presenter->on_pump = [t](int) {
+        if (t->board.frame_counter >= 5 && t->board.frame_counter < 17)
+            t->board.banks.write(BankMapper::CpuId::Main, 0x0202, 0x5A);
+    };
+    EXPECT_EQ(until_17->run(40), 40);
+    EXPECT_EQ(state_of(unfrozen->board), state_of(until_17->board));
+    EXPECT_NE(state_of(unfrozen->board), state_of(by_hand->board));
+}
+
 TEST_F(SessionDebug, AMovieRecordingRefusesTheDebuggersChanges) {
     auto m = session(0);
     test::TempFolder dir;
