@@ -42,7 +42,7 @@ xdotool mousemove --window "$WINDOW" $((WIDTH / 2)) $((HEIGHT * 962 / 1000))
 sleep 0.3
 xdotool click 1
 sleep 0.3
-for line in "bp main E35F" "bp main E347" "go" "step main 2" "regs sound" "dump main 0200 20" "search start main 0200 100"; do
+for line in "bp main E35F" "bp main E347" "go" "step main 2" "regs sound" "dump main 0200 20" "search start main 0200 100" "watch main 0202" "watch main 0204 16"; do
     xdotool type --delay 40 "$line"
     xdotool key Return
     sleep 0.8
