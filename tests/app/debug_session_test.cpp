@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/debug_session.h"
+#include "app/debugger_fixture.h"
 #include "app/demo_prepared_set.h"
 #include "app/fake_time.h"
 #include "app/session.h"
@@ -22,31 +23,8 @@
 namespace mw {
 namespace {
 
-// F000 ldx #$1234; F003 lda #$05; F005 ldb #$06; F007 std $0100;
-// F00A inc $0110; F00D bra $F00A
-const char* kCountingMain = R"(
-  org $F000
-start:  ldx #$1234
-        lda #$05
-        ldb #$06
-        std $0100
-loop:   inc $0110
-        bra loop
-  org $FFFE
-  fdb start
-)";
-
-std::unique_ptr<Board> counting_board() {
-    test::BoardPrograms p;
-    p.main = kCountingMain;
-    return test::make_board(p);
-}
-
-std::vector<std::uint8_t> state_of(const Board& b) {
-    std::vector<std::uint8_t> s;
-    b.write_state(s);
-    return s;
-}
+using test::counting_board;
+using test::state_of;
 
 std::vector<std::string> lines(const DebugSession& s) { return {s.console().begin(), s.console().end()}; }
 

@@ -13,6 +13,7 @@
 #include "app/debug_condition.h"
 #include "app/debug_script.h"
 #include "app/debugger.h"
+#include "app/debugger_fixture.h"
 #include "app/demo_prepared_set.h"
 #include "board/board_fixture.h"
 
@@ -21,43 +22,12 @@ namespace {
 
 using Kind = Debugger::Stop::Kind;
 
-std::string command(Debugger& d, const std::string& line) {
-    std::string out;
-    const ScriptResult r = run_debug_command(d, line, out);
-    EXPECT_TRUE(r.ok) << line << ": " << r.error;
-    return out;
-}
-
-std::string error_of(Debugger& d, const std::string& line) {
-    std::string out;
-    const ScriptResult r = run_debug_command(d, line, out);
-    EXPECT_FALSE(r.ok) << line;
-    return r.error;
-}
-
-std::vector<std::uint8_t> state_of(const Board& b) {
-    std::vector<std::uint8_t> s;
-    b.write_state(s);
-    return s;
-}
-
-// F000 8E 12 34  ldx #$1234   3 cycles
-// F003 86 05     lda #$05     2
-// F005 C6 06     ldb #$06     2
-// F007 FD 01 00  std $0100    6
-// F00A 7C 01 10  inc $0110    7
-// F00D 20 FB     bra $F00A    3
-const char* kCountingMain = R"(
-  org $F000
-start:  ldx #$1234
-        lda #$05
-        ldb #$06
-        std $0100
-loop:   inc $0110
-        bra loop
-  org $FFFE
-  fdb start
-)";
+using test::board_with;
+using test::command;
+using test::counting_board;
+using test::error_of;
+using test::kCountingMain;
+using test::state_of;
 
 // F000 4C        inca        A counts up from 00 (reset clears it)
 // F001 B7 01 10  sta $0110
@@ -71,11 +41,6 @@ start:  inca
   fdb start
 )";
 
-std::unique_ptr<Board> board_with(const char* main) {
-    test::BoardPrograms p;
-    p.main = main;
-    return test::make_board(p);
-}
 
 TEST(DebuggerRegisters, EditsEachRegisterOfBothFamilies) {
     struct Case {

@@ -9,6 +9,7 @@
 
 #include "app/debug_script.h"
 #include "app/debugger.h"
+#include "app/debugger_fixture.h"
 #include "app/demo_prepared_set.h"
 #include "board/board_fixture.h"
 
@@ -17,36 +18,12 @@ namespace {
 
 using Kind = Debugger::Stop::Kind;
 
-// F000 8E 12 34  ldx #$1234   3 cycles
-// F003 86 05     lda #$05     2
-// F005 C6 06     ldb #$06     2
-// F007 FD 01 00  std $0100    6
-// F00A 7C 01 10  inc $0110    7
-// F00D 20 FB     bra $F00A    3
-const char* kCountingMain = R"(
-  org $F000
-start:  ldx #$1234
-        lda #$05
-        ldb #$06
-        std $0100
-loop:   inc $0110
-        bra loop
-  org $FFFE
-  fdb start
-)";
-
-std::unique_ptr<Board> counting_board() {
-    test::BoardPrograms p;
-    p.main = kCountingMain;
-    return test::make_board(p);
-}
-
-std::string command(Debugger& d, const std::string& line) {
-    std::string out;
-    const ScriptResult r = run_debug_command(d, line, out);
-    EXPECT_TRUE(r.ok) << line << ": " << r.error;
-    return out;
-}
+using test::board_with;
+using test::command;
+using test::counting_board;
+using test::error_of;
+using test::kCountingMain;
+using test::state_of;
 
 TEST(Debugger, StepsCountInstructionsOfTheChosenProcessor) {
     auto b = counting_board();
