@@ -477,10 +477,16 @@ void DebugPanels::memory() {
         ImGui::Text("%s %0*X =", kViewNames[std::size_t(view_)], view == MemoryView::Physical ? 6 : 4, unsigned(a));
         ImGui::SameLine();
         unsigned value = view_byte(a);
-        const bool read_only = view == MemoryView::Physical || view_read_only(board_, view, a);
-        const std::string cpu = kViewNames[std::size_t(view_)];
-        if (read_only) {
-            ImGui::Text("%02X  (%s)", value, view == MemoryView::Physical ? "shown only: edit through a processor's view" : "ROM");
+        const bool physical = view == MemoryView::Physical;
+        const std::string cpu = physical ? "phys" : kViewNames[std::size_t(view_)];
+        const std::string at = hex(a, physical ? 6 : 4);
+        if (view_read_only(board_, view, a)) {
+            ImGui::Text("%02X  (ROM)", value);
+        } else if (physical) {
+            // Frozen bytes and the watch list belong to a processor's view.
+            if (hex_field("##poke", value, 2, 34.0f)) line("poke phys " + at + " " + hex(value & 0xFF, 2));
+            ImGui::SameLine();
+            if (ImGui::Button("Break on write")) line("wp phys w " + at);
         } else {
             if (hex_field("##poke", value, 2, 34.0f)) line("poke " + cpu + " " + hex(a, 4) + " " + hex(value & 0xFF, 2));
             ImGui::SameLine();

@@ -98,13 +98,21 @@ void point_tail(const std::vector<std::string_view>& w, std::size_t from, CpuId 
 }
 
 void bp_command(Debugger& dbg, const std::vector<std::string_view>& w) {
-    constexpr const char* kUsage = "bp CPU|phys ADDR [if COND] [log]";
+    constexpr const char* kUsage = "bp CPU|phys ADDR [LEN] [if COND] [log]";
     need(w, 3, 64, kUsage);
     Debugger::Breakpoint b{CpuId::Main, 0};
     b.physical = w[1] == "phys";
     if (!b.physical) b.cpu = cpu_word(w[1]);
-    b.address = hex_number(w[2], b.physical ? 0x7FFFFF : 0xFFFF, "address");
-    point_tail(w, 3, b.cpu, false, b.physical, kUsage, b.condition, b.log_only);
+    const std::uint32_t space = b.physical ? 0x800000 : 0x10000;
+    b.address = hex_number(w[2], space - 1, "address");
+    std::size_t next = 3;
+    if (w.size() > 3 && w[3] != "if" && w[3] != "log") {
+        b.length = hex_number(w[3], space, "length");
+        next = 4;
+    }
+    if (b.length == 0) fail("bp: the length is 0");
+    if (b.physical && b.address + b.length > space) fail("bp: the range runs past the physical space (7FFFFF)");
+    point_tail(w, next, b.cpu, false, b.physical, kUsage, b.condition, b.log_only);
     dbg.add_breakpoint(std::move(b));
 }
 
@@ -370,7 +378,18 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
         need(w, 2, 2, "regs CPU");
         out += dbg.registers_line(cpu_word(w[1])) + "\n";
     } else if (cmd == "dump") {
-        need(w, 4, 4, "dump CPU ADDR LEN");
+        need(w, 4, 4, "dump CPU|phys ADDR LEN");
+        if (w[1] == "phys") {
+            const std::uint32_t first = hex_number(w[2], 0x7FFFFF, "address");
+            const std::uint32_t length = hex_number(w[3], 0x10000, "length");
+            for (std::uint32_t i = 0; i < length; i += 16) {
+                std::string line = hex_text((first + i) & 0x7FFFFF, 6) + ":";
+                for (std::uint32_t k = i; k < length && k < i + 16; ++k)
+                    line += " " + hex_text(dbg.peek_physical(first + k), 2);
+                out += line + "\n";
+            }
+            return;
+        }
         const CpuId cpu = cpu_word(w[1]);
         const std::uint32_t first = w[2] == "pc" ? board.pc_of(cpu) : hex_number(w[2], 0xFFFF, "address");
         const std::uint32_t length = hex_number(w[3], 0x10000, "length");
@@ -381,7 +400,18 @@ void run_command(Debugger& dbg, Board& board, const std::vector<std::string_view
             out += line + "\n";
         }
     } else if (cmd == "poke") {
-        if (w.size() < 4) fail("usage: poke CPU ADDR BYTE...");
+        if (w.size() < 4) fail("usage: poke CPU|phys ADDR BYTE...");
+        if (w[1] == "phys") {
+            const std::uint32_t first = hex_number(w[2], 0x7FFFFF, "address");
+            std::vector<std::uint8_t> bytes;
+            for (std::size_t i = 3; i < w.size(); ++i) bytes.push_back(std::uint8_t(hex_number(w[i], 0xFF, "byte")));
+            if (first + bytes.size() > 0x800000) fail("poke: the bytes run past the physical space (7FFFFF)");
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const std::string why = dbg.poke_physical(first + std::uint32_t(i), bytes[i]);
+                if (!why.empty()) fail("poke: " + why);
+            }
+            return;
+        }
         const CpuId cpu = cpu_word(w[1]);
         const std::uint32_t first = hex_number(w[2], 0xFFFF, "address");
         std::vector<std::uint8_t> bytes;

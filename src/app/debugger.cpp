@@ -162,7 +162,8 @@ std::uint64_t Debugger::replay(std::size_t index, std::uint64_t steps, CpuId cpu
             if (edit->frame > start.frame || (edit->frame == start.frame && edit->steps > frame_steps_)) break;
             if (edit->frame != start.frame) continue;
             if (edit->reg) apply_register(edit->cpu, *edit->reg, edit->value);
-            else write_bus(edit->cpu, edit->address, std::uint8_t(edit->value));
+            else if (edit->physical) board_.memory.write(edit->address, std::uint8_t(edit->value));
+            else write_bus(edit->cpu, std::uint16_t(edit->address), std::uint8_t(edit->value));
         }
         if (frame_steps_ >= steps) break;
         CpuId who{};
@@ -295,7 +296,7 @@ std::vector<std::string> Debugger::point_lines() const {
     };
     for (const Breakpoint& b : breakpoints_) {
         all.emplace_back(b.number, "bp " + (b.physical ? "phys " + hex(b.address, 6) : std::string(cpu_name(b.cpu)) + " " + hex(b.address, 4)) +
-                                       tail(b.condition, b.log_only));
+                                       (b.length != 1 ? " " + hex(b.length, 1) : "") + tail(b.condition, b.log_only));
     }
     for (const Watchpoint& w : watchpoints_) {
         const char* mode = w.on_read && w.on_write ? "rw" : w.on_read ? "r" : "w";
@@ -366,7 +367,9 @@ std::optional<Debugger::Stop> Debugger::check_breakpoints(CpuId cpu, bool may_st
     if (may_stop && run_target_ && run_target_->first == cpu && run_target_->second == pc)
         return Stop{Stop::Kind::Steps, cpu, pc};
     const auto hits = [&](const Breakpoint& b) {
-        if (b.physical ? !banked(cpu) || b.address != physical : b.cpu != cpu || b.address != pc) return false;
+        if (b.physical ? !banked(cpu) || physical - b.address >= b.length
+                       : b.cpu != cpu || std::uint16_t(pc - b.address) >= b.length)
+            return false;
         const std::uint32_t address = b.physical ? physical : pc;
         return b.condition.holds([&](DebugName n) { return lookup(cpu, n, address, 0); });
     };
@@ -635,14 +638,26 @@ std::optional<Debugger::Stop> Debugger::out(CpuId cpu, std::uint64_t frame_limit
     });
 }
 
+std::uint8_t Debugger::peek_physical(std::uint32_t address) const {
+    address &= 0x7FFFFF;
+    return is_random_output(address) ? 0 : board_.memory.read(address);
+}
+
+std::string Debugger::poke_physical(std::uint32_t address, std::uint8_t value) {
+    if (!edits_refused.empty()) return edits_refused;
+    Edit e{history_.empty() ? 0 : history_.back().frame, frame_steps_, CpuId::Main, address & 0x7FFFFF, value, std::nullopt};
+    e.physical = true;
+    record_edit(e);
+    board_.memory.write(address & 0x7FFFFF, value);
+    return {};
+}
+
 std::uint8_t Debugger::peek(CpuId cpu, std::uint16_t address) const {
     switch (cpu) {
     case CpuId::Main:
     case CpuId::Sub: {
         const auto id = cpu == CpuId::Main ? BankMapper::CpuId::Main : BankMapper::CpuId::Sub;
-        const std::uint32_t physical = board_.banks.physical(id, address);
-        if (is_random_output(physical)) return 0;
-        return board_.memory.read(physical);
+        return peek_physical(board_.banks.physical(id, address));
     }
     case CpuId::Sound: return board_.sound_read(address);
     case CpuId::Mcu: {

@@ -45,6 +45,7 @@ public:
         bool log_only = false; // prints a line and goes on
         bool physical = false; // in the bank controller's space, hit by main or sub
         int number = 0;        // given when added: the number `bl` shows
+        std::uint32_t length = 1; // addresses from `address` on (wrapping past FFFF in a view)
     };
     struct Watchpoint {
         CpuId cpu;
@@ -150,6 +151,12 @@ public:
     // side effects a bus read may have (the random chip's generator, the
     // MCU timer's flags).
     std::uint8_t peek(CpuId cpu, std::uint16_t address) const;
+    // The same for the bank controller's 23-bit physical space.
+    std::uint8_t peek_physical(std::uint32_t address) const;
+    // A write to the physical space as the main or sub CPU's bus would make
+    // it (program ROM ignores it; device registers act on it). An edit, as
+    // `poke`.
+    std::string poke_physical(std::uint32_t address, std::uint8_t value);
     // A write through the processor's bus, as the processor would make it.
     // Returns an empty text, or why not (edits_refused).
     std::string poke(CpuId cpu, std::uint16_t address, std::uint8_t value);
@@ -225,9 +232,10 @@ private:
         std::uint64_t frame;
         std::uint64_t steps;
         CpuId cpu;
-        std::uint16_t address;      // a poke's address
+        std::uint32_t address;      // a poke's address
         std::uint16_t value;
         std::optional<DebugName> reg; // set: a register edit
+        bool physical = false;        // a poke of the physical space
     };
     // An access of the watched step that falls in a watchpoint.
     struct Access {

@@ -223,8 +223,9 @@ TEST(DebuggerConditions, BadConditionsSayWhy) {
         {"bp main F000 if a == 05 and b == 1", "bp: condition: 'and' is not && or ||"},
         {"bp main F000 if a == zz", "bp: condition: bad value 'zz' (hexadecimal)"},
         {"bp main F000 if a 05 ==", "bp: condition: '05' is not == != < <= > >="},
-        {"bp main F000 if", "usage: bp CPU|phys ADDR [if COND] [log]"},
-        {"bp main F000 when a == 1", "usage: bp CPU|phys ADDR [if COND] [log]"},
+        {"bp main F000 if", "usage: bp CPU|phys ADDR [LEN] [if COND] [log]"},
+        {"bp main F000 when a == 1", "bad length 'when' (hexadecimal)"},
+        {"bp main F000 2 when", "usage: bp CPU|phys ADDR [LEN] [if COND] [log]"},
         {"wp main rw 100 2 log log", "usage: wp CPU|phys r|w|rw ADDR [LEN] [if COND] [log]"},
     };
     for (const Case& c : cases) {
@@ -383,6 +384,69 @@ TEST(DebuggerPhysical, ABreakpointIsHitThroughTwoMappings) {
     Debugger d2(*b2);
     command(d2, "bp main 2200");
     EXPECT_EQ(command(d2, "go"), "break main 2200\n");
+}
+
+TEST(DebuggerPoints, ABreakpointOnARangeStopsAtEachInstructionInIt) {
+    // F004-F007 holds the second byte of LDA, LDB and STD: only instructions
+    // that start there stop it.
+    auto b = board_with(kCountingMain);
+    Debugger d(*b);
+    command(d, "bp main F004 4");
+    EXPECT_EQ(command(d, "go"), "break main F005\n");
+    EXPECT_EQ(command(d, "go"), "break main F007\n");
+    EXPECT_EQ(command(d, "go 1"), "frame 1\n");
+    EXPECT_EQ(command(d, "bl"), "1: bp main F004 4\n");
+    // The loop's BRA, again and again; the INC before it is outside.
+    command(d, "bc");
+    command(d, "bp main F00C 2");
+    EXPECT_EQ(command(d, "go"), "break main F00D\n");
+    const std::uint8_t count = b->memory.read(b->banks.physical(BankMapper::CpuId::Main, 0x0110));
+    EXPECT_EQ(command(d, "go"), "break main F00D\n");
+    EXPECT_EQ(b->memory.read(b->banks.physical(BankMapper::CpuId::Main, 0x0110)), std::uint8_t(count + 1));
+    // In the physical space: 3001FF-300200 takes the routine at 0200.
+    auto b2 = board_with(kTwoMappings);
+    Debugger d2(*b2);
+    command(d2, "bp phys 3001FF 2");
+    EXPECT_EQ(command(d2, "go"), "break main 0200 phys 300200\n");
+    EXPECT_EQ(command(d2, "go"), "break main 2200 phys 300200\n");
+    EXPECT_EQ(error_of(d2, "bp main F000 0"), "bp: the length is 0");
+    EXPECT_EQ(error_of(d2, "bp phys 7FFFFF 2"), "bp: the range runs past the physical space (7FFFFF)");
+    EXPECT_EQ(error_of(d2, "bp main F000 10001"), "length '10001' is too large");
+}
+
+TEST(DebuggerPhysical, PokeAndDumpOfThePhysicalSpace) {
+    auto b = board_with(kTwoMappings);
+    Debugger d(*b);
+    // One RAM byte, seen through both of main's windows onto it.
+    command(d, "poke phys 300110 AB CD");
+    EXPECT_EQ(command(d, "dump main 0110 2"), "0110: AB CD\n");
+    EXPECT_EQ(command(d, "dump main 2110 1"), "2110: AB\n");
+    EXPECT_EQ(command(d, "dump phys 300110 2"), "300110: AB CD\n");
+    // Program ROM keeps its bytes.
+    const std::string rom = command(d, "dump phys 7FFFF0 10");
+    command(d, "poke phys 7FFFF0 00 11 22");
+    EXPECT_EQ(command(d, "dump phys 7FFFF0 10"), rom);
+    EXPECT_EQ(rom.substr(0, 7), "7FFFF0:");
+    EXPECT_EQ(error_of(d, "poke phys 7FFFFF 00 00"), "poke: the bytes run past the physical space (7FFFFF)");
+    d.edits_refused = "a movie is recording";
+    EXPECT_EQ(error_of(d, "poke phys 300110 00"), "poke: a movie is recording");
+    EXPECT_EQ(command(d, "dump phys 300110 1"), "300110: AB\n");
+}
+
+TEST(DebuggerPhysical, APhysicalPokeIsReplayedWhenSteppingBack) {
+    auto b = board_with(kTwoMappings);
+    Debugger d(*b);
+    command(d, "step main 2"); // LDS, INC $0110: the byte is 01
+    EXPECT_EQ(command(d, "dump phys 300110 1"), "300110: 01\n");
+    command(d, "poke phys 300110 AB");
+    command(d, "step main 1"); // INC $2110
+    EXPECT_EQ(command(d, "dump phys 300110 1"), "300110: AC\n");
+    command(d, "back main 1");
+    EXPECT_EQ(command(d, "dump phys 300110 1"), "300110: AB\n");
+    command(d, "back main 1");
+    EXPECT_EQ(command(d, "dump phys 300110 1"), "300110: 00\n");
+    command(d, "step main 2");
+    EXPECT_EQ(command(d, "dump phys 300110 1"), "300110: 02\n");
 }
 
 TEST(DebuggerPhysical, TheSubProcessorHitsItToo) {

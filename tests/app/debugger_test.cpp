@@ -243,14 +243,14 @@ TEST(Debugger, CommandsItCannotRunSayWhy) {
     };
     const Case cases[] = {
         {"fly", "unknown command 'fly'"},
-        {"bp main", "usage: bp CPU|phys ADDR [if COND] [log]"},
+        {"bp main", "usage: bp CPU|phys ADDR [LEN] [if COND] [log]"},
         {"bp cpu0 100", "unknown processor 'cpu0' (main, sub, sound or mcu)"},
         {"bp main 10000", "address '10000' is too large"},
         {"wp main x 100", "wp: 'x' is not r, w or rw"},
         {"wp main r 100 0", "wp: the length is 0"},
         {"dump main zz 10", "bad address 'zz' (hexadecimal)"},
         {"poke main 100 1FF", "byte '1FF' is too large"},
-        {"poke main 100", "usage: poke CPU ADDR BYTE..."},
+        {"poke main 100", "usage: poke CPU|phys ADDR BYTE..."},
         {"go", "go without FRAMES needs a breakpoint or a watchpoint to stop it"},
         {"go 1x", "bad frame count '1x' (decimal)"},
         {"step main -1", "bad count '-1' (decimal)"},
