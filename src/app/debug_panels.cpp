@@ -52,9 +52,22 @@ std::uint16_t line_address(const std::string& line) {
 // A hexadecimal field that hands back a value when Enter is pressed in it.
 bool hex_field(const char* id, unsigned& value, int digits, float width) {
     ImGui::SetNextItemWidth(width);
-    const char* format = digits <= 2 ? "%02X" : digits <= 4 ? "%04X" : "%06X";
-    return ImGui::InputScalar(id, ImGuiDataType_U32, &value, nullptr, nullptr, format,
-                              ImGuiInputTextFlags_CharsHexadecimal | ImGuiInputTextFlags_EnterReturnsTrue);
+    // A text field rather than InputScalar, which takes no EnterReturnsTrue:
+    // while it is being typed in, Dear ImGui keeps its own copy of the text,
+    // and the value is taken only when Enter is pressed.
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    if (!ImGui::InputText(id, text, std::size_t(digits) + 1,
+                          ImGuiInputTextFlags_CharsHexadecimal | ImGuiInputTextFlags_EnterReturnsTrue)) {
+        return false;
+    }
+    char* end = nullptr;
+    const unsigned long typed = std::strtoul(text, &end, 16);
+    if (end == text) {
+        return false;
+    }
+    value = unsigned(typed);
+    return true;
 }
 
 class DebugPanels final : public IDebugPanels {
