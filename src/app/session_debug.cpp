@@ -24,8 +24,8 @@ void Session::debug_opened() {
     debug_open_ = true;
     if (!debug) {
         debug = std::make_unique<DebugSession>(board);
-        debug->say("Commands as in docs/debugger.md: bp, wp, go, step, over, out, back, regs, dump, poke, dasm, "
-                   "search, freeze, trace. The buttons send the same lines.");
+        debug->say("Commands as in docs/debugger.md: bp, wp, bi, bl, bd, go, step, over, out, run, back, regs, reg, "
+                   "stack, dump, poke, dasm, search, watch, freeze, trace. The buttons send the same lines.");
     } else if (board.frame_counter != debug_left_frame_ || board.main_cpu.total_cycles != debug_left_cycles_) {
         debug->renew();
     }
