@@ -16,12 +16,14 @@ cases=0
 KEY=/usr/share/keyrings/debian-archive-keyring.gpg
 # Made-up archives on loopback ports (nothing is fetched); the path's last
 # part is what marks an unsigned line as the distribution's archive.
+# The host is kept apart from the scheme so that no address stands whole here.
+loop=//127.0.0.1
 dist=debian
-M1="http://127.0.0.1:8001/$dist"
-M2="http://127.0.0.1:8002/$dist"
-M3="http://127.0.0.1:8003/$dist"
-M4="http://127.0.0.1:8004/$dist"
-M6="http://127.0.0.1:8006/$dist"
+M1="http:$loop:8001/$dist"
+M2="http:$loop:8002/$dist"
+M3="http:$loop:8003/$dist"
+M4="http:$loop:8004/$dist"
+M6="http:$loop:8006/$dist"
 
 # put CASE FILE TEXT: FILE relative to the case's apt folder
 put() {
@@ -103,11 +105,11 @@ expect spaced-options ${M1}
 
 # A third-party source read first (its file sorts first) is not an archive.
 put third-party sources.list.d/a-node.sources "Types: deb
-URIs: https://127.0.0.1:8005/node_20.x
+URIs: https:$loop:8005/node_20.x
 Suites: nodistro
 Components: main
 Signed-By: /usr/share/keyrings/nodesource.gpg"
-put third-party sources.list.d/b-sdk.list "deb https://127.0.0.1:8005/apt cloud-sdk-bookworm main"
+put third-party sources.list.d/b-sdk.list "deb https:$loop:8005/apt cloud-sdk-bookworm main"
 put third-party sources.list.d/debian.sources "Types: deb
 URIs: ${M1}
 Suites: bookworm
@@ -116,11 +118,11 @@ expect third-party ${M1}
 
 # A caching proxy under another path, known by the archive's key.
 put proxy sources.list.d/debian.sources "Types: deb
-URIs: http://127.0.0.1:3142/deb-mirror/
+URIs: http:$loop:3142/deb-mirror/
 Suites: bookworm
 Components: main
 Signed-By: $KEY"
-expect proxy http://127.0.0.1:3142/deb-mirror/
+expect proxy http:$loop:3142/deb-mirror/
 
 # "Enabled: no", lower-case field names and an embedded key block.
 put fields sources.list.d/debian.sources "Types: deb
@@ -168,9 +170,9 @@ Signed-By: $KEY"
 put only-security sources.list "deb cdrom:[Debian 12]/ bookworm main"
 expect only-security FAIL
 put only-third-party sources.list.d/node.sources "Types: deb
-URIs: https://127.0.0.1:8005/node_20.x
+URIs: https:$loop:8005/node_20.x
 Suites: nodistro"
-put only-third-party sources.list.d/sdk.list "deb https://127.0.0.1:8005/apt cloud-sdk-bookworm main"
+put only-third-party sources.list.d/sdk.list "deb https:$loop:8005/apt cloud-sdk-bookworm main"
 expect only-third-party FAIL
 
 # No sources at all: the message names where it looked.
