@@ -97,22 +97,37 @@ void point_tail(const std::vector<std::string_view>& w, std::size_t from, CpuId 
     if (!why.empty()) fail(std::string(w[0]) + ": " + why);
 }
 
+// The address and optional length of a point at w[at] (and w[at + 1]):
+// its range, checked against the space, and the index of the word after it.
+struct PointRange {
+    std::uint32_t first;
+    std::uint32_t length = 1;
+    std::size_t next;
+};
+
+PointRange point_range(const std::vector<std::string_view>& w, std::size_t at, bool physical, const char* cmd) {
+    const std::uint32_t space = physical ? 0x800000 : 0x10000;
+    PointRange r{hex_number(w[at], space - 1, "address"), 1, at + 1};
+    if (w.size() > at + 1 && w[at + 1] != "if" && w[at + 1] != "log") {
+        r.length = hex_number(w[at + 1], space, "length");
+        r.next = at + 2;
+    }
+    if (r.length == 0) fail(std::string(cmd) + ": the length is 0");
+    if (physical && r.first + r.length > space)
+        fail(std::string(cmd) + ": the range runs past the physical space (7FFFFF)");
+    return r;
+}
+
 void bp_command(Debugger& dbg, const std::vector<std::string_view>& w) {
     constexpr const char* kUsage = "bp CPU|phys ADDR [LEN] [if COND] [log]";
     need(w, 3, 64, kUsage);
     Debugger::Breakpoint b{CpuId::Main, 0};
     b.physical = w[1] == "phys";
     if (!b.physical) b.cpu = cpu_word(w[1]);
-    const std::uint32_t space = b.physical ? 0x800000 : 0x10000;
-    b.address = hex_number(w[2], space - 1, "address");
-    std::size_t next = 3;
-    if (w.size() > 3 && w[3] != "if" && w[3] != "log") {
-        b.length = hex_number(w[3], space, "length");
-        next = 4;
-    }
-    if (b.length == 0) fail("bp: the length is 0");
-    if (b.physical && b.address + b.length > space) fail("bp: the range runs past the physical space (7FFFFF)");
-    point_tail(w, next, b.cpu, false, b.physical, kUsage, b.condition, b.log_only);
+    const PointRange r = point_range(w, 2, b.physical, "bp");
+    b.address = r.first;
+    b.length = r.length;
+    point_tail(w, r.next, b.cpu, false, b.physical, kUsage, b.condition, b.log_only);
     dbg.add_breakpoint(std::move(b));
 }
 
@@ -125,16 +140,10 @@ void wp_command(Debugger& dbg, const std::vector<std::string_view>& w) {
     if (w[2] != "r" && w[2] != "w" && w[2] != "rw") fail("wp: '" + std::string(w[2]) + "' is not r, w or rw");
     p.on_read = w[2] != "w";
     p.on_write = w[2] != "r";
-    const std::uint32_t space = p.physical ? 0x800000 : 0x10000;
-    p.first = hex_number(w[3], space - 1, "address");
-    std::size_t next = 4;
-    if (w.size() > 4 && w[4] != "if" && w[4] != "log") {
-        p.length = hex_number(w[4], space, "length");
-        next = 5;
-    }
-    if (p.length == 0) fail("wp: the length is 0");
-    if (p.physical && p.first + p.length > space) fail("wp: the range runs past the physical space (7FFFFF)");
-    point_tail(w, next, p.cpu, true, p.physical, kUsage, p.condition, p.log_only);
+    const PointRange r = point_range(w, 3, p.physical, "wp");
+    p.first = r.first;
+    p.length = r.length;
+    point_tail(w, r.next, p.cpu, true, p.physical, kUsage, p.condition, p.log_only);
     dbg.add_watchpoint(std::move(p));
 }
 
