@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/session.h"
+#include "session/session.h"
 #include "bench_sets.h"
 
 namespace {

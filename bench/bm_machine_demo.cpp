@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/session.h"
+#include "session/session.h"
 #include "bench_sets.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "bench_sets.h"
 #include "board/board.h"
-#include "board/state_file.h"
-#include "app/rewind.h"
+#include "record/state_file.h"
+#include "session/rewind.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 
 #include <zstd.h>
 
-#include "board/movie_file.h"
-#include "board/state_file.h"
+#include "record/movie_file.h"
+#include "record/state_file.h"
+#include "shared/bytes.h"
 
 namespace {
 

@@ -27,7 +27,8 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/state_file.h"
+#include "record/state_file.h"
+#include "shared/bytes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_config.h"
+#include "shared/run_config.h"
 
 namespace mw {
 

@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "app/command_line.h"
-#include "app/debug_script.h"
+#include "debugger/debug_script.h"
 #include "app/demo_launch.h"
-#include "app/helper_thread.h"
-#include "app/movie.h"
-#include "app/wav_recorder.h"
-#include "app/session.h"
+#include "session/helper_thread.h"
+#include "record/movie.h"
+#include "record/wav_recorder.h"
+#include "session/session.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
@@ -279,7 +279,8 @@ int run_program(int argc, const char* const* argv) {
         install_window_backends(session);
     }
     if (!cl.wav_path.empty()) {
-        record_audio(session, cl.wav_path);
+        std::unique_ptr<IAudioBackend> inner = session.audio ? std::move(session.audio) : make_null_audio();
+        session.set_audio(std::make_unique<WavRecorder>(std::move(inner), cl.wav_path));
     }
 
     session.load(set);

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "board/game_addresses.h"
-#include "board/state_file.h"
+#include "shared/bytes.h"
 
 namespace mw {
 

@@ -22,7 +22,7 @@
 #include "demo_mcu_assembled.h"
 #include "demo_sound_assembled.h"
 #include "demo_sub_assembled.h"
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 #include "romset/rom_set.h"
 #include "shared/error.h"
 

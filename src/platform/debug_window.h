@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/debug_panels.h"
+#include "platform/debug_panel_host.h"
 #include "platform/sdl_present.h"
 
 struct ImGuiContext;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "shared/bytes.h"
+
 namespace fs = std::filesystem;
 
 namespace mw {
@@ -26,21 +28,13 @@ constexpr std::size_t kLongestComment = 65535;
 // Far beyond the directory of any ROM archive (46 bytes and a name an entry).
 constexpr std::uint64_t kLargestDirectory = 16u << 20;
 
-std::uint64_t le(const std::uint8_t* p, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) {
-        v |= std::uint64_t(p[i]) << (8 * i);
-    }
-    return v;
-}
-
 // The uncompressed size from a ZIP64 extra field, which holds (in this
 // order) only the fields whose 32-bit value is 0xFFFFFFFF.
 bool zip64_size(std::span<const std::uint8_t> extra, std::uint64_t& size) {
     std::size_t at = 0;
     while (extra.size() - at >= 4) {
-        const std::uint64_t id = le(&extra[at], 2);
-        const std::size_t length = std::size_t(le(&extra[at + 2], 2));
+        const std::uint64_t id = get_le(&extra[at], 2);
+        const std::size_t length = std::size_t(get_le(&extra[at + 2], 2));
         at += 4;
         if (length > extra.size() - at) {
             return false;
@@ -49,7 +43,7 @@ bool zip64_size(std::span<const std::uint8_t> extra, std::uint64_t& size) {
             if (length < 8) {
                 return false;
             }
-            size = le(&extra[at], 8);
+            size = get_le(&extra[at], 8);
             return true;
         }
         at += length;
@@ -114,7 +108,7 @@ bool read_zip_directory(const ZipByteReader& read_at, std::uint64_t size, std::v
     }
     std::optional<std::size_t> end_at;
     for (std::size_t i = std::size_t(tail_size - kEndSize) + 1; i-- > 0;) {
-        if (le(&tail[i], 4) == kEndSignature && i + kEndSize + le(&tail[i + 20], 2) == tail_size) {
+        if (get_le(&tail[i], 4) == kEndSignature && i + kEndSize + get_le(&tail[i + 20], 2) == tail_size) {
             end_at = i;
             break;
         }
@@ -123,26 +117,26 @@ bool read_zip_directory(const ZipByteReader& read_at, std::uint64_t size, std::v
         return false;
     }
     const std::uint8_t* end = &tail[*end_at];
-    if (le(end + 4, 2) != 0 || le(end + 6, 2) != 0 || le(end + 8, 2) != le(end + 10, 2)) {
+    if (get_le(end + 4, 2) != 0 || get_le(end + 6, 2) != 0 || get_le(end + 8, 2) != get_le(end + 10, 2)) {
         return false; // spread over several disks
     }
-    std::uint64_t count = le(end + 10, 2);
-    std::uint64_t directory_size = le(end + 12, 4);
-    std::uint64_t directory_at = le(end + 16, 4);
+    std::uint64_t count = get_le(end + 10, 2);
+    std::uint64_t directory_size = get_le(end + 12, 4);
+    std::uint64_t directory_at = get_le(end + 16, 4);
     std::uint64_t directory_end = tail_at + *end_at;
     if (count == 0xFFFF || directory_size == 0xFFFFFFFF || directory_at == 0xFFFFFFFF) {
-        if (*end_at < kLocatorSize || le(end - kLocatorSize, 4) != kZip64LocatorSignature) {
+        if (*end_at < kLocatorSize || get_le(end - kLocatorSize, 4) != kZip64LocatorSignature) {
             return false;
         }
-        const std::uint64_t record_at = le(end - kLocatorSize + 8, 8);
+        const std::uint64_t record_at = get_le(end - kLocatorSize + 8, 8);
         std::vector<std::uint8_t> record;
         if (record_at > size - kZip64EndSize || !read_at(record_at, kZip64EndSize, record) ||
-            record.size() != kZip64EndSize || le(record.data(), 4) != kZip64EndSignature) {
+            record.size() != kZip64EndSize || get_le(record.data(), 4) != kZip64EndSignature) {
             return false;
         }
-        count = le(&record[32], 8);
-        directory_size = le(&record[40], 8);
-        directory_at = le(&record[48], 8);
+        count = get_le(&record[32], 8);
+        directory_size = get_le(&record[40], 8);
+        directory_at = get_le(&record[48], 8);
         directory_end = record_at;
     }
     if (directory_size > kLargestDirectory || directory_at > directory_end ||
@@ -155,24 +149,24 @@ bool read_zip_directory(const ZipByteReader& read_at, std::uint64_t size, std::v
     }
     std::size_t at = 0;
     for (std::uint64_t n = 0; n < count; ++n) {
-        if (directory.size() - at < kEntrySize || le(&directory[at], 4) != kEntrySignature) {
+        if (directory.size() - at < kEntrySize || get_le(&directory[at], 4) != kEntrySignature) {
             return false;
         }
         const std::uint8_t* e = &directory[at];
-        const std::size_t name_length = std::size_t(le(e + 28, 2));
-        const std::size_t extra_length = std::size_t(le(e + 30, 2));
-        const std::size_t comment_length = std::size_t(le(e + 32, 2));
+        const std::size_t name_length = std::size_t(get_le(e + 28, 2));
+        const std::size_t extra_length = std::size_t(get_le(e + 30, 2));
+        const std::size_t comment_length = std::size_t(get_le(e + 32, 2));
         if (directory.size() - at - kEntrySize < name_length + extra_length + comment_length) {
             return false;
         }
         ZipDirectoryEntry entry;
         entry.name.assign(reinterpret_cast<const char*>(e + kEntrySize), name_length);
-        entry.size = le(e + 24, 4);
+        entry.size = get_le(e + 24, 4);
         if (entry.size == 0xFFFFFFFF &&
             !zip64_size(std::span<const std::uint8_t>(e + kEntrySize + name_length, extra_length), entry.size)) {
             return false;
         }
-        entry.regular = regular_entry(le(e + 4, 2), le(e + 38, 4), entry.name);
+        entry.regular = regular_entry(get_le(e + 4, 2), get_le(e + 38, 4), entry.name);
         entries.push_back(std::move(entry));
         at += kEntrySize + name_length + extra_length + comment_length;
     }

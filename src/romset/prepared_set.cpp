@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 #include "romset/rom_set.h"
 #include "shared/error.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 #include "shared/error.h"
 #include "shared/system_text.h"
 

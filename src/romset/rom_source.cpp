@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "romset/archive.h"
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 #include "shared/error.h"
 #include "shared/system_text.h"
 

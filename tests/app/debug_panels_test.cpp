@@ -10,8 +10,8 @@
 
 #include <imgui.h>
 
-#include "app/debug_panels.h"
-#include "app/debug_view.h"
+#include "debugger/panels/debug_panels.h"
+#include "debugger/debug_view.h"
 #include "app/demo_prepared_set.h"
 
 namespace mw {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_session.h"
+#include "debugger/debug_session.h"
 #include "app/debugger_fixture.h"
 #include "app/demo_prepared_set.h"
 #include "app/fake_time.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "board/board_fixture.h"
-#include "platform/debug_panels.h"
+#include "platform/debug_panel_host.h"
 
 namespace mw {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/debug_view.h"
+#include "debugger/debug_view.h"
 #include "board/board_fixture.h"
 
 namespace mw {

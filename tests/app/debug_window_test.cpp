@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/demo_launch.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "platform/debug_window.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"

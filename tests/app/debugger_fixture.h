@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_script.h"
-#include "app/debugger.h"
+#include "debugger/debug_script.h"
+#include "debugger/debugger.h"
 #include "board/board_fixture.h"
 
 namespace mw::test {

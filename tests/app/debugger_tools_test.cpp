@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_script.h"
-#include "app/debugger.h"
+#include "debugger/debug_script.h"
+#include "debugger/debugger.h"
 #include "app/demo_prepared_set.h"
 #include "board/board_fixture.h"
 #include "romset/fake_set.h"

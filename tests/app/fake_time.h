@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/session.h"
+#include "session/session.h"
 
 namespace mw::test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/fake_time.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "board/board_fixture.h"
 
 namespace mw {

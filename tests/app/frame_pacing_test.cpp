@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/fake_time.h"
-#include "app/frame_stats.h"
-#include "app/session.h"
+#include "session/frame_stats.h"
+#include "session/session.h"
 #include "board/board_fixture.h"
 #include "romset/fake_set.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/helper_thread.h"
+#include "session/helper_thread.h"
 #include "board/side_work_board.h"
 #include "sound/sound_script.h"
 #include "sound/test_side_works.h"

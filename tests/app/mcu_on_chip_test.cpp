@@ -11,9 +11,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/debug_script.h"
-#include "app/debugger.h"
-#include "app/mcu_on_chip.h"
+#include "debugger/debug_script.h"
+#include "debugger/debugger.h"
+#include "debugger/mcu_on_chip.h"
 #include "board/board_fixture.h"
 #include "cpu/cpu63701_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/fake_time.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "demo_prepared_set.h"
 
 namespace mw {

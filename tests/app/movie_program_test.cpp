@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/program_runner.h"
-#include "board/movie_file.h"
+#include "record/movie_file.h"
 #include "romset/fake_set.h"
 
 namespace mw {

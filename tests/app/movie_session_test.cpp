@@ -8,9 +8,10 @@
 #include <memory>
 
 #include "app/fake_time.h"
-#include "app/session.h"
-#include "romset/file_io.h"
+#include "session/session.h"
+#include "shared/file_io.h"
 #include "demo_prepared_set.h"
+#include "shared/bytes.h"
 
 namespace mw {
 namespace {

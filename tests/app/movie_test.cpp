@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "app/movie.h"
+#include "record/movie.h"
 #include "board/board.h"
-#include "board/state_file.h"
+#include "record/state_file.h"
 #include "demo_prepared_set.h"
 
 namespace mw {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/demo_launch.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "app/watching_presenter.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"

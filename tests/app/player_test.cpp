@@ -13,12 +13,13 @@
 
 #include "app/demo_prepared_set.h"
 #include "app/fake_time.h"
-#include "app/session.h"
-#include "board/state_file.h"
+#include "session/session.h"
+#include "record/state_file.h"
 #include "romset/fake_set.h"
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 #include "romset/rom_set.h"
 #include "romset/rom_source.h"
+#include "shared/bytes.h"
 
 namespace mw {
 namespace {

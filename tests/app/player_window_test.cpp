@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "app/demo_launch.h"
-#include "app/session.h"
-#include "board/state_file.h"
+#include "session/session.h"
+#include "record/state_file.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
 #include "platform/xvfb.h"
 #include "romset/fake_set.h"
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 #include "romset/prepared_set.h"
 
 namespace mw {

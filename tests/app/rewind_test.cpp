@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "app/rewind.h"
+#include "session/rewind.h"
 
 namespace mw {
 namespace {

@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "app/session.h"
+#include "session/session.h"
 #include "demo_prepared_set.h"
 
 #include "../counting_new.h"

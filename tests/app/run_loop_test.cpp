@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/fake_time.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "board/board_fixture.h"
 #include "romset/fake_set.h"
 #include "ui/options.h"

@@ -21,10 +21,10 @@
 
 #include "../child_process.h"
 #include "app/demo_prepared_set.h"
-#include "app/session.h"
-#include "board/state_file.h"
+#include "session/session.h"
+#include "record/state_file.h"
 #include "romset/fake_set.h"
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 
 namespace mw {
 namespace {

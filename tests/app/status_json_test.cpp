@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/probe.h"
-#include "app/session.h"
+#include "record/probe.h"
+#include "session/session.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +114,7 @@ std::vector<std::pair<std::string, std::string>> fields(const std::string& json)
 TEST(StatusJson, EveryFieldReadsItsOwnSource) {
     for (const Seeds s : {Seeds{false, true}, Seeds{true, false}}) {
         auto m = seeded_board(s);
-        const std::string json = probe_status_json(*m, 4321);
+        const std::string json = probe_status_json(m->board, m->config, 4321);
         const std::vector<std::pair<std::string, std::string>> expected = {
             {"frames", "4321"},
             {"coin_frame", "101"},
@@ -154,7 +154,7 @@ TEST(StatusJson, FileHoldsExactlyTheTextWithLineFeedsOnly) {
     auto m = seeded_board(Seeds{false, true});
     m->config.probe_out_dir = dir.string();
     ::testing::internal::CaptureStdout();
-    write_probe_dumps(*m, 4321);
+    write_probe_dumps(m->board, m->config, m->shown_picture(), 4321);
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "probe: frames=4321 subres=1 triram0=21 main=1234 sub=2345 audio=3456 mcu=4567 vram_nz=9 "
                        "pf3_01ff=2\n");
@@ -162,7 +162,7 @@ TEST(StatusJson, FileHoldsExactlyTheTextWithLineFeedsOnly) {
     std::ifstream in(dir / "status.json", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    EXPECT_EQ(bytes, probe_status_json(*m, 4321));
+    EXPECT_EQ(bytes, probe_status_json(m->board, m->config, 4321));
     EXPECT_EQ(bytes.find('\r'), std::string::npos);
     std::error_code ec;
     fs::remove_all(dir, ec);

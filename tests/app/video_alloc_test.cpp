@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../counting_new.h"
-#include "app/video_recorder.h"
+#include "record/video_recorder.h"
 #include "romset/fake_set.h"
 #include "shared/types.h"
 

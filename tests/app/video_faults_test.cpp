@@ -16,7 +16,7 @@
 
 #include "../child_process.h"
 #include "app/video_decode.h"
-#include "app/video_recorder.h"
+#include "record/video_recorder.h"
 #include "romset/fake_set.h"
 #include "shared/types.h"
 

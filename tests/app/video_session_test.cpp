@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/fake_time.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "app/video_decode.h"
 #include "demo_prepared_set.h"
 

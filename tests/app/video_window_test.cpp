@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/demo_launch.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "app/video_decode.h"
 #include "app/watching_presenter.h"
 #include "platform/sdl_audio.h"

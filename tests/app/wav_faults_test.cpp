@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "../child_process.h"
-#include "app/wav_recorder.h"
+#include "record/wav_recorder.h"
 #include "romset/fake_set.h"
 
 namespace mw {

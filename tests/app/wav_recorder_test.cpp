@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/wav_recorder.h"
+#include "record/wav_recorder.h"
 #include "shared/error.h"
 #include "romset/fake_set.h"
 

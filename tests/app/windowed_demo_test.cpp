@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/demo_launch.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"

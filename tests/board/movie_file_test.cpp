@@ -10,8 +10,8 @@
 #include <zstd.h>
 
 #include "board/board.h"
-#include "board/movie_file.h"
-#include "board/state_file.h"
+#include "record/movie_file.h"
+#include "record/state_file.h"
 #include "board_fixture.h"
 
 namespace mw {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/state_file.h"
+#include "record/state_file.h"
 #include "busy_set.h"
 #include "shared/side_work.h"
 

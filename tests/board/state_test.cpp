@@ -7,11 +7,12 @@
 #include <functional>
 #include <random>
 
-#include "board/state_file.h"
+#include "record/state_file.h"
 #include "board_fixture.h"
 #include "busy_set.h"
 #include "side_work_board.h"
 #include "sound/test_side_works.h"
+#include "shared/bytes.h"
 
 namespace mw {
 namespace {

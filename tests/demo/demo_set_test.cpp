@@ -16,7 +16,7 @@
 #include "mwasm.h"
 #include "platform/png_read.h"
 #include "romset/fake_set.h"
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_set.h"
 #include "romset/rom_source.h"

@@ -8,7 +8,7 @@
 
 #include "fake_set.h"
 #include "image_oracle.h"
-#include "romset/file_io.h"
+#include "shared/file_io.h"
 #include "romset/rom_set.h"
 #include "romset/rom_source.h"
 #include "shared/error.h"

@@ -1,0 +1,35 @@
+// The debugger's command language, one command a line (docs/debugger.md):
+// the `--debug-script` runner and, later, the window's console.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "debugger/debugger.h"
+#include "shared/prepared_set.h"
+
+namespace mw {
+
+struct ScriptResult {
+    bool ok = true;     // false: a command could not be run
+    bool quit = false;  // the script said `quit`
+    std::string error;  // why not, one line without the line end
+};
+
+// Runs one command line; its output lines (each ending in a newline) are
+// appended to `out`. Blank lines and comments (`#` or `;` first) do nothing.
+ScriptResult run_debug_command(Debugger& debugger, std::string_view line, std::string& out);
+
+// Runs a whole script, writing each command's output to standard output as
+// it goes; stops at `quit`, at the end, or at the first command it cannot
+// run (`error` then names the script and the line).
+ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const std::string& script_name);
+
+// --debug-script: the script at `path` on a board of its own built from
+// `set`, headless, with the given user switches. Returns the exit code: 0 at `quit` or the end, 1 with one
+// line on standard error when a command cannot be run or the script cannot
+// be read.
+int debug_script_command(const std::filesystem::path& path, const PreparedSet& set, const Switches& switches);
+
+} // namespace mw

@@ -1,0 +1,176 @@
+// The window's side of the debugger (see debug_session.h).
+#include "debugger/debug_session.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "debugger/debug_script.h"
+#include "debugger/debug_view.h"
+
+namespace mw {
+
+namespace {
+
+// The stop line `go` prints when a frame ended with nothing hit.
+bool frame_line(std::string_view line) { return line.starts_with("frame "); }
+
+std::string_view last_line(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    const std::size_t at = text.rfind('\n');
+    return at == std::string_view::npos ? text : text.substr(at + 1);
+}
+
+} // namespace
+
+void DebugSession::renew() {
+    auto next = std::make_unique<Debugger>(debugger_->board());
+    // Carried over in the order of their numbers, so `bl` lists them as before.
+    for (const Debugger::Breakpoint& b : debugger_->breakpoints()) {
+        next->add_breakpoint(b);
+    }
+    for (const Debugger::Watchpoint& w : debugger_->watchpoints()) {
+        next->add_watchpoint(w);
+    }
+    for (const Debugger::InterruptBreak& b : debugger_->interrupt_breaks()) {
+        next->add_interrupt_break(b);
+    }
+    for (const auto& [where, value] : debugger_->frozen()) {
+        next->freeze(where.first, where.second, value);
+    }
+    next->search = debugger_->search;
+    next->watches = debugger_->watches;
+    next->switches = debugger_->switches;
+    next->frame_input = debugger_->frame_input;
+    debugger_ = std::move(next);
+    running_ = false;
+    touch();
+}
+
+void DebugSession::remove_breakpoint(std::size_t index) {
+    const std::vector<Debugger::Breakpoint>& all = debugger_->breakpoints();
+    if (index >= all.size()) {
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "breakpoint %s %04X removed", cpu_name(all[index].cpu), unsigned(all[index].address));
+    debugger_->remove_point(all[index].number);
+    say(text);
+}
+
+void DebugSession::remove_watchpoint(std::size_t index) {
+    const std::vector<Debugger::Watchpoint>& all = debugger_->watchpoints();
+    if (index >= all.size()) {
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "watchpoint %s %04X removed", cpu_name(all[index].cpu), unsigned(all[index].first));
+    debugger_->remove_point(all[index].number);
+    say(text);
+}
+
+void DebugSession::say(std::string line) {
+    console_.push_back(std::move(line));
+    while (console_.size() > kConsoleLines) {
+        console_.pop_front();
+    }
+}
+
+void DebugSession::say_output(const std::string& text, bool frame_lines) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (frame_lines || !frame_line(line)) {
+            say(line);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+}
+
+bool DebugSession::run_line(const std::string& line) {
+    say("> " + line);
+    std::string out;
+    const ScriptResult r = run_debug_command(*debugger_, line, out);
+    say_output(out, true);
+    if (r.quit) {
+        say("quit: close the window with F1 or Escape");
+    }
+    if (!r.ok) {
+        say("error: " + r.error);
+    }
+    return r.ok;
+}
+
+bool DebugSession::pass(const std::string& refusal) {
+    bool changed = false;
+    while (!requests_.empty()) {
+        Request request = std::move(requests_.front());
+        requests_.pop_front();
+        switch (request.kind) {
+        case Request::Kind::Pause:
+            running_ = false;
+            break;
+        case Request::Kind::Run:
+            if (!refusal.empty()) {
+                say("refused: run (" + refusal + ")");
+            } else {
+                running_ = true;
+            }
+            break;
+        case Request::Kind::RemoveBreakpoint: remove_breakpoint(request.index); break;
+        case Request::Kind::RemoveWatchpoint: remove_watchpoint(request.index); break;
+        case Request::Kind::Line:
+            if (command_changes_board(request.line) && !refusal.empty()) {
+                say("> " + request.line);
+                say("refused: " + refusal);
+                break;
+            }
+            // Even a failed command may have moved the board part of the way.
+            changed = command_changes_board(request.line) || changed;
+            run_line(request.line);
+            break;
+        }
+    }
+    if (running_ && !refusal.empty()) {
+        running_ = false;
+        say("refused: run (" + refusal + ")");
+    }
+    if (running_) {
+        std::string out;
+        const ScriptResult r = run_debug_command(*debugger_, "go 1", out);
+        changed = true;
+        // A frame that ends with nothing hit prints only its frame line;
+        // log-only breakpoints may print more.
+        const bool ended = frame_line(last_line(out));
+        say_output(out, false);
+        if (!r.ok) {
+            say("error: " + r.error);
+        }
+        if (!r.ok || !ended) {
+            running_ = false;
+        }
+    }
+    if (changed) {
+        touch();
+    }
+    return changed;
+}
+
+bool DebugSession::finish_frame() {
+    if (!debugger_->board().cursor.in_frame) {
+        return false;
+    }
+    while (debugger_->board().cursor.in_frame) {
+        debugger_->go(1);
+    }
+    touch();
+    return true;
+}
+
+} // namespace mw

@@ -1,0 +1,76 @@
+// The debugger as the window uses it: a Debugger over the session's board,
+// the requests the panels queued while they drew, the console's log, and the
+// Run control that runs the board a frame per pass until a break. The
+// session runs the queue between frames (in its idle pass while the window
+// is open); the panels never change the board themselves.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "debugger/debugger.h"
+
+namespace mw {
+
+class DebugSession {
+public:
+    // Lines the console keeps; older ones are dropped.
+    static constexpr std::size_t kConsoleLines = 2000;
+
+    struct Request {
+        enum class Kind { Line, Run, Pause, RemoveBreakpoint, RemoveWatchpoint } kind = Kind::Line;
+        std::string line;       // a command line of the debugger's language (Kind::Line)
+        std::size_t index = 0;  // the breakpoint or watchpoint to remove, as listed
+    };
+
+    explicit DebugSession(Board& board) : debugger_(std::make_unique<Debugger>(board)) {}
+
+    Debugger& debugger() { return *debugger_; }
+    const Debugger& debugger() const { return *debugger_; }
+    // A new debugger after the board ran on without it: its kept frame
+    // starts (for `back`) no longer lead to the board. Every point, the
+    // frozen bytes, the RAM search, the watch list, switches and input carry
+    // over; a trace file does not.
+    void renew();
+
+    void queue(Request request) { requests_.push_back(std::move(request)); }
+    void queue_line(std::string line) { queue({Request::Kind::Line, std::move(line)}); }
+    bool has_requests() const { return !requests_.empty(); }
+
+    // Runs the queued requests in order and then, while running, one frame
+    // through the debugger. `refusal` says why nothing may change the board
+    // now (a movie or video records), or is empty; a request refused for it
+    // gets one console line. Returns true when the board may have changed.
+    bool pass(const std::string& refusal);
+    // Runs the frame under way to its end (breakpoints on the way are passed
+    // over); true when one was under way.
+    bool finish_frame();
+
+    bool running() const { return running_; }
+    // Stops a Run (the window closed).
+    void pause() { running_ = false; }
+    const std::deque<std::string>& console() const { return console_; }
+    void say(std::string line);
+    // Goes up whenever the board may have changed (the panels' change
+    // highlighting compares with what they showed before).
+    std::uint64_t moment() const { return moment_; }
+    void touch() { ++moment_; }
+
+private:
+    std::unique_ptr<Debugger> debugger_;
+    std::deque<Request> requests_;
+    std::deque<std::string> console_;
+    bool running_ = false;
+    std::uint64_t moment_ = 0;
+
+    void remove_breakpoint(std::size_t index);
+    void remove_watchpoint(std::size_t index);
+    // Runs a line and logs it with its output; false when it failed.
+    bool run_line(const std::string& line);
+    // Logs each line of `text`; a Run's frame ends ("frame N") only with `frame_lines`.
+    void say_output(const std::string& text, bool frame_lines);
+};
+
+} // namespace mw

@@ -1,0 +1,102 @@
+// Recording and playing input movies around the board. The recorder takes
+// the input bytes of every real frame, the events between frames and a
+// checkpoint hash every 600 frames; going back to an earlier frame while
+// recording (a state load, a rewind) cuts the movie there and counts a
+// rerecord. The player hands out the recorded inputs and events frame by
+// frame and compares the checkpoints; `verify_movie` replays a whole movie
+// on a board as fast as it runs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "record/movie_file.h"
+
+namespace mw {
+
+class Board;
+
+class MovieRecorder {
+public:
+    Movie movie;
+
+    // Starts a recording of `board` as it stands: from power-on, or from
+    // the state file `start_state` (the board's state now) when not empty.
+    void start(const Board& board, std::string_view program_version, std::vector<std::uint8_t> start_state = {});
+    bool recording() const { return recording_; }
+    // The next frame's input, before it runs.
+    void input(const InputState& in);
+    // After the frame ran: a checkpoint every kMovieCheckpointInterval frames.
+    void frame_done(const Board& board);
+    // An event before the next frame (a soft reset, switches changed).
+    void event(MovieEventKind kind, std::uint8_t value);
+    // The recording goes back to `frame` (frames from its start): what came
+    // after it is cut off, and the rerecord count goes up when `count` (a
+    // held rewind counts once, not once a frame). False, with nothing
+    // changed, for a frame after its end.
+    bool rewind_to(std::uint32_t frame, bool count = true);
+    // The recording goes back to a moment of its timeline: `earlier` is the
+    // movie as it stood then, in this session or another (its start, inputs,
+    // events and checkpoints are taken); the rerecord count goes up, from
+    // the larger of the two.
+    void restore(const Movie& earlier);
+    // The switch bits in effect for the next frame.
+    std::uint8_t switches_now() const;
+    // Ends the recording with a checkpoint of the board's state now.
+    void stop(const Board& board);
+
+private:
+    bool recording_ = false;
+};
+
+// Plays a movie frame by frame into a board the caller runs.
+class MoviePlayer {
+public:
+    Movie movie;
+
+    // Puts the board at the movie's start and its switches at the movie's.
+    // The start is the embedded state, or power-on: `power_on`, the board's
+    // sections as they stood right after its set was loaded and hard reset
+    // (a reset alone keeps what the processors' registers held, as the
+    // chips do). Returns why the start was refused (the board then as it
+    // was), or an empty text.
+    std::string start(Board& board, std::span<const std::uint8_t> power_on);
+    bool playing() const { return playing_ && next_ < movie.frames(); }
+    // Frames played so far.
+    std::uint32_t position() const { return next_; }
+    // Applies the events due before the next frame (resets, switches) and
+    // returns its input bytes. Only while playing().
+    InputState next(Board& board);
+    // After the frame ran: compares a checkpoint of this frame. False at
+    // the first one that differs (and `desync_frame` names it).
+    bool frame_done(Board& board);
+    std::int64_t desync_frame = -1;
+
+private:
+    std::uint32_t next_ = 0;
+    std::size_t event_ = 0;
+    std::size_t checkpoint_ = 0;
+    bool playing_ = false;
+};
+
+struct MovieVerdict {
+    std::uint32_t frames = 0;       // frames replayed
+    std::uint64_t final_hash = 0;   // movie_state_hash after the last of them
+    std::int64_t desync_frame = -1; // first checkpoint that differed, or -1
+    std::string refused;            // the start state was refused (nothing replayed)
+};
+
+// Replays the whole movie on `board` (loaded with its set) headless;
+// `power_on` as for MoviePlayer::start.
+MovieVerdict verify_movie(const Movie& movie, Board& board, std::span<const std::uint8_t> power_on);
+
+// Reads and checks a movie file; the reason it was refused, or empty.
+std::string read_movie_file(const std::filesystem::path& path, Movie& movie, MovieRefusal& kind,
+                            std::uint64_t set_identity);
+// Writes the movie through a temporary file and a rename; false with a reason.
+bool write_movie_file(const std::filesystem::path& path, const Movie& movie, std::string& error, int level = 9);
+
+} // namespace mw

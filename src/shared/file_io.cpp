@@ -1,0 +1,208 @@
+// Whole-file reads and the durable write-then-rename used for every output.
+#include "shared/file_io.h"
+
+#include <cstdio>
+#include <fstream>
+#include <ios>
+#include <string>
+#include <system_error>
+
+#include "shared/error.h"
+#include "shared/file_sync.h"
+#include "shared/system_text.h"
+
+namespace fs = std::filesystem;
+
+namespace mw {
+
+namespace {
+
+// A folder opens as a stream on some systems; it is never a readable file.
+bool is_folder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// The temporary name sits in the same folder, so the rename never crosses
+// file systems and replaces the old file in one step.
+fs::path temporary_beside(const fs::path& path) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    return tmp;
+}
+
+std::FILE* open_for_writing(const fs::path& path, bool binary) {
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), binary ? L"wb" : L"w");
+#else
+    (void)binary;
+    return std::fopen(path.c_str(), "w");
+#endif
+}
+
+// Writes the temporary file to the disk, whole (flushed and synced); false
+// when it cannot be created or written, and then it is gone.
+bool write_temporary(const fs::path& tmp, const char* data, std::size_t size, bool binary) {
+    std::FILE* out = open_for_writing(tmp, binary);
+    if (out == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(data, 1, size, out) == size;
+    ok = flush_to_disk(out) && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+    }
+    return ok;
+}
+
+void write_then_rename(const fs::path& path, const char* data, std::size_t size, bool binary) {
+    const fs::path tmp = temporary_beside(path);
+    bool ok = write_temporary(tmp, data, size, binary);
+    std::error_code ec;
+    if (ok) {
+        fs::rename(tmp, path, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        fs::remove(tmp, ec);
+        throw Error("Cannot write " + system_text(path));
+    }
+    sync_folder(path.parent_path());
+}
+
+} // namespace
+
+std::vector<std::uint8_t> read_whole_file(const fs::path& path, std::uintmax_t max_size) {
+    // The size is checked before anything is read or allocated: a huge (or
+    // sparse) file is refused by name, not after filling the memory.
+    std::error_code ec;
+    const std::uintmax_t listed = fs::file_size(path, ec);
+    if (!ec && listed > max_size) {
+        throw Error(system_text(path) + " is too large (" + std::to_string(listed) + " bytes, at most " +
+                    std::to_string(max_size) + ")");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in || is_folder(path)) {
+        throw Error("Cannot open " + system_text(path));
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (end < 0) {
+        throw Error("Cannot open " + system_text(path));
+    }
+    if (static_cast<std::uintmax_t>(end) > max_size) {
+        // grew since its size was listed
+        throw Error(system_text(path) + " is too large (" + std::to_string(end) + " bytes, at most " +
+                    std::to_string(max_size) + ")");
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
+    if (!bytes.empty()) {
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> read_exact(const fs::path& path, std::size_t size) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || is_folder(path)) {
+        throw Error("Cannot open " + system_text(path));
+    }
+    std::vector<std::uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(in.gcount()) != size) {
+        throw Error(system_text(path.filename()) + " size mismatch");
+    }
+    return bytes;
+}
+
+void write_whole_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    write_then_rename(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), true);
+}
+
+void write_keeping_backup(const fs::path& path, const fs::path& backup, const std::vector<std::uint8_t>& bytes) {
+    const fs::path tmp = temporary_beside(path);
+    if (!write_temporary(tmp, reinterpret_cast<const char*>(bytes.data()), bytes.size(), true)) {
+        throw Error("Cannot write " + system_text(path));
+    }
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+        // A second name for the old file, moved over the old backup in one
+        // step: the old file never leaves `path` before the new one arrives.
+        const fs::path link = temporary_beside(backup);
+        fs::remove(link, ec);
+        fs::create_hard_link(path, link, ec);
+        if (ec) {
+            // a file system without links: a copy
+            ec.clear();
+            fs::copy_file(path, link, fs::copy_options::overwrite_existing, ec);
+        }
+        if (!ec) {
+            fs::rename(link, backup, ec);
+        }
+        if (!ec) {
+            // A rename between two names of one file (the backup already
+            // was the old file: a save interrupted after this step) keeps
+            // both names.
+            fs::remove(link, ec);
+        }
+        if (ec) {
+            fs::remove(link, ec);
+            fs::remove(tmp, ec);
+            throw Error("Cannot write " + system_text(backup));
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw Error("Cannot write " + system_text(path));
+    }
+    sync_folder(path.parent_path());
+}
+
+void write_text_file(const fs::path& path, std::string_view text) {
+    write_then_rename(path, text.data(), text.size(), false);
+}
+
+void create_folders(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        throw fs::filesystem_error("create_directories", folder, ec);
+    }
+}
+
+std::vector<std::pair<fs::path, fs::file_type>> list_folder(const fs::path& folder) {
+    std::vector<std::pair<fs::path, fs::file_type>> entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        throw fs::filesystem_error("directory_iterator::directory_iterator", folder, ec);
+    }
+    for (const fs::directory_iterator end; it != end;) {
+        const fs::file_status st = it->status(ec);
+        if (ec && st.type() != fs::file_type::not_found) {
+            // a dangling link is only an entry that is not a file
+            throw fs::filesystem_error("directory_entry::status", it->path(), ec);
+        }
+        entries.emplace_back(it->path(), st.type());
+        it.increment(ec);
+        if (ec) {
+            throw fs::filesystem_error("directory_iterator::operator++", folder, ec);
+        }
+    }
+    return entries;
+}
+
+void copy_over(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        throw fs::filesystem_error("copy_file", from, to, ec);
+    }
+}
+
+} // namespace mw

@@ -1,0 +1,57 @@
+// Whole-file reads and writes: the ROM set's chip dumps going in and its
+// mapped images and "set.txt" coming out, states, movies, scripts. Images
+// are plain bytes with no header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mw {
+
+// The whole file, opened in binary mode. Raises Error "Cannot open " + path,
+// or Error path + " is too large (N bytes, at most M)" when the file holds
+// more than `max_size` bytes; its size is checked before anything is read.
+std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path,
+                                          std::uintmax_t max_size = std::uintmax_t(-1));
+
+// Exactly `size` bytes from the start of the file; bytes beyond are ignored.
+// Raises Error "Cannot open " + path, or Error "<file name> size mismatch"
+// when the file holds fewer bytes.
+std::vector<std::uint8_t> read_exact(const std::filesystem::path& path, std::size_t size);
+
+// Writes the bytes to a temporary file beside `path`, makes them durable
+// and renames it into place, so an interrupted write (or a crash of the
+// system) never leaves a short file under the final name. Raises Error
+// "Cannot write " + path when the file cannot be created or written; the
+// old file (if any) then stays as it was.
+void write_whole_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The same, and the file that was at `path` (if any) becomes `backup`,
+// replacing an older one. At every moment `path` holds the old file or the
+// new one, whole. Raises Error "Cannot write " + path (or + backup when the
+// old file cannot be kept); `path` is then as it was.
+void write_keeping_backup(const std::filesystem::path& path, const std::filesystem::path& backup,
+                          const std::vector<std::uint8_t>& bytes);
+
+// The same for a text file: '\n' in `text` becomes the platform's line end.
+void write_text_file(const std::filesystem::path& path, std::string_view text);
+
+// File-system operations whose failures are raised as file-system errors
+// named after the operation ("create_directories", "directory_iterator::
+// directory_iterator", "directory_iterator::operator++",
+// "directory_entry::status", "copy_file"), not in the library's own words.
+void create_folders(const std::filesystem::path& folder);
+
+// The entries directly inside the folder, each with its type (links
+// followed), in directory order.
+std::vector<std::pair<std::filesystem::path, std::filesystem::file_type>> list_folder(
+    const std::filesystem::path& folder);
+
+// Copies over any existing file.
+void copy_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace mw
