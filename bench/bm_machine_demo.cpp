@@ -83,18 +83,18 @@ void player_frame_demo(benchmark::State& state, bool playing) {
     }
     for (int i = 0; i < 120; ++i) m->run_frame();
     const std::uint64_t reruns_before = m->run_ahead_reruns();
-    const std::size_t stored_before = m->rewind.stored_bytes();
-    const std::size_t frames_before = m->rewind.frames_back();
+    const std::size_t stored_before = m->history.buffer.stored_bytes();
+    const std::size_t frames_before = m->history.buffer.frames_back();
     for (auto _ : state) {
         m->run_frame();
     }
     // The history's growth per second of play at 60 frames per second.
-    const double frames = double(m->rewind.frames_back() - frames_before);
-    const double bytes = double(m->rewind.stored_bytes()) - double(stored_before);
-    if (frames > 0 && m->rewind.frames_back() < mw::RewindBuffer::kMaxFrames) {
+    const double frames = double(m->history.buffer.frames_back() - frames_before);
+    const double bytes = double(m->history.buffer.stored_bytes()) - double(stored_before);
+    if (frames > 0 && m->history.buffer.frames_back() < mw::RewindBuffer::kMaxFrames) {
         state.counters["rewind_bytes_per_s"] = bytes / frames * 60.0;
     }
-    state.counters["state_bytes"] = double(m->rewind.newest().size());
+    state.counters["state_bytes"] = double(m->history.buffer.newest().size());
     // Frames ahead run again, per frame.
     state.counters["reruns_per_frame"] =
         double(m->run_ahead_reruns() - reruns_before) / double(std::max<std::int64_t>(state.iterations(), 1));

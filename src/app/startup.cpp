@@ -7,18 +7,18 @@
 #include <system_error>
 
 #include "app/command_line.h"
-#include "debugger/debug_script.h"
 #include "app/demo_launch.h"
-#include "session/helper_thread.h"
-#include "record/movie.h"
-#include "record/wav_recorder.h"
-#include "session/session.h"
+#include "debugger/debug_script.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
 #include "platform/system.h"
+#include "record/movie.h"
+#include "record/wav_recorder.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_source.h"
+#include "session/helper_thread.h"
+#include "session/session.h"
 #include "shared/error.h"
 #include "ui/options.h"
 
@@ -195,6 +195,16 @@ int verify_movie_command(const fs::path& path, const PreparedSet& set) {
 
 } // namespace
 
+void trace_main_cpu(Cpu6809& cpu, std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint16_t pc = cpu.pc;
+        const int cycles = cpu.step();
+        std::printf("PC=%04X A=%02X B=%02X X=%04X Y=%04X U=%04X S=%04X CC=%02X cyc=%d total=%llu\n", pc, cpu.a, cpu.b,
+                    cpu.x, cpu.y, cpu.u, cpu.s, cpu.cc, cycles, static_cast<unsigned long long>(cpu.total_cycles));
+    }
+    std::fflush(stdout);
+}
+
 int run_program(int argc, const char* const* argv) {
     CommandLine cl = parse_command_line(argc, argv);
     if (cl.help || cl.version) {
@@ -316,7 +326,12 @@ int run_program(int argc, const char* const* argv) {
         }
     }
 
-    const int frames = session.run(cl.frame_limit);
+    int frames = 0;
+    if (session.config.trace_main && session.config.trace_count > 0) {
+        trace_main_cpu(board.main_cpu, session.config.trace_count);
+    } else {
+        frames = session.run(cl.frame_limit);
+    }
     std::printf("Ran %d frame(s). main cycles=%llu\n", frames,
                 static_cast<unsigned long long>(board.main_cpu.total_cycles));
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "cpu/cpu6809.h"
 #include "platform/system.h"
 
 namespace mw {
@@ -42,5 +43,9 @@ std::filesystem::path installed_data_folder(const ProgramFolder& where, const ch
 // The path with its last component (and separators before it) removed; the
 // parent of a root is the root.
 std::filesystem::path parent_folder(const std::filesystem::path& p);
+
+// --trace-main: `count` instructions of the main CPU from where it stands,
+// one line each on standard output ("PC=... total=N"), and no frame.
+void trace_main_cpu(Cpu6809& cpu, std::uint64_t count);
 
 } // namespace mw

@@ -44,6 +44,7 @@ void DebugSession::renew() {
     next->watches = debugger_->watches;
     next->switches = debugger_->switches;
     next->frame_input = debugger_->frame_input;
+    next->presses = debugger_->presses;
     debugger_ = std::move(next);
     running_ = false;
     touch();

@@ -70,9 +70,7 @@ std::optional<CpuId> cpu_from_name(std::string_view name) {
     return std::nullopt;
 }
 
-Debugger::Debugger(Board& board) : switches(board.switches), board_(board) {
-    frame_input = [this] { return board_.input; };
-}
+Debugger::Debugger(Board& board) : switches(board.switches), board_(board) {}
 
 const char* interrupt_name(Debugger::Interrupt kind) { return kInterruptNames[std::size_t(kind)]; }
 
@@ -108,7 +106,7 @@ void Debugger::prepare_frame(const InputState& input) {
 }
 
 void Debugger::begin_frame() {
-    const InputState input = frame_input();
+    const InputState input = presses.apply(board_.frame_counter, frame_input.value_or(board_.input));
     prepare_frame(input);
     board_.begin_stepped_frame(input);
 }
@@ -539,7 +537,7 @@ Debugger::Stop Debugger::go(std::optional<std::uint64_t> frames) {
             if (board_.cursor.in_frame) {
                 board_.finish_frame();
             } else {
-                const InputState input = frame_input();
+                const InputState input = presses.apply(board_.frame_counter, frame_input.value_or(board_.input));
                 prepare_frame(input);
                 board_.run_frame(input);
             }

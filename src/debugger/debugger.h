@@ -25,6 +25,7 @@
 #include "debugger/debug_condition.h"
 #include "debugger/ram_search.h"
 #include "board/board.h"
+#include "shared/run_config.h"
 
 namespace mw {
 
@@ -87,8 +88,10 @@ public:
     explicit Debugger(Board& board);
     Board& board() { return board_; }
 
-    // The input bytes of each new frame; by default the board's last ones.
-    std::function<InputState()> frame_input;
+    // The input bytes of each new frame; empty: the board's last ones.
+    std::optional<InputState> frame_input;
+    // Presses scripted by the run's command line, added to each new frame's input.
+    ScriptedPresses presses;
     // Set on the board before each new frame.
     Switches switches;
 

@@ -6,7 +6,38 @@
 #include <filesystem>
 #include <string>
 
+#include "shared/types.h"
+
 namespace mw {
+
+// The presses a run scripts from the command line (--coin-frame,
+// --start-frame, --right-frame and their holds), by the board's frame
+// number since its last reset; negative frames never come.
+struct ScriptedPresses {
+    std::int32_t coin_frame = -1;
+    std::int32_t start_frame = -1;
+    std::int32_t input_hold_frames = 4;
+    std::int32_t right_frame = -1;
+    std::int32_t right_hold_frames = 60;
+
+    // `in` with the presses due at `frame`.
+    InputState apply(std::uint64_t frame, InputState in) const {
+        const auto held = [frame](std::int32_t first, std::int32_t hold) {
+            return first >= 0 && frame >= std::uint64_t(first) &&
+                   frame - std::uint64_t(first) < std::uint64_t(std::int64_t(hold));
+        };
+        if (held(coin_frame, input_hold_frames)) {
+            in.press(InputState::kSystem, InputState::kCoin1);
+        }
+        if (held(start_frame, input_hold_frames)) {
+            in.press(InputState::kPlayer, InputState::kStart1);
+        }
+        if (held(right_frame, right_hold_frames)) {
+            in.press(InputState::kPlayer, InputState::kRight);
+        }
+        return in;
+    }
+};
 
 struct RunConfig {
     bool headless = false;             // null backends, never paced
@@ -30,6 +61,10 @@ struct RunConfig {
     std::filesystem::path record_movie_path; // the run is recorded as a movie there; empty: not
     std::filesystem::path play_movie_path;   // the run replays that movie; empty: none
     std::filesystem::path record_video_path; // the run is recorded as a video there; empty: not
+
+    ScriptedPresses presses() const {
+        return {coin_frame, start_frame, input_hold_frames, right_frame, right_hold_frames};
+    }
 };
 
 } // namespace mw

@@ -1,6 +1,8 @@
 // The English and Spanish menu texts.
 #include "ui/ui_text.h"
 
+#include <cstdio>
+
 namespace mw {
 
 namespace {
@@ -253,5 +255,23 @@ constexpr UiText kSpanish{
 } // namespace
 
 const UiText& ui_text(int language) { return language == 1 ? kSpanish : kEnglish; }
+
+std::string fill_text(const char* format, int number) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, number);
+    return buf;
+}
+
+std::string fill_text(const char* format, const std::string& text) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, text.c_str());
+    return buf;
+}
+
+std::string fill_text(const char* format, int number, const std::string& text) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, number, text.c_str());
+    return buf;
+}
 
 } // namespace mw

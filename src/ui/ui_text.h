@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace mw {
 
@@ -138,5 +139,11 @@ struct UiText {
 
 // The Spanish table for language 1, the English one for every other value.
 const UiText& ui_text(int language);
+
+// A line from one of the printf formats above, filled with what it takes:
+// a number ("%d"), a text ("%s"), or a number then a text.
+std::string fill_text(const char* format, int number);
+std::string fill_text(const char* format, const std::string& text);
+std::string fill_text(const char* format, int number, const std::string& text);
 
 } // namespace mw

@@ -270,14 +270,14 @@ TEST_F(SessionDebug, AFrameStoppedInsideIsFinishedOnCloseAndTheRunGoesOnAsIfNeve
         std::vector<std::uint32_t> board_picture;
         presenter->on_pump = [&, d, p](int pass) {
             if (pass == 31) {
-                ASSERT_TRUE(d->debug);
+                ASSERT_TRUE(d->debug.session);
                 EXPECT_NE(p->panels, nullptr);
-                d->debug->queue_line("step main 700");
-                d->debug->queue_line("step sub 40");
+                d->debug.session->queue_line("step main 700");
+                d->debug.session->queue_line("step sub 40");
             }
             if (pass == 33) {
                 stopped_inside = d->board.cursor.in_frame;
-                shown_ahead = d->showing_ahead;
+                shown_ahead = d->ahead.showing();
                 shown_while_open = p->last_shown;
                 board_picture = d->board.frame;
             }
@@ -313,10 +313,10 @@ TEST_F(SessionDebug, RunShowsEachFrameAndStopsWhenTheWindowCloses) {
     presenter->on_pump = [&, s](int pass) {
         counter[std::size_t(pass)] = s->board.frame_counter;
         shown_is_board[std::size_t(pass)] = presenter->last_shown == s->board.frame;
-        running[std::size_t(pass)] = s->debug && s->debug->running();
+        running[std::size_t(pass)] = s->debug.session && s->debug.session->running();
         if (pass == 6) {
-            s->debug->queue_line("bp sub FFFF"); // kept when the debugger is renewed
-            s->debug->queue({DebugSession::Request::Kind::Run, {}});
+            s->debug.session->queue_line("bp sub FFFF"); // kept when the debugger is renewed
+            s->debug.session->queue({DebugSession::Request::Kind::Run, {}});
         }
     };
     m->run(14);
@@ -335,8 +335,8 @@ TEST_F(SessionDebug, RunShowsEachFrameAndStopsWhenTheWindowCloses) {
     EXPECT_FALSE(running[13]);
     EXPECT_EQ(counter[13], 11u);
     EXPECT_EQ(counter[15], 11u);
-    ASSERT_EQ(m->debug->debugger().breakpoints().size(), 1u);
-    EXPECT_EQ(m->debug->debugger().breakpoints()[0].address, 0xFFFF);
+    ASSERT_EQ(m->debug.session->debugger().breakpoints().size(), 1u);
+    EXPECT_EQ(m->debug.session->debugger().breakpoints()[0].address, 0xFFFF);
 }
 
 TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
@@ -347,10 +347,10 @@ TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
     presenter->open = [](int pass) { return pass >= 5 && pass < 8; };
     Session* f = frozen.get();
     presenter->on_pump = [f](int pass) {
-        if (pass == 6) f->debug->queue_line("freeze main 0202 5A");
+        if (pass == 6) f->debug.session->queue_line("freeze main 0202 5A");
     };
     EXPECT_EQ(frozen->run(40), 40);
-    EXPECT_FALSE(frozen->showing_ahead);
+    EXPECT_FALSE(frozen->ahead.showing());
 
     auto by_hand = session(0);
     Session* h = by_hand.get();
@@ -369,8 +369,8 @@ TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
     presenter->open = [](int pass) { return (pass >= 5 && pass < 8) || (pass >= 20 && pass < 23); };
     Session* u = unfrozen.get();
     presenter->on_pump = [u](int pass) {
-        if (pass == 6) u->debug->queue_line("freeze main 0202 5A");
-        if (pass == 20) u->debug->queue_line("unfreeze main 0202");
+        if (pass == 6) u->debug.session->queue_line("freeze main 0202 5A");
+        if (pass == 20) u->debug.session->queue_line("unfreeze main 0202");
     };
     EXPECT_EQ(unfrozen->run(40), 40);
     auto until_17 = session(0);
@@ -399,16 +399,16 @@ TEST_F(SessionDebug, AMovieRecordingRefusesTheDebuggersChanges) {
         }
         if (pass == 6) {
             before = state_of(s->board);
-            s->debug->queue_line("step main 10");
-            s->debug->queue_line("poke main 0 1");
-            s->debug->queue_line("regs main");
+            s->debug.session->queue_line("step main 10");
+            s->debug.session->queue_line("poke main 0 1");
+            s->debug.session->queue_line("regs main");
         }
         if (pass == 8) after = state_of(s->board);
     };
     m->run(12);
-    ASSERT_TRUE(m->debug);
+    ASSERT_TRUE(m->debug.session);
     EXPECT_EQ(before, after);
-    const std::vector<std::string> l = lines(*m->debug);
+    const std::vector<std::string> l = lines(*m->debug.session);
     const std::string why = "refused: a movie is recording; frames the debugger runs or edits would escape it";
     ASSERT_GE(l.size(), 6u);
     EXPECT_EQ(l[l.size() - 6], "> step main 10");

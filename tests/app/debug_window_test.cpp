@@ -111,23 +111,23 @@ TEST(DebugWindow, TypedLinesRunAndPlayGoesOnAfterClosing) {
         if (stage == 0 && s.board.frame_counter >= 30) {
             p->xdotool("key F1");
             stage = 1;
-        } else if (stage == 1 && p->debug_window_open() && s.debug) {
+        } else if (stage == 1 && p->debug_window_open() && s.debug.session) {
             opened_at = pass;
             stage = 2;
         } else if (stage == 2 && pass >= opened_at + 10) {
-            regs_before_step = s.debug->debugger().registers_line(CpuId::Main);
+            regs_before_step = s.debug.session->debugger().registers_line(CpuId::Main);
             p->xdotool("type --delay 30 'regs main'");
             p->xdotool("key Return");
             stage = 3;
-        } else if (stage == 3 && console_has(*s.debug, regs_before_step)) {
+        } else if (stage == 3 && console_has(*s.debug.session, regs_before_step)) {
             // Up brings the last line back.
             p->xdotool("key Up Return");
             stage = 31;
-        } else if (stage == 31 && std::count(s.debug->console().begin(), s.debug->console().end(), "> regs main") == 2) {
+        } else if (stage == 31 && std::count(s.debug.session->console().begin(), s.debug.session->console().end(), "> regs main") == 2) {
             p->xdotool("type --delay 30 'step main 5'");
             p->xdotool("key Return");
             stage = 4;
-        } else if (stage == 4 && console_has(*s.debug, "> step main 5")) {
+        } else if (stage == 4 && console_has(*s.debug.session, "> step main 5")) {
             inside_after_step = s.board.cursor.in_frame;
             p->xdotool("key F1");
             stage = 5;
@@ -136,12 +136,12 @@ TEST(DebugWindow, TypedLinesRunAndPlayGoesOnAfterClosing) {
     constexpr int kFrames = 90;
     const int frames = s.run(kFrames);
     std::string console;
-    if (s.debug) {
-        for (const std::string& line : s.debug->console()) console += line + "\n";
+    if (s.debug.session) {
+        for (const std::string& line : s.debug.session->console()) console += line + "\n";
     }
     ASSERT_EQ(stage, 5) << "the window did not take the lines; the console:\n" << console;
     ASSERT_EQ(frames, kFrames);
-    EXPECT_TRUE(console_has(*s.debug, "> regs main"));
+    EXPECT_TRUE(console_has(*s.debug.session, "> regs main"));
     EXPECT_TRUE(inside_after_step);
     EXPECT_FALSE(s.board.cursor.in_frame);
 

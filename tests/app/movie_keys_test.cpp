@@ -124,7 +124,7 @@ TEST(MovieKeys, InsertRecordsIntoTheMoviesFolderAndTheChosenMoviePlaysThenHandsB
     const auto files = r.movies();
     ASSERT_EQ(1u, files.size());
     EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                                 std::regex(r.s->set_name + "-[0-9]{8}-[0-9]{6}\\.mwmovie")))
+                                 std::regex(r.s->slots.set_name + "-[0-9]{8}-[0-9]{6}\\.mwmovie")))
         << files[0];
     const Movie m = r.read(files[0]);
     // Passes 40-189 ran the recorded frames; the start is the board at 40.
@@ -200,7 +200,7 @@ TEST_P(MovieClip, F4KeepsTheRewindHistoryAsAMovieThatVerifiesToTheBoard) {
     const auto files = r.movies();
     ASSERT_EQ(1u, files.size());
     EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                                 std::regex(r.s->set_name + "-clip-[0-9]{8}-[0-9]{6}\\.mwmovie")))
+                                 std::regex(r.s->slots.set_name + "-clip-[0-9]{8}-[0-9]{6}\\.mwmovie")))
         << files[0];
     const Movie m = r.read(files[0]);
     EXPECT_EQ(MovieStart::State, m.start);

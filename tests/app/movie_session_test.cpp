@@ -192,7 +192,7 @@ TEST(MovieSession, AStateSavedWhileRecordingCarriesItsTimelineIntoAnotherSession
     ASSERT_EQ("", c->start_movie_recording(dir / "fourth.mwmovie", true));
     c->run_frame();
     c->load_state(plain);
-    EXPECT_FALSE(c->movie_recorder.recording());
+    EXPECT_FALSE(c->movie.recorder.recording());
 }
 
 // A state whose carried movie is refused is refused whole, the board as it

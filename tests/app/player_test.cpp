@@ -14,6 +14,7 @@
 #include "app/demo_prepared_set.h"
 #include "app/fake_time.h"
 #include "session/session.h"
+#include "shared/file_names.h"
 #include "record/state_file.h"
 #include "romset/fake_set.h"
 #include "shared/file_io.h"
@@ -448,16 +449,16 @@ TEST_F(Player, RewindStopsAtTheOldestFrame) {
 TEST_F(Player, TwentySecondsOfHistoryWithin32MiB) {
     auto s = session(false);
     for (int i = 0; i < 1260; ++i) s->run_frame();
-    EXPECT_GE(s->rewind.frames_back(), 1200u);
-    EXPECT_LE(s->rewind.memory_bytes(), std::size_t(32) << 20);
+    EXPECT_GE(s->history.buffer.frames_back(), 1200u);
+    EXPECT_LE(s->history.buffer.memory_bytes(), std::size_t(32) << 20);
 }
 
 TEST_F(Player, AHeadlessRunKeepsNoHistory) {
     auto s = session(true);
     ASSERT_TRUE(s->options.rewind);
     for (int i = 0; i < 5; ++i) s->run_frame();
-    EXPECT_EQ(s->rewind.frames_back(), 0u);
-    EXPECT_EQ(s->rewind.newest().size(), 0u);
+    EXPECT_EQ(s->history.buffer.frames_back(), 0u);
+    EXPECT_EQ(s->history.buffer.newest().size(), 0u);
     EXPECT_FALSE(s->rewind_step());
     EXPECT_EQ(s->board.frame_counter, 5u);
 }
@@ -471,7 +472,7 @@ TEST_F(Player, RewindOffRecordsNothingAndTheKeySaysSo) {
         return r;
     };
     EXPECT_EQ(s->run(12), 12); // the held key rewinds nothing: every pass runs a frame
-    EXPECT_EQ(s->rewind.newest().size(), 0u);
+    EXPECT_EQ(s->history.buffer.newest().size(), 0u);
     EXPECT_EQ(presenter->messages, std::vector<std::string>{"Rewind is off (Options, System)"});
 }
 
@@ -479,15 +480,15 @@ TEST_F(Player, TurningRewindOffInTheMenuFreesTheHistory) {
     auto s = session(false);
     presenter->script = [&](int pass) {
         if (pass == 10) {
-            EXPECT_GT(s->rewind.frames_back(), 0u);
+            EXPECT_GT(s->history.buffer.frames_back(), 0u);
             s->options.rewind = false;
         }
         return PlayerRequests{};
     };
     s->run(20);
-    EXPECT_EQ(s->rewind.frames_back(), 0u);
-    EXPECT_EQ(s->rewind.newest().size(), 0u);
-    EXPECT_LT(s->rewind.memory_bytes(), std::size_t(1) << 20); // the frame index alone
+    EXPECT_EQ(s->history.buffer.frames_back(), 0u);
+    EXPECT_EQ(s->history.buffer.newest().size(), 0u);
+    EXPECT_LT(s->history.buffer.memory_bytes(), std::size_t(1) << 20); // the frame index alone
 }
 
 // ---- pause and frame advance ----------------------------------------------
@@ -604,12 +605,12 @@ TEST(ScreenshotPath, DateAndTimeAndTheFirstFreeNumber) {
     t.tm_hour = 9;
     t.tm_min = 5;
     t.tm_sec = 7;
-    const fs::path first = screenshot_path(dir.path(), "gloamrot", t);
+    const fs::path first = dated_file_path(dir.path(), "gloamrot", t, ".png");
     EXPECT_EQ(first, dir / "gloamrot-20261204-090507.png");
     std::ofstream(first) << "x";
-    EXPECT_EQ(screenshot_path(dir.path(), "gloamrot", t), dir / "gloamrot-20261204-090507-2.png");
+    EXPECT_EQ(dated_file_path(dir.path(), "gloamrot", t, ".png"), dir / "gloamrot-20261204-090507-2.png");
     std::ofstream(dir / "gloamrot-20261204-090507-2.png") << "x";
-    EXPECT_EQ(screenshot_path(dir.path(), "gloamrot", t), dir / "gloamrot-20261204-090507-3.png");
+    EXPECT_EQ(dated_file_path(dir.path(), "gloamrot", t, ".png"), dir / "gloamrot-20261204-090507-3.png");
 }
 
 } // namespace

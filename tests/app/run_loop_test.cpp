@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "app/fake_time.h"
+#include "app/startup.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
 #include "romset/fake_set.h"
@@ -199,16 +201,27 @@ TEST_F(RunLoop, FailedOptionsSaveIsRetriedAndReportedOnce) {
 
 TEST_F(RunLoop, TraceModeStepsTheMainCpuOnly) {
     auto m = machine(true);
-    m->config.trace_main = true;
-    m->config.trace_count = 3;
+    const std::uint64_t cycles_before = m->board.main_cpu.total_cycles;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(m->run(0), 0);
+    trace_main_cpu(m->board.main_cpu, 3);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(m->board.frame_counter, 0u);
-    // the idle program is one BRA to itself
+    // the idle program is one BRA to itself; each line's total is the one
+    // before plus its instruction's cycles, the last one the CPU's count
     EXPECT_EQ(out.substr(0, 8), "PC=F000 ");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
-    EXPECT_EQ(presenter->shutdowns, 0);
+    std::istringstream lines(out);
+    std::uint64_t total = cycles_before;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t cyc = line.find(" cyc=");
+        const std::size_t tot = line.find(" total=");
+        ASSERT_NE(cyc, std::string::npos) << line;
+        ASSERT_NE(tot, std::string::npos) << line;
+        total += std::stoull(line.substr(cyc + 5, tot - cyc - 5));
+        EXPECT_EQ(std::stoull(line.substr(tot + 7)), total) << line;
+    }
+    EXPECT_GT(total, cycles_before);
+    EXPECT_EQ(m->board.main_cpu.total_cycles, total);
 }
 
 TEST_F(RunLoop, InjectionWindows) {

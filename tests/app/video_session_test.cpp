@@ -121,7 +121,7 @@ void run_live(const std::filesystem::path& data, const std::filesystem::path& vi
     s.options.run_ahead = 1; // the recording shows what the player saw: the frame ahead
     s.options.rewind = true;
     s.options.video_scale = 2;
-    s.video_waits = true; // a busy test machine must not drop the recording
+    s.video.waits = true; // a busy test machine must not drop the recording
     auto player = std::make_unique<ScriptedPlayer>(out.tap);
     ScriptedPlayer* p = player.get();
     s.presenter = std::move(player);
@@ -218,7 +218,7 @@ TEST(VideoSession, F3RecordsIntoTheVideosFolderInTheChosenFormat) {
     test::FakeTime time;
     s.clock = time.clock();
     s.options.video_scale = 1;
-    s.video_waits = true; // the loop runs unpaced here, faster than any encoder
+    s.video.waits = true; // the loop runs unpaced here, faster than any encoder
     auto script = std::make_unique<F3Script>();
     F3Script* keys = script.get();
     keys->session = &s;

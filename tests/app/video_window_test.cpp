@@ -47,7 +47,7 @@ TEST(VideoWindow, F3RecordsAVideoIntoTheVideosFolder) {
     s.set_audio(make_sdl_audio());
     s.load(set);
     s.reset(false);
-    s.video_waits = true; // a busy test machine must not drop the recording
+    s.video.waits = true; // a busy test machine must not drop the recording
 
     int step = 0;
     int at = 0;
