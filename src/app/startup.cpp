@@ -288,9 +288,12 @@ int run_program(int argc, const char* const* argv) {
     if (!session.config.headless) {
         install_window_backends(session);
     }
+    const WavRecorder* wav = nullptr;
     if (!cl.wav_path.empty()) {
         std::unique_ptr<IAudioBackend> inner = session.audio ? std::move(session.audio) : make_null_audio();
-        session.set_audio(std::make_unique<WavRecorder>(std::move(inner), cl.wav_path));
+        auto recorder = std::make_unique<WavRecorder>(std::move(inner), cl.wav_path);
+        wav = recorder.get();
+        session.set_audio(std::move(recorder));
     }
 
     session.load(set);
@@ -318,24 +321,30 @@ int run_program(int argc, const char* const* argv) {
         }
     }
 
-    if (!session.config.record_video_path.empty()) {
-        const std::string refused = session.start_video_recording(session.config.record_video_path);
-        if (!refused.empty()) {
-            throw Error("Cannot record video " + path_to_system_text(session.config.record_video_path) + ": " +
-                        refused);
-        }
-    }
-
     int frames = 0;
     if (session.config.trace_main && session.config.trace_count > 0) {
         trace_main_cpu(board.main_cpu, session.config.trace_count);
     } else {
+        // The window and the sound first, the video last: of all that can
+        // refuse the run, the video is the only one that makes its file at
+        // once (the WAV and the movie are written from the first frame on).
+        session.open_outputs();
+        if (!session.config.record_video_path.empty()) {
+            const std::string refused = session.start_video_recording(session.config.record_video_path);
+            if (!refused.empty()) {
+                throw Error("Cannot record video " + path_to_system_text(session.config.record_video_path) + ": " +
+                            refused);
+            }
+        }
         frames = session.run(cl.frame_limit);
     }
     std::printf("Ran %d frame(s). main cycles=%llu\n", frames,
                 static_cast<unsigned long long>(board.main_cpu.total_cycles));
     std::fflush(stdout);
-    return 0;
+    // A recording that failed has said so; an unattended run also says it
+    // by its exit code.
+    const bool failed = session.recording_failed() || (wav != nullptr && wav->failed());
+    return failed && session.config.headless ? 1 : 0;
 }
 
 } // namespace mw

@@ -170,6 +170,12 @@ bool write_movie_file(const std::filesystem::path& path, const Movie& movie, std
     try {
         write_whole_file(path, encode_movie(movie, level));
         return true;
+    } catch (const WriteError& e) {
+        error = e.what();
+        if (!e.reason.empty()) {
+            error += " (" + e.reason + ")";
+        }
+        return false;
     } catch (const std::exception& e) {
         error = e.what();
         return false;

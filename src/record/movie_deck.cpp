@@ -9,6 +9,7 @@
 
 #include "platform/system.h"
 #include "record/state_file.h"
+#include "shared/file_io.h"
 #include "shared/file_names.h"
 #include "ui/ui_text.h"
 
@@ -37,13 +38,16 @@ std::string MovieDeck::start_recording(const Board& board, const std::filesystem
         recorder.restore(*loaded_movie_);
     }
     path = to;
-    // Refused before anything is played: a path that cannot be written.
-    std::string error;
-    if (!write_movie_file(path, recorder.movie, error, 3)) {
+    // Refused before anything is played: a path that cannot be written. The
+    // file itself is first written after the first frame, so that a run
+    // refused at start-up leaves an earlier movie of that name as it was.
+    const std::string why = check_writable(path);
+    if (!why.empty()) {
         recorder = MovieRecorder{};
-        return error;
+        return "Cannot write " + path_to_system_text(path) + ": " + why;
     }
     flushed_at_ = 0;
+    written_ = false;
     return {};
 }
 
@@ -54,7 +58,10 @@ bool MovieDeck::stop_recording(const Board& board) {
     recorder.stop(board);
     std::string error;
     if (!write_movie_file(path, recorder.movie, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        failed_ = true;
+        std::fprintf(stderr, "%s: the movie's last %u frames were not saved%s\n", error.c_str(),
+                     recorder.movie.frames() - (written_ ? flushed_at_ : 0),
+                     written_ ? " (the file keeps its last write)" : "");
         std::fflush(stderr);
         return false;
     }
@@ -123,15 +130,19 @@ std::optional<Notice> MovieDeck::after_frame(Board& board) {
     }
     recorder.frame_done(board);
     const std::uint32_t n = recorder.movie.frames();
-    if (n - flushed_at_ >= kMovieFlushFrames || n < flushed_at_) {
+    if (!written_ || n - flushed_at_ >= kMovieFlushFrames || n < flushed_at_) {
         flushed_at_ = n;
         std::string error;
         if (!write_movie_file(path, recorder.movie, error, 3)) {
             // A full disk or a lost folder: the recording stops here, with
             // what the file held at its last write.
             recorder = MovieRecorder{};
-            return Notice{t.msg_movie_unwritable, error};
+            failed_ = true;
+            return Notice{t.msg_movie_unwritable,
+                          error + ": the movie recording stopped at frame " + std::to_string(n) +
+                              (written_ ? ", the file keeps its last write" : "")};
         }
+        written_ = true;
     }
     return std::nullopt;
 }

@@ -28,11 +28,13 @@ public:
 
     bool recording() const { return recorder.recording(); }
     bool playing() const { return player.playing(); }
+    // A write of a recording failed (said on standard error) since the run began.
+    bool failed() const { return failed_; }
 
     // Starts recording the run from the board as it stands: from power-on,
-    // or with the board's state held in the movie. The file is written at
-    // once and then every few seconds. Returns why it cannot (the path
-    // cannot be written, a movie plays), or an empty text.
+    // or with the board's state held in the movie. The file is written after
+    // the first frame and then every few seconds. Returns why it cannot (the
+    // path cannot be written, a movie plays), or an empty text.
     std::string start_recording(const Board& board, const std::filesystem::path& to, bool from_state);
     // Ends the recording and writes the whole movie; false when the file
     // could not be written (said on standard error).
@@ -81,6 +83,8 @@ private:
     // recording started from that state goes on with its timeline.
     std::optional<Movie> loaded_movie_;
     std::uint32_t flushed_at_ = 0; // frames of the recording in its file
+    bool written_ = false;         // the file was written since the recording started
+    bool failed_ = false;          // a recording's write failed
     bool desync_told_ = false;
 };
 

@@ -36,6 +36,7 @@ bool VideoCapture::stop(bool wait) {
     }
     const VideoRecorder::Failure why = recorder.stop();
     if (!why.text.empty()) {
+        failed_ = true;
         std::fprintf(stderr, "%s\n", why.text.c_str());
         std::fflush(stderr);
         return false;
@@ -57,6 +58,7 @@ std::optional<Notice> VideoCapture::after_frame(std::span<const std::uint32_t> s
     if (why.text.empty()) {
         return std::nullopt;
     }
+    failed_ = true;
     const UiText& t = ui_text(language);
     // The encoder finishes what it holds on its own.
     recorder.finish();

@@ -26,6 +26,8 @@ public:
     int language = 0;   // of the notices
 
     bool recording() const { return recorder.recording(); }
+    // A recording failed or was dropped (said on standard error) since the run began.
+    bool failed() const { return failed_; }
 
     // Starts recording the frames from the next one on into `to` (".mkv"
     // exact, ".mp4" compact at `scale`). With `waits` (or `headless`) the
@@ -56,6 +58,7 @@ public:
 
 private:
     std::filesystem::path path_; // the recording's file
+    bool failed_ = false;
     std::vector<float> sound_ = std::vector<float>(kFloatsPerBlock); // the frame's block (sized once)
 };
 

@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "platform/system.h"
+#include "shared/bytes.h"
 #include "shared/error.h"
+#include "shared/file_io.h"
 
 namespace mw {
 
@@ -18,32 +20,42 @@ constexpr std::uint32_t kRate = 48000;
 constexpr std::uint16_t kChannels = 2;
 constexpr std::uint32_t kHeaderSize = 58; // RIFF 12 + fmt 26 + fact 12 + data 8
 
-void put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = std::uint8_t(v >> (8 * i));
-    }
-}
+void put16(std::uint8_t* p, std::uint16_t v) { put_le(p, v, 2); }
+void put32(std::uint8_t* p, std::uint32_t v) { put_le(p, v, 4); }
 
 } // namespace
 
 WavRecorder::WavRecorder(std::unique_ptr<IAudioBackend> inner, const std::filesystem::path& path)
     : inner_(std::move(inner)), path_(path) {
-    file_.open(path, std::ios::binary | std::ios::trunc);
-    if (!file_) {
-        throw Error("Cannot write " + path_to_system_text(path));
-    }
-    write_header();
-    file_.flush();
-    if (!file_) {
-        throw Error("Cannot write " + path_to_system_text(path));
+    // Nothing is written before the first block: a run refused at start-up
+    // leaves an earlier file of that name as it was.
+    const std::string why = check_writable(path);
+    if (!why.empty()) {
+        throw Error("Cannot write " + path_to_system_text(path) + ": " + why);
     }
 }
 
+// The file made when the run's first block comes.
+bool WavRecorder::begin() {
+    begun_ = true;
+    file_.open(path_, std::ios::binary | std::ios::trunc);
+    if (file_) {
+        write_header();
+        file_.flush();
+    }
+    if (!file_) {
+        std::fprintf(stderr, "Cannot write %s: the run goes on without recording its sound\n",
+                     path_to_system_text(path_).c_str());
+        std::fflush(stderr);
+        file_.close();
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
 void WavRecorder::stop_after_failure() {
+    failed_ = true;
     // The file keeps every block written whole before the failure, with a
     // header that says so; a block written in part is cut off. The run goes
     // on without recording.
@@ -87,6 +99,10 @@ void WavRecorder::write_header() {
 }
 
 void WavRecorder::submit(std::span<const float> samples) {
+    if (!begun_ && !begin()) {
+        inner_->submit(samples);
+        return;
+    }
     if (file_.is_open()) {
         // little-endian float32, as the host stores them on every target we build for
         file_.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));

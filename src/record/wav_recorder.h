@@ -1,6 +1,8 @@
 // Records every sample block a run produces into a WAV file (48000 Hz,
 // stereo, 32-bit float), passing each block on to the real audio output.
-// The file is written as the run goes, so a long run does not grow memory.
+// The file is made when the first block comes (a run refused before its
+// first frame leaves an earlier file of that name alone) and written as the
+// run goes, so a long run does not grow memory.
 // When a write fails (a full disk), the recording stops with one message on
 // standard error and the file keeps every block written before, whole; the
 // run goes on.
@@ -32,8 +34,11 @@ public:
     void close() override;
 
     std::uint64_t frames_written() const { return frames_; }
+    // A write failed (said on standard error): the recording stopped.
+    bool failed() const { return failed_; }
 
 private:
+    bool begin();
     void write_header();
     void stop_after_failure(); // a write failed (a full disk): keep what is whole, say so once
 
@@ -41,6 +46,8 @@ private:
     std::filesystem::path path_;
     std::ofstream file_; // opened from the path itself, wide on Windows
     std::uint64_t frames_ = 0; // stereo frames written
+    bool begun_ = false;       // the first block came: the file was made
+    bool failed_ = false;
 };
 
 } // namespace mw

@@ -363,7 +363,10 @@ void Session::pace(std::int64_t pass_start, std::int64_t& deadline, bool& paced)
     }
 }
 
-int Session::run(int frame_limit) {
+void Session::open_outputs() {
+    if (outputs_open_) {
+        return;
+    }
     if (!presenter) {
         presenter = make_null_present();
     }
@@ -373,8 +376,7 @@ int Session::run(int frame_limit) {
     if (!input_backend) {
         input_backend = make_null_input();
     }
-    const bool headless = config.headless;
-    if (!headless) {
+    if (!config.headless) {
         if (!presenter->init("Mirewick", config.scale)) {
             throw Error("Failed to create the game window (SDL video init)");
         }
@@ -382,9 +384,26 @@ int Session::run(int frame_limit) {
             throw Error("Failed to open audio output (SDL audio init)");
         }
     }
+    outputs_open_ = true;
+}
 
+int Session::run(int frame_limit) {
+    open_outputs();
+    frames_run_ = 0;
+    // Every way out of the loop, a failure included, finishes every recording.
+    try {
+        loop(frame_limit);
+    } catch (...) {
+        finish_run(false);
+        throw;
+    }
+    finish_run(true);
+    return frames_run_;
+}
+
+void Session::loop(int frame_limit) {
+    const bool headless = config.headless;
     bool quit = false;
-    int frames_run = 0;
     if (config.save_state_at == 0) {
         save_state(config.save_state_path);
     }
@@ -427,31 +446,29 @@ int Session::run(int frame_limit) {
             rewind_step(); // at the oldest frame it stays there
             present_shown();
         } else {
-            play_pass(pass_start, press_age, ++frames_run);
-            if (frame_limit > 0 && frames_run >= frame_limit) {
+            play_pass(pass_start, press_age, ++frames_run_);
+            if (frame_limit > 0 && frames_run_ >= frame_limit) {
                 break;
             }
         }
         if (headless) {
-            if (frame_limit <= 0 && frames_run >= 3) {
+            if (frame_limit <= 0 && frames_run_ >= 3) {
                 break;
             }
             continue;
         }
         pace(pass_start, deadline, paced);
     }
-
-    finish_run(frames_run);
-    return frames_run;
 }
 
-// The recordings finished, the probe's dumps written, the outputs closed.
-void Session::finish_run(int frames_run) {
+// The recordings finished, the outputs closed; after a whole run the probe's
+// dumps written.
+void Session::finish_run(bool whole) {
     debug_window(false);
     stop_movie_recording();
     stop_video_recording(true);
-    if (config.probe) {
-        write_probe_dumps(board, config, shown_picture(), frames_run);
+    if (whole && config.probe) {
+        write_probe_dumps(board, config, shown_picture(), frames_run_);
     }
     presenter->shutdown();
     audio->close();

@@ -112,6 +112,10 @@ public:
     void drop_run_ahead() { ahead.drop(); }
     // The picture the player sees now: the run-ahead picture or the board's.
     std::span<const std::uint32_t> shown_picture() const { return ahead.shown(board); }
+    // Completes the backends with null ones and opens the window and the
+    // audio output (windowed runs). Raises Error when either cannot be
+    // opened. `run` does it when it has not been done.
+    void open_outputs();
     // The run loop; returns the frames run.
     int run(int frame_limit);
 
@@ -152,6 +156,8 @@ public:
     // Videos (see VideoCapture) at the option's scale.
     std::string start_video_recording(const std::filesystem::path& path);
     bool stop_video_recording(bool wait) { return video.stop(wait); }
+    // A movie or video recording failed (said on standard error) since the run began.
+    bool recording_failed() const { return movie.failed() || video.failed(); }
 
     // A line over the game; a detail also goes to standard error.
     void notify(const Notice& notice);
@@ -159,6 +165,8 @@ public:
 
 private:
     bool power_on_pending_ = false; // the next hard reset is the one after a load
+    bool outputs_open_ = false;     // open_outputs has run
+    int frames_run_ = 0;            // frames the loop ran
     bool rewind_refused_ = false;   // the rewind key is held while rewind is off (told once)
     bool rewind_counted_ = false;   // this hold of the rewind key has counted its rerecord
     bool stats_shown_ = false;
@@ -177,7 +185,8 @@ private:
     void pace(std::int64_t pass_start, std::int64_t& deadline, bool& paced);
     void held_keys(bool menu, const PlayerRequests& keys);
     void play_pass(std::int64_t pass_start, std::int64_t press_age, int frames_run);
-    void finish_run(int frames_run);
+    void loop(int frame_limit);
+    void finish_run(bool whole);
     void save_options(bool& failure_reported);
     void hand_over_sound();
     void present_shown();

@@ -1,6 +1,7 @@
 // Whole-file reads and the durable write-then-rename used for every output.
 #include "shared/file_io.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <ios>
@@ -42,15 +43,30 @@ std::FILE* open_for_writing(const fs::path& path, bool binary) {
 
 // Writes the temporary file to the disk, whole (flushed and synced); false
 // when it cannot be created or written, and then it is gone.
-bool write_temporary(const fs::path& tmp, const char* data, std::size_t size, bool binary) {
+// `why` gets the system's reason.
+bool write_temporary(const fs::path& tmp, const char* data, std::size_t size, bool binary, std::string& why) {
+    errno = 0;
     std::FILE* out = open_for_writing(tmp, binary);
+    const auto reason = [&why] {
+        if (why.empty() && errno != 0) {
+            why = std::generic_category().message(errno);
+        }
+    };
     if (out == nullptr) {
+        reason();
         return false;
     }
     bool ok = std::fwrite(data, 1, size, out) == size;
+    if (!ok) {
+        reason();
+    }
     ok = flush_to_disk(out) && ok;
+    if (!ok) {
+        reason();
+    }
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
+        reason();
         std::error_code ec;
         fs::remove(tmp, ec);
     }
@@ -59,15 +75,19 @@ bool write_temporary(const fs::path& tmp, const char* data, std::size_t size, bo
 
 void write_then_rename(const fs::path& path, const char* data, std::size_t size, bool binary) {
     const fs::path tmp = temporary_beside(path);
-    bool ok = write_temporary(tmp, data, size, binary);
+    std::string why;
+    bool ok = write_temporary(tmp, data, size, binary, why);
     std::error_code ec;
     if (ok) {
         fs::rename(tmp, path, ec);
         ok = !ec;
+        if (ec) {
+            why = ec.message();
+        }
     }
     if (!ok) {
         fs::remove(tmp, ec);
-        throw Error("Cannot write " + system_text(path));
+        throw WriteError("Cannot write " + system_text(path), why);
     }
     sync_folder(path.parent_path());
 }
@@ -119,14 +139,32 @@ std::vector<std::uint8_t> read_exact(const fs::path& path, std::size_t size) {
     return bytes;
 }
 
+std::string check_writable(const fs::path& path) {
+    if (is_folder(path)) {
+        return "it is a folder";
+    }
+    const fs::path tmp = temporary_beside(path);
+    errno = 0;
+    std::FILE* out = open_for_writing(tmp, true);
+    if (out == nullptr) {
+        const int why = errno;
+        return why != 0 ? std::generic_category().message(why) : std::string("cannot be created");
+    }
+    std::fclose(out);
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return {};
+}
+
 void write_whole_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     write_then_rename(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), true);
 }
 
 void write_keeping_backup(const fs::path& path, const fs::path& backup, const std::vector<std::uint8_t>& bytes) {
     const fs::path tmp = temporary_beside(path);
-    if (!write_temporary(tmp, reinterpret_cast<const char*>(bytes.data()), bytes.size(), true)) {
-        throw Error("Cannot write " + system_text(path));
+    std::string why;
+    if (!write_temporary(tmp, reinterpret_cast<const char*>(bytes.data()), bytes.size(), true, why)) {
+        throw WriteError("Cannot write " + system_text(path), why);
     }
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {

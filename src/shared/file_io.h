@@ -10,7 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "shared/error.h"
+
 namespace mw {
+
+// What the writes below raise: the message "Cannot write " + path and,
+// apart from it, the system's reason.
+class WriteError : public Error {
+public:
+    WriteError(const std::string& message, std::string why) : Error(message), reason(std::move(why)) {}
+    std::string reason; // the system's words ("No space left on device"), or empty
+};
 
 // The whole file, opened in binary mode. Raises Error "Cannot open " + path,
 // or Error path + " is too large (N bytes, at most M)" when the file holds
@@ -36,6 +46,11 @@ void write_whole_file(const std::filesystem::path& path, const std::vector<std::
 // old file cannot be kept); `path` is then as it was.
 void write_keeping_backup(const std::filesystem::path& path, const std::filesystem::path& backup,
                           const std::vector<std::uint8_t>& bytes);
+
+// Whether a file could be written at `path` now: a temporary file beside it
+// is created and removed again, and `path` itself is not touched. Returns
+// the system's reason when it cannot, or an empty text.
+std::string check_writable(const std::filesystem::path& path);
 
 // The same for a text file: '\n' in `text` becomes the platform's line end.
 void write_text_file(const std::filesystem::path& path, std::string_view text);
