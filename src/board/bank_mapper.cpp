@@ -30,7 +30,7 @@ void BankMapper::refresh_window(int cpu, int window) {
     for (int k = 0; k < kPagesPerWindow; ++k) {
         const std::size_t page = std::size_t(window * kPagesPerWindow + k);
         const std::uint32_t physical =
-            (banks[std::size_t(cpu)][std::size_t(window)] | (std::uint32_t(k) << DirectPages::kShift)) & 0x7FFFFFu;
+            (banks[std::size_t(cpu)][std::size_t(window)] | (std::uint32_t(k) << DirectPages::kShift)) & (MemoryMap::kSize - 1);
         p->read[page] = memory ? memory->read_page(physical) : nullptr;
         // Writes at 0xE000 and above are controller registers.
         p->write[page] = memory && window != 7 ? memory->write_page(physical) : nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "board/cpu_id.h"
 #include "board/memory_map.h"
 #include "cpu/bus.h"
 
@@ -16,7 +17,8 @@ namespace mw {
 
 class BankMapper {
 public:
-    enum class CpuId : int { Main = 0, Sub = 1 };
+    // Main or Sub: the two processors with windows here.
+    using CpuId = mw::CpuId;
 
     //  bank value (32 bits)
     //  31        23 22 21 20            13 12           0
@@ -43,7 +45,7 @@ public:
     explicit BankMapper(MemoryMap* map = nullptr) : memory(map) {}
 
     std::uint32_t physical(CpuId cpu, std::uint16_t address) const {
-        return (banks[static_cast<int>(cpu)][address >> 13] | (address & 0x1FFFu)) & 0x7FFFFFu;
+        return (banks[static_cast<int>(cpu)][address >> 13] | (address & 0x1FFFu)) & (MemoryMap::kSize - 1);
     }
     std::uint8_t read(CpuId cpu, std::uint16_t address) { return memory->read(physical(cpu, address)); }
     void write(CpuId cpu, std::uint16_t address, std::uint8_t value) {

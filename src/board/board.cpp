@@ -393,7 +393,7 @@ std::uint8_t Board::mcu_read(std::uint16_t a) {
     if (a == 0x1401) {
         return input.bytes[InputState::kControl2];
     }
-    if (a >= 0x4000 && a < 0xC000) {
+    if (mcu_voice_at(a)) {
         const std::size_t off = std::size_t(a - 0x4000) + std::size_t(voice_bank_offset);
         return off < voice_data.size() ? voice_data[off] : 0xFF;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/bank_mapper.h"
+#include "board/cpu_id.h"
 #include "board/memory_map.h"
 #include "cpu/cpu63701.h"
 #include "cpu/cpu6809.h"
@@ -41,9 +42,6 @@ struct Switches {
     bool invincible = false;   // health held at the maximum
     bool untouchable = false;  // the game's hit routine skipped for the player
 };
-
-// The board's four processors.
-enum class CpuId : std::uint8_t { Main, Sub, Sound, Mcu };
 
 // Where a frame run one step at a time stands. Between frames `in_frame` is
 // false and the board is exactly where run_frame leaves it. The cursor is
@@ -180,7 +178,11 @@ public:
     // Main-CPU busy ranges, in which the board runs the main CPU alone.
     static bool main_busy_pc(std::uint16_t pc);
 
-    // Bus maps of the sound CPU and the MCU.
+    // Bus maps of the sound CPU and the MCU. The sound CPU's program ROM
+    // lies at 0x0000-0x3FFF (banked) and 0xC000-0xFFFF (fixed), the MCU's
+    // voice ROM window at 0x4000-0xBFFF.
+    static constexpr bool sound_rom_at(std::uint32_t a) { return a < 0x4000 || a >= 0xC000; }
+    static constexpr bool mcu_voice_at(std::uint32_t a) { return a >= 0x4000 && a < 0xC000; }
     std::uint8_t sound_read(std::uint16_t address);
     void sound_write(std::uint16_t address, std::uint8_t value);
     std::uint8_t mcu_read(std::uint16_t address);

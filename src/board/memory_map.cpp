@@ -43,7 +43,7 @@ std::uint32_t Mt19937::operator()() {
 
 std::uint8_t RandomChip::read(int reg) {
     switch (reg & 7) {
-    case 4: return static_cast<std::uint8_t>(generator() & 0xFF);
+    case kOutputRegister: return static_cast<std::uint8_t>(generator() & 0xFF);
     case 3: return kFixedByte;
     default: return 0;
     }
@@ -67,9 +67,9 @@ const std::uint8_t* page_of(const std::vector<std::uint8_t>& vec, std::uint32_t 
 
 // Mirrors the decode of read() page by page.
 const std::uint8_t* MemoryMap::read_page(std::uint32_t a) const {
-    a &= 0x7FF800;
-    if (a >= 0x400000) {
-        return page_of(program_rom, a - 0x400000);
+    a &= (kSize - 1) & ~(kPage - 1);
+    if (a >= kProgramRomBase) {
+        return page_of(program_rom, a - kProgramRomBase);
     }
     if (a >= 0x300000) {
         return a < 0x308000 ? page_of(work_ram, a - 0x300000) : kZeroPage.data();
@@ -114,8 +114,8 @@ const std::uint8_t* MemoryMap::read_page(std::uint32_t a) const {
 }
 
 std::uint8_t* MemoryMap::write_page(std::uint32_t a) {
-    a &= 0x7FF800;
-    if (a >= 0x400000 || a < 0x2E0000) {
+    a &= (kSize - 1) & ~(kPage - 1);
+    if (a >= kProgramRomBase || a < 0x2E0000) {
         return nullptr;
     }
     if (a >= 0x300000) {
@@ -162,9 +162,9 @@ void MemoryMap::reset_rams() {
 }
 
 std::uint8_t MemoryMap::read(std::uint32_t a) {
-    a &= 0x7FFFFF;
-    if (a >= 0x400000) {
-        const std::uint32_t off = a - 0x400000;
+    a &= kSize - 1;
+    if (a >= kProgramRomBase) {
+        const std::uint32_t off = a - kProgramRomBase;
         return off < program_rom.size() ? program_rom[off] : 0;
     }
     if (a >= 0x300000) {
@@ -180,8 +180,8 @@ std::uint8_t MemoryMap::read(std::uint32_t a) {
     case 0x10: case 0x11: case 0x12: case 0x13:
     case 0x14: case 0x15: case 0x16: case 0x17:
         return video ? video->vram_read(a - 0x2F0000) : 0;
-    case 0x18: case 0x19:
-        return random ? random->read(static_cast<int>((a >> 4) & 7)) : 0;
+    case 0x18: case 0x19: // kRandomBase to kRandomEnd
+        return random ? random->read(random_register(a)) : 0;
     case 0x1C:
         if (a < 0x2FC800) {
             return plain_ram[a - 0x2FC000];
@@ -198,9 +198,20 @@ std::uint8_t MemoryMap::read(std::uint32_t a) {
     }
 }
 
+std::uint8_t MemoryMap::peek(std::uint32_t a) {
+    a &= kSize - 1;
+    if (const std::uint8_t* page = read_page(a)) {
+        return page[a & (kPage - 1)];
+    }
+    if (a >= kRandomBase && a < kRandomEnd && random_register(a) == RandomChip::kOutputRegister) {
+        return 0;
+    }
+    return read(a);
+}
+
 void MemoryMap::write(std::uint32_t a, std::uint8_t v) {
-    a &= 0x7FFFFF;
-    if (a >= 0x400000) {
+    a &= kSize - 1;
+    if (a >= kProgramRomBase) {
         return; // program ROM
     }
     if (a >= 0x300000) {
@@ -222,7 +233,7 @@ void MemoryMap::write(std::uint32_t a, std::uint8_t v) {
         if (video) video->vram_write(a - 0x2F0000, v);
         return;
     case 0x18: case 0x19:
-        if (random) random->write(static_cast<int>((a >> 4) & 7), v);
+        if (random) random->write(random_register(a), v);
         return;
     case 0x1C:
         if (a < 0x2FC800) {

@@ -34,6 +34,7 @@ private:
 class RandomChip {
 public:
     static constexpr std::uint8_t kFixedByte = 0x5A; // what register 3 reads back
+    static constexpr int kOutputRegister = 4;        // a read takes the generator's next output
 
     std::array<std::uint8_t, 8> regs{};   // written values, never read back
     Mt19937 generator{5489u};             // standard MT19937
@@ -52,6 +53,13 @@ public:
     static constexpr std::size_t kWorkRamSize = 32768;
     static constexpr std::size_t kSharedRamSize = 2048;
     static constexpr std::size_t kPlainRamSize = 2048;
+    static constexpr std::uint32_t kSize = 0x800000;            // 23 address bits
+    static constexpr std::uint32_t kProgramRomBase = 0x400000;  // program ROM from here to the end
+    // The random chip's eight registers, at bits 4-6 of an address in
+    // 0x2F8000-0x2F9FFF (mirrored through it).
+    static constexpr std::uint32_t kRandomBase = 0x2F8000;
+    static constexpr std::uint32_t kRandomEnd = 0x2FA000;
+    static constexpr int random_register(std::uint32_t address) { return int((address >> 4) & 7); }
 
     std::vector<std::uint8_t> program_rom; // exactly 4 MiB once loaded
     std::vector<std::uint8_t> work_ram = std::vector<std::uint8_t>(kWorkRamSize);
@@ -64,6 +72,9 @@ public:
     // 23-bit physical address; unmapped reads give 0, unmapped writes are dropped.
     std::uint8_t read(std::uint32_t address);
     void write(std::uint32_t address, std::uint8_t value);
+    // What read gives, where that read has no effect on any device; the
+    // random chip's output register, whose reads move its generator, gives 0.
+    std::uint8_t peek(std::uint32_t address);
 
     // Direct pointers for the 2 KiB physical page holding `address`: the page's
     // bytes when a read (or write) of any of them is a plain memory access

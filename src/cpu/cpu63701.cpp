@@ -85,14 +85,8 @@ void Cpu63701::reset() {
 
 inline int Cpu63701::step_inline() {
     int n;
-    // OCF (bit 6) and TOF (bit 5) sit three bits above their enables.
-    if (!(cc & kI) && (irq_line || ((tcsr >> 3) & tcsr & (kTcsrEoci | kTcsrEtoi)))) {
-        if (irq_line)
-            enter_interrupt(kVectorIrq);
-        else if ((tcsr & kTcsrOcf) && (tcsr & kTcsrEoci))
-            enter_interrupt(kVectorOcf);
-        else
-            enter_interrupt(kVectorTof);
+    if (const Interrupt due = pending_interrupt(); due != Interrupt::None) {
+        enter_interrupt(vector_of(due));
         n = cpu63701::kInterruptCycles;
     } else {
         n = execute(fetch8());
@@ -118,7 +112,7 @@ int Cpu63701::step() { return step_inline(); }
 // A byte as an instruction would read it, where that read has no effect and
 // nothing but a write could change it: direct pages, on-chip RAM (not the
 // ports, the timer and its flags) and the internal ROM.
-bool Cpu63701::peek(std::uint16_t addr, std::uint8_t& value) const {
+bool Cpu63701::steady_byte(std::uint16_t addr, std::uint8_t& value) const {
     if (const std::uint8_t* page = pages.read[addr >> DirectPages::kShift]) {
         value = page[addr & DirectPages::kMask];
         return true;
@@ -144,7 +138,7 @@ bool Cpu63701::find_wait_loop() {
     bool plain = true;
     const auto byte_at = [this, &plain](std::uint16_t addr) {
         std::uint8_t v = 0;
-        plain = peek(addr, v) && plain;
+        plain = steady_byte(addr, v) && plain;
         return v;
     };
     // The first instruction's length, or 0 when it is none of the kinds.
@@ -192,19 +186,18 @@ int Cpu63701::run_wait_loop(int budget) {
         }();
         if (wait_.resting()) return 0;
         std::uint8_t op = 0;
-        if (!peek(pc, op) || !kMayWait[op] || !find_wait_loop()) {
+        if (!steady_byte(pc, op) || !kMayWait[op] || !find_wait_loop()) {
             wait_.quiet = WaitLoopCache::kQuietSlices;
             return 0;
         }
     }
     const WaitLoopCache& w = wait_;
     std::uint8_t value = 0;
-    if (w.reads && !peek(w.ea, value)) return 0;
+    if (w.reads && !steady_byte(w.ea, value)) return 0;
     int executed = 0;
     bool at_head = pc == w.head;
     while (cycle_balance + executed < budget) {
-        // OCF (bit 6) and TOF (bit 5) sit three bits above their enables.
-        if (!(cc & kI) && (irq_line || ((tcsr >> 3) & tcsr & (kTcsrEoci | kTcsrEtoi)))) break;
+        if (pending_interrupt() != Interrupt::None) break;
         int n;
         bool leave = false;
         if (at_head) {
@@ -252,7 +245,12 @@ void Cpu63701::advance_timer(int n) {
 // Memory map
 
 std::uint8_t Cpu63701::read_byte(std::uint16_t addr) {
-    if (addr < 0x100) return read_register(std::uint8_t(addr));
+    // Beyond the register page a read has no effect inside the chip.
+    return addr < kPageEnd ? read_register(std::uint8_t(addr)) : peek(addr);
+}
+
+std::uint8_t Cpu63701::peek(std::uint16_t addr) const {
+    if (addr < kPageEnd) return register_value(std::uint8_t(addr));
     if (addr >= kRomBase) {
         const std::size_t offset = addr - kRomBase;
         if (offset < internal_rom.size()) return internal_rom[offset];
@@ -269,7 +267,7 @@ void Cpu63701::write_byte(std::uint16_t addr, std::uint8_t v) {
     if (write) write(addr, v);
 }
 
-std::uint8_t Cpu63701::read_register(std::uint8_t addr) {
+std::uint8_t Cpu63701::register_value(std::uint8_t addr) const {
     switch (addr) {
     case 0x00: return port1_ddr;
     case 0x01: {
@@ -282,23 +280,35 @@ std::uint8_t Cpu63701::read_register(std::uint8_t addr) {
         const std::uint8_t pins = port2_in ? port2_in() : std::uint8_t(0xFF);
         return std::uint8_t((pins & ~port2_ddr) | (port2_data & port2_ddr));
     }
+    case 0x08: return tcsr;
+    case 0x09: return std::uint8_t(counter >> 8);
+    case 0x0A: return std::uint8_t(counter);
+    case 0x0B: return std::uint8_t(output_compare >> 8);
+    case 0x0C: return std::uint8_t(output_compare);
+    default: return on_chip_ram[addr];
+    }
+}
+
+// The flag clearing steps on these reads change no byte they return.
+std::uint8_t Cpu63701::read_register(std::uint8_t addr) {
+    const std::uint8_t value = register_value(addr);
+    switch (addr) {
     case 0x08:
         // First half of the flag-clearing sequence.
         ocf_armed = (tcsr & kTcsrOcf) != 0;
         tof_armed = (tcsr & kTcsrTof) != 0;
-        return tcsr;
-    case 0x09: return std::uint8_t(counter >> 8);
+        break;
     case 0x0A:
         if (tof_armed) tcsr &= std::uint8_t(~kTcsrTof);
         tof_armed = false;
-        return std::uint8_t(counter);
-    case 0x0B: return std::uint8_t(output_compare >> 8);
+        break;
     case 0x0C:
         if (ocf_armed) tcsr &= std::uint8_t(~kTcsrOcf);
         ocf_armed = false;
-        return std::uint8_t(output_compare);
-    default: return on_chip_ram[addr];
+        break;
+    default: break;
     }
+    return value;
 }
 
 void Cpu63701::write_register(std::uint8_t addr, std::uint8_t v) {
@@ -369,7 +379,7 @@ void Cpu63701::enter_interrupt(std::uint16_t vector) {
     push16(x);
     push8(a);
     push8(b);
-    push8(std::uint8_t(cc | 0xC0));
+    push8(std::uint8_t(cc | kCcHighBits));
     cc |= kI;
     pc = read_vector(vector);
 }
@@ -539,7 +549,7 @@ void Cpu63701::jsr(std::uint16_t ea) {
 }
 
 void Cpu63701::rti() {
-    cc = pull8() & 0x3F;
+    cc = pull8() & std::uint8_t(~kCcHighBits);
     b = pull8();
     a = pull8();
     x = pull16();
@@ -564,8 +574,8 @@ int Cpu63701::execute(std::uint8_t op) {
     case 0x01: break; // NOP
     case 0x04: lsrd(); break;
     case 0x05: asld(); break;
-    case 0x06: cc = a & 0x3F; break;                // TAP
-    case 0x07: a = std::uint8_t(cc | 0xC0); break;  // TPA
+    case 0x06: cc = a & std::uint8_t(~kCcHighBits); break;  // TAP
+    case 0x07: a = std::uint8_t(cc | kCcHighBits); break;   // TPA
     case 0x08: ++x; set_flag(kZ, x == 0); break;    // INX
     case 0x09: --x; set_flag(kZ, x == 0); break;    // DEX
     case 0x0A: cc &= std::uint8_t(~kV); break;      // CLV

@@ -20,7 +20,9 @@ namespace mw {
 
 class Cpu63701 {
 public:
-    // Condition-code bits; bits 6 and 7 are not stored and read as 1.
+    // Condition-code bits; bits 6 and 7 are not stored and read (and are
+    // stacked) as 1.
+    static constexpr std::uint8_t kCcHighBits = 0xC0;
     static constexpr std::uint8_t kFlagH = 0x20; // half carry (out of bit 3)
     static constexpr std::uint8_t kFlagI = 0x10; // interrupts masked
     static constexpr std::uint8_t kFlagN = 0x08; // negative
@@ -45,7 +47,18 @@ public:
     static constexpr std::uint16_t kVectorOcf = 0xFFF4;
     static constexpr std::uint16_t kVectorTof = 0xFFF2;
 
+    static constexpr std::uint16_t kPageEnd = 0x0100; // registers and on-chip RAM below it
     static constexpr std::uint16_t kRomBase = 0xF000; // internal ROM window start
+
+    // An interrupt or SWI frame, above SP: CC B A X PC from SP + 1 up, the
+    // stacked CC with bits 6 and 7 set.
+    static constexpr int kInterruptFrameBytes = 7;
+
+    // The interrupts, by the vector each takes.
+    enum class Interrupt : std::uint8_t { None, Irq, Ocf, Tof };
+    static constexpr std::uint16_t vector_of(Interrupt kind) {
+        return kind == Interrupt::Ocf ? kVectorOcf : kind == Interrupt::Tof ? kVectorTof : kVectorIrq;
+    }
 
     std::uint16_t pc = 0;             // program counter
     std::uint8_t a = 0;               // accumulator A, high byte of D
@@ -86,6 +99,14 @@ public:
     void set_port_inputs(PortReadCallback p1, PortReadCallback p2);
     void set_port_outputs(PortWriteCallback p1, PortWriteCallback p2);
     void set_irq(bool level) { irq_line = level; }
+    // The interrupt the next step enters: none while I is set, else the IRQ
+    // line, then OCF, then TOF, each timer flag only with its enable bit.
+    Interrupt pending_interrupt() const {
+        // OCF (bit 6) and TOF (bit 5) sit three bits above their enables.
+        if ((cc & kFlagI) || !(irq_line || ((tcsr >> 3) & tcsr & (kTcsrEoci | kTcsrEtoi)))) return Interrupt::None;
+        if (irq_line) return Interrupt::Irq;
+        return (tcsr & kTcsrOcf) && (tcsr & kTcsrEoci) ? Interrupt::Ocf : Interrupt::Tof;
+    }
 
     // Registers and timer to their reset values, PC from the vector at
     // 0xFFFE; ports, direction registers and on-chip RAM keep their contents.
@@ -102,6 +123,16 @@ public:
     // (a TCSR read arms the flag clearing, a counter write zeroes it...).
     std::uint8_t read_byte(std::uint16_t addr);
     void write_byte(std::uint16_t addr, std::uint8_t v);
+    // What read_byte gives, without its effects: TCSR, the counter and the
+    // compare register read as they stand and the flag clearing does not
+    // move. The ports and the external bus are read through their callbacks,
+    // which must have no effects of their own (the board's have none).
+    std::uint8_t peek(std::uint16_t addr) const;
+    // True where a read stays inside the chip: the register page and as
+    // much of the ROM window as the internal ROM fills.
+    bool reads_on_chip(std::uint16_t addr) const {
+        return addr < kPageEnd || (addr >= kRomBase && std::size_t(addr - kRomBase) < internal_rom.size());
+    }
 
     // Registers, on-chip RAM, ports, timer and lines (not the buses or the ROM).
     // A cycle balance beyond any instruction's length is refused.
@@ -118,7 +149,8 @@ private:
     int step_inline(); // body of step, inlined into run's loop
     bool find_wait_loop();
     int run_wait_loop(int budget);
-    bool peek(std::uint16_t addr, std::uint8_t& value) const;
+    bool steady_byte(std::uint16_t addr, std::uint8_t& value) const;
+    std::uint8_t register_value(std::uint8_t addr) const;
     std::uint8_t read_register(std::uint8_t addr);
     void write_register(std::uint8_t addr, std::uint8_t v);
     void advance_timer(int n);

@@ -20,14 +20,6 @@ using cpu6809::kPrefixedExtra;
 
 namespace {
 
-constexpr std::uint16_t kVecSwi3 = 0xFFF2;
-constexpr std::uint16_t kVecSwi2 = 0xFFF4;
-constexpr std::uint16_t kVecFirq = 0xFFF6;
-constexpr std::uint16_t kVecIrq = 0xFFF8;
-constexpr std::uint16_t kVecSwi = 0xFFFA;
-constexpr std::uint16_t kVecNmi = 0xFFFC;
-constexpr std::uint16_t kVecReset = 0xFFFE;
-
 constexpr int kInterruptCycles = 9;
 constexpr int kSwi23Cycles = 20; // SWI2, SWI3 and page-3 0x3E, before the prefix
 constexpr int kCwaiCycles = 24;
@@ -81,13 +73,13 @@ void Cpu6809::reset() {
     irq_line = false;
     firq_line = false;
     nmi_pending = false;
-    pc = read ? read_vector(kVecReset) : 0;
+    pc = read ? read_vector(kVectorReset) : 0;
 }
 
 // Inlined into run: the step loop is the hottest path of the board.
 [[gnu::always_inline]] inline int Cpu6809::step_one() {
     if (step_hook_armed && step_hook) step_hook(*this);
-    const bool pending = nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI));
+    const bool pending = pending_interrupt() != Interrupt::None;
     const int n = pending && accept_interrupt() ? kInterruptCycles : execute();
     total_cycles += std::uint64_t(n);
     return n;
@@ -171,7 +163,7 @@ bool Cpu6809::find_wait_loop() {
 // falls through (that branch is stepped too); returns the cycles spent, 0
 // when PC is on no such loop.
 int Cpu6809::run_wait_loop(int budget) {
-    if (nmi_pending || (firq_line && !(cc & kFlagF)) || (irq_line && !(cc & kFlagI))) return 0;
+    if (pending_interrupt() != Interrupt::None) return 0;
     if (!(wait_.holds(pages, pc) && wait_.dp == dp)) {
         // Most slices start on no such loop: one look at the opcode first.
         static constexpr auto kMayWait = [] {
@@ -260,28 +252,28 @@ int Cpu6809::run_wait_loop(int budget) {
 }
 
 bool Cpu6809::accept_interrupt() {
-    if (nmi_pending) {
+    switch (pending_interrupt()) {
+    case Interrupt::Nmi:
         nmi_pending = false;
         cc |= kFlagE;
         push_entire();
         cc |= kFlagI | kFlagF;
-        pc = read_vector(kVecNmi);
+        pc = read_vector(kVectorNmi);
         return true;
-    }
-    if (!(cc & kFlagF) && firq_line) {
+    case Interrupt::Firq:
         cc &= std::uint8_t(~kFlagE);
         push16(s, pc);
         push8(s, cc);
         cc |= kFlagI | kFlagF;
-        pc = read_vector(kVecFirq);
+        pc = read_vector(kVectorFirq);
         return true;
-    }
-    if (!(cc & kFlagI) && irq_line) {
+    case Interrupt::Irq:
         cc |= kFlagE;
         push_entire();
         cc |= kFlagI;
-        pc = read_vector(kVecIrq);
+        pc = read_vector(kVectorIrq);
         return true;
+    case Interrupt::None: break;
     }
     return false;
 }
@@ -364,7 +356,7 @@ bool Cpu6809::accept_interrupt() {
     case 0x3C: cwai(); cycles = kCwaiCycles; break;
     case 0x3D: mul(); break;
     case 0x3E: break;
-    case 0x3F: swi(kVecSwi, true); break;
+    case 0x3F: swi(kVectorSwi, true); break;
     // 40-4F: A register
     case 0x40: a = neg(a); break;
     case 0x41: a = neg(a); break;
@@ -604,17 +596,17 @@ int Cpu6809::execute_prefixed(int page) {
                 return cycles + kPrefixedBase[op] + (taken ? kPrefixedExtra[op] : 0);
             }
             if (op == 0x3E || op == 0x3F) {
-                swi(kVecSwi2, false);
+                swi(kVectorSwi2, false);
                 return cycles + kSwi23Cycles;
             }
         } else {
             if (op == 0x3F) {
-                swi(kVecSwi3, false);
+                swi(kVectorSwi3, false);
                 return cycles + kSwi23Cycles;
             }
             if (op == 0x3E) {
                 // Enters through the FIRQ vector but stacks everything, E set.
-                swi(kVecFirq, true);
+                swi(kVectorFirq, true);
                 return cycles + kSwi23Cycles;
             }
             if (op < 0x80) {

@@ -25,6 +25,24 @@ public:
     static constexpr std::uint8_t kFlagV = 0x02; // signed overflow
     static constexpr std::uint8_t kFlagC = 0x01; // carry / borrow
 
+    // Vector addresses, each a big-endian word.
+    static constexpr std::uint16_t kVectorSwi3 = 0xFFF2;
+    static constexpr std::uint16_t kVectorSwi2 = 0xFFF4;
+    static constexpr std::uint16_t kVectorFirq = 0xFFF6;
+    static constexpr std::uint16_t kVectorIrq = 0xFFF8;
+    static constexpr std::uint16_t kVectorSwi = 0xFFFA;
+    static constexpr std::uint16_t kVectorNmi = 0xFFFC;
+    static constexpr std::uint16_t kVectorReset = 0xFFFE;
+
+    // The hardware interrupts, by the vector each takes.
+    enum class Interrupt : std::uint8_t { None, Nmi, Firq, Irq };
+
+    // An interrupt frame on the S stack, from S up: with E set in the
+    // stacked CC the entire state (CC A B DP X Y U PC, NMI, IRQ, SWI), with
+    // E clear CC and PC alone (FIRQ). PC is the last word either way.
+    static constexpr int kEntireFrameBytes = 12;
+    static constexpr int kFastFrameBytes = 3;
+
     std::uint16_t pc = 0;            // program counter
     std::uint8_t a = 0;              // accumulator A, high byte of D
     std::uint8_t b = 0;              // accumulator B, low byte of D
@@ -68,6 +86,16 @@ public:
     int step();
     void set_irq(bool level) { irq_line = level; }
     void set_reset_hold(bool held) { reset_held = held; }
+    // The interrupt the next step enters (CWAI and SYNC look the same way):
+    // the NMI latch first, then FIRQ unless F masks it, then IRQ unless I
+    // does. The lines are levels: one held while masked is taken once its
+    // mask clears.
+    Interrupt pending_interrupt() const {
+        if (nmi_pending) return Interrupt::Nmi;
+        if (firq_line && !(cc & kFlagF)) return Interrupt::Firq;
+        if (irq_line && !(cc & kFlagI)) return Interrupt::Irq;
+        return Interrupt::None;
+    }
 
     // Every register, line and flag above (not the bus or the hook).
     void write_state(StateWriter& out) const;

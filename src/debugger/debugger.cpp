@@ -31,16 +31,6 @@ constexpr std::array<const char*, 4> kCpuNames = {"main", "sub", "sound", "mcu"}
 // Frames a processor may go without a step before `step` gives up on it.
 constexpr int kIdleFrames = 2;
 
-// The random chip's output register: reading it advances the generator.
-bool is_random_output(std::uint32_t physical) {
-    return physical >= 0x2F8000 && physical < 0x2FA000 && ((physical >> 4) & 7) == 4;
-}
-
-// 6809 interrupt vectors and the stacked CC's E flag (entire state stacked).
-constexpr std::uint16_t kVec6809Firq = 0xFFF6;
-constexpr std::uint16_t kVec6809Irq = 0xFFF8;
-constexpr std::uint16_t kVec6809Nmi = 0xFFFC;
-
 constexpr std::array<const char*, 5> kInterruptNames = {"irq", "firq", "nmi", "ocf", "tof"};
 
 // `digits` at least, 1 to 8.
@@ -49,8 +39,6 @@ std::string hex(unsigned v, int digits) {
     std::snprintf(s, sizeof s, "%0*X", std::clamp(digits, 1, 8), v);
     return s;
 }
-
-BankMapper::CpuId mapper_id(CpuId cpu) { return cpu == CpuId::Main ? BankMapper::CpuId::Main : BankMapper::CpuId::Sub; }
 
 bool banked(CpuId cpu) { return cpu == CpuId::Main || cpu == CpuId::Sub; }
 
@@ -361,7 +349,7 @@ std::uint32_t Debugger::lookup(CpuId cpu, DebugName name, std::uint32_t address,
 
 std::optional<Debugger::Stop> Debugger::check_breakpoints(CpuId cpu, bool may_stop) {
     const std::uint16_t pc = board_.pc_of(cpu);
-    const std::uint32_t physical = banked(cpu) ? board_.banks.physical(mapper_id(cpu), pc) : 0;
+    const std::uint32_t physical = banked(cpu) ? board_.banks.physical(cpu, pc) : 0;
     if (may_stop && run_target_ && run_target_->first == cpu && run_target_->second == pc)
         return Stop{Stop::Kind::Steps, cpu, pc};
     const auto hits = [&](const Breakpoint& b) {
@@ -391,7 +379,7 @@ void Debugger::note_access(std::uint16_t address, std::uint8_t value, bool write
         if (write ? !w.on_write : !w.on_read) continue;
         if (w.physical) {
             if (!banked(watched_)) continue;
-            const std::uint32_t physical = board_.banks.physical(mapper_id(watched_), address);
+            const std::uint32_t physical = board_.banks.physical(watched_, address);
             if (physical >= w.first && physical - w.first < w.length) accesses_.push_back({i, address, physical, value, write});
         } else if (w.cpu == watched_ && (std::uint16_t(address - w.first) < w.length || w.length > 0xFFFF)) {
             accesses_.push_back({i, address, 0, value, write});
@@ -414,17 +402,20 @@ void Debugger::watch_write(void* self, std::uint16_t address, std::uint8_t value
 
 std::optional<Debugger::Interrupt> Debugger::interrupt_due(CpuId cpu) const {
     if (cpu == CpuId::Mcu) {
-        const Cpu63701& m = board_.mcu;
-        if (m.cc & Cpu63701::kFlagI) return std::nullopt;
-        if (m.irq_line) return Interrupt::Irq;
-        if ((m.tcsr & Cpu63701::kTcsrOcf) && (m.tcsr & Cpu63701::kTcsrEoci)) return Interrupt::Ocf;
-        if ((m.tcsr & Cpu63701::kTcsrTof) && (m.tcsr & Cpu63701::kTcsrEtoi)) return Interrupt::Tof;
+        switch (board_.mcu.pending_interrupt()) {
+        case Cpu63701::Interrupt::Irq: return Interrupt::Irq;
+        case Cpu63701::Interrupt::Ocf: return Interrupt::Ocf;
+        case Cpu63701::Interrupt::Tof: return Interrupt::Tof;
+        case Cpu63701::Interrupt::None: return std::nullopt;
+        }
         return std::nullopt;
     }
-    const Cpu6809& c = board_.cpu6809(cpu);
-    if (c.nmi_pending) return Interrupt::Nmi;
-    if (c.firq_line && !(c.cc & Cpu6809::kFlagF)) return Interrupt::Firq;
-    if (c.irq_line && !(c.cc & Cpu6809::kFlagI)) return Interrupt::Irq;
+    switch (board_.cpu6809(cpu).pending_interrupt()) {
+    case Cpu6809::Interrupt::Nmi: return Interrupt::Nmi;
+    case Cpu6809::Interrupt::Firq: return Interrupt::Firq;
+    case Cpu6809::Interrupt::Irq: return Interrupt::Irq;
+    case Cpu6809::Interrupt::None: return std::nullopt;
+    }
     return std::nullopt;
 }
 
@@ -461,11 +452,8 @@ std::optional<Debugger::Stop> Debugger::checked_step(CpuId cpu) {
         std::vector<OnChipAccess> on_chip;
         if (cpu == CpuId::Mcu) {
             std::optional<std::uint16_t> vector;
-            if (const auto due = interrupt_due(cpu)) {
-                vector = *due == Interrupt::Ocf   ? Cpu63701::kVectorOcf
-                         : *due == Interrupt::Tof ? Cpu63701::kVectorTof
-                                                  : Cpu63701::kVectorIrq;
-            }
+            if (const auto due = board_.mcu.pending_interrupt(); due != Cpu63701::Interrupt::None)
+                vector = Cpu63701::vector_of(due);
             on_chip = mcu_on_chip_accesses(board_.mcu, vector, [this](std::uint16_t a) { return peek(CpuId::Mcu, a); });
         }
         saved_read_ = *read;
@@ -505,17 +493,18 @@ std::optional<Debugger::Stop> Debugger::checked_step(CpuId cpu) {
     if (cwai) {
         const Cpu6809& c = board_.cpu6809(cpu);
         if (c.s < sp_before) {
-            if (c.pc == (peek(cpu, kVec6809Nmi) << 8 | peek(cpu, kVec6809Nmi + 1))) taken = int(Interrupt::Nmi);
-            else if (c.pc == (peek(cpu, kVec6809Firq) << 8 | peek(cpu, kVec6809Firq + 1))) taken = int(Interrupt::Firq);
-            else if (c.pc == (peek(cpu, kVec6809Irq) << 8 | peek(cpu, kVec6809Irq + 1))) taken = int(Interrupt::Irq);
+            const auto vector = [&](std::uint16_t at) { return peek(cpu, at) << 8 | peek(cpu, std::uint16_t(at + 1)); };
+            if (c.pc == vector(Cpu6809::kVectorNmi)) taken = int(Interrupt::Nmi);
+            else if (c.pc == vector(Cpu6809::kVectorFirq)) taken = int(Interrupt::Firq);
+            else if (c.pc == vector(Cpu6809::kVectorIrq)) taken = int(Interrupt::Irq);
         }
     }
     if (taken < 0) return std::nullopt;
     // Where it returns to, from the frame just stacked.
     const std::uint16_t sp = stack_pointer(cpu);
     std::uint16_t at = 0;
-    if (cpu == CpuId::Mcu) at = std::uint16_t(sp + 6);
-    else at = std::uint16_t(sp + ((peek(cpu, sp) & Cpu6809::kFlagE) ? 10 : 1));
+    if (cpu == CpuId::Mcu) at = std::uint16_t(sp + Cpu63701::kInterruptFrameBytes - 1);
+    else at = std::uint16_t(sp + ((peek(cpu, sp) & Cpu6809::kFlagE) ? Cpu6809::kEntireFrameBytes : Cpu6809::kFastFrameBytes) - 2);
     Stop s{Stop::Kind::Interrupt, cpu, board_.pc_of(cpu)};
     s.address = std::uint16_t(peek(cpu, at) << 8 | peek(cpu, std::uint16_t(at + 1)));
     s.interrupt = Interrupt(taken);
@@ -637,41 +626,27 @@ std::optional<Debugger::Stop> Debugger::out(CpuId cpu, std::uint64_t frame_limit
 }
 
 std::uint8_t Debugger::peek_physical(std::uint32_t address) const {
-    address &= 0x7FFFFF;
-    return is_random_output(address) ? 0 : board_.memory.read(address);
+    return board_.memory.peek(address);
 }
 
 std::string Debugger::poke_physical(std::uint32_t address, std::uint8_t value) {
     if (!edits_refused.empty()) return edits_refused;
-    Edit e{history_.empty() ? 0 : history_.back().frame, frame_steps_, CpuId::Main, address & 0x7FFFFF, value, std::nullopt};
+    address &= MemoryMap::kSize - 1;
+    Edit e{history_.empty() ? 0 : history_.back().frame, frame_steps_, CpuId::Main, address, value, std::nullopt};
     e.physical = true;
     record_edit(e);
-    board_.memory.write(address & 0x7FFFFF, value);
+    board_.memory.write(address, value);
     return {};
 }
 
 std::uint8_t Debugger::peek(CpuId cpu, std::uint16_t address) const {
     switch (cpu) {
     case CpuId::Main:
-    case CpuId::Sub: {
-        const auto id = cpu == CpuId::Main ? BankMapper::CpuId::Main : BankMapper::CpuId::Sub;
-        return peek_physical(board_.banks.physical(id, address));
-    }
+    case CpuId::Sub: return peek_physical(board_.banks.physical(cpu, address));
     case CpuId::Sound: return board_.sound_read(address);
-    case CpuId::Mcu: {
-        const Cpu63701& m = board_.mcu;
-        if (address < 0x100) {
-            switch (address) {
-            case 0x08: return m.tcsr;
-            case 0x0A: return std::uint8_t(m.counter);
-            case 0x0C: return std::uint8_t(m.output_compare);
-            default: return board_.mcu.read_byte(address); // the other registers read without effect
-            }
-        }
-        if (address >= Cpu63701::kRomBase && std::size_t(address - Cpu63701::kRomBase) < m.internal_rom.size())
-            return m.internal_rom[address - Cpu63701::kRomBase];
-        return board_.mcu_read(address);
-    }
+    case CpuId::Mcu:
+        // Off the chip, the board's bus itself: a watched step wraps the MCU's callback.
+        return board_.mcu.reads_on_chip(address) ? board_.mcu.peek(address) : board_.mcu_read(address);
     }
     return 0xFF;
 }
@@ -697,7 +672,7 @@ std::uint32_t Debugger::register_value(CpuId cpu, DebugName name) const {
         case DebugName::D: return std::uint32_t(m.a << 8 | m.b);
         case DebugName::X: return m.x;
         case DebugName::Sp: return m.sp;
-        case DebugName::Cc: return m.cc | 0xC0u;
+        case DebugName::Cc: return m.cc | Cpu63701::kCcHighBits;
         default: return 0;
         }
     }
@@ -728,7 +703,7 @@ void Debugger::apply_register(CpuId cpu, DebugName name, std::uint16_t value) {
         case DebugName::D: m.a = std::uint8_t(value >> 8); m.b = byte; break;
         case DebugName::X: m.x = value; break;
         case DebugName::Sp: m.sp = value; break;
-        case DebugName::Cc: m.cc = byte & 0x3F; break; // bits 6-7 are not kept: they read as 1
+        case DebugName::Cc: m.cc = byte & std::uint8_t(~Cpu63701::kCcHighBits); break;
         default: break;
         }
         return;
@@ -777,7 +752,7 @@ std::string Debugger::registers_line(CpuId cpu) const {
     if (cpu == CpuId::Mcu) {
         const Cpu63701& m = board_.mcu;
         std::snprintf(line, sizeof line, "mcu pc=%04X a=%02X b=%02X x=%04X sp=%04X cc=%02X cycles=%llu", m.pc, m.a,
-                      m.b, m.x, m.sp, unsigned(m.cc | 0xC0), static_cast<unsigned long long>(m.total_cycles));
+                      m.b, m.x, m.sp, unsigned(m.cc | Cpu63701::kCcHighBits), static_cast<unsigned long long>(m.total_cycles));
     } else {
         const Cpu6809& c = board_.cpu6809(cpu);
         std::snprintf(line, sizeof line,
@@ -853,9 +828,9 @@ std::vector<std::string> Debugger::call_stack(CpuId cpu) const {
         // clear; on a 6809 with E set (the whole state stacked, PC last),
         // on the MCU with bits 6-7 set as it always stacks them.
         const std::uint8_t cc = peek(cpu, std::uint16_t(k));
-        const bool frame = mcu ? (cc & 0xC0) == 0xC0 && !(cc & Cpu63701::kFlagI)
+        const bool frame = mcu ? (cc & Cpu63701::kCcHighBits) == Cpu63701::kCcHighBits && !(cc & Cpu63701::kFlagI)
                                : (cc & Cpu6809::kFlagE) && !(cc & Cpu6809::kFlagI);
-        const std::uint32_t size = mcu ? 7 : 12;
+        const std::uint32_t size = mcu ? Cpu63701::kInterruptFrameBytes : Cpu6809::kEntireFrameBytes;
         if (frame && k + size - 1 <= 0xFFFF) {
             const std::uint16_t pc = word(k + size - 2);
             if (!decode(pc).text.starts_with("fcb")) {

@@ -30,19 +30,16 @@ constexpr std::array<Data, 16> kBRow = {
     Data::R8, Data::R8, Data::R8, Data::R8,  Data::R16, Data::W16, Data::R16, Data::W16,
 };
 
-constexpr std::uint16_t kSwiVector = 0xFFFA;
-
 } // namespace
 
 bool mcu_reads_on_chip(const Cpu63701& m, std::uint16_t address) {
-    return address < 0x100 ||
-           (address >= Cpu63701::kRomBase && std::size_t(address - Cpu63701::kRomBase) < m.internal_rom.size());
+    return m.reads_on_chip(address);
 }
 
 std::vector<OnChipAccess> mcu_on_chip_accesses(const Cpu63701& m, std::optional<std::uint16_t> vector,
                                                const std::function<std::uint8_t(std::uint16_t)>& peek) {
     std::vector<OnChipAccess> all = mcu_step_accesses(m, vector, peek);
-    std::erase_if(all, [&m](const OnChipAccess& a) { return a.write ? a.address >= 0x100 : !mcu_reads_on_chip(m, a.address); });
+    std::erase_if(all, [&m](const OnChipAccess& a) { return a.write ? a.address >= Cpu63701::kPageEnd : !mcu_reads_on_chip(m, a.address); });
     return all;
 }
 
@@ -63,7 +60,7 @@ std::vector<OnChipAccess> mcu_step_accesses(const Cpu63701& m, std::optional<std
         read(std::uint16_t(v + 1), false);
     };
     if (vector) {
-        push(7); // PC, X, A, B, CC
+        push(Cpu63701::kInterruptFrameBytes); // PC, X, A, B, CC
         vector_read(*vector);
         return all;
     }
@@ -115,8 +112,8 @@ std::vector<OnChipAccess> mcu_step_accesses(const Cpu63701& m, std::optional<std
     case 0x32: case 0x33: case 0x38: case 0x39: pull(op == 0x38 || op == 0x39 ? 2 : 1); break; // PULA PULB PULX RTS
     case 0x36: case 0x37: push(1); break;                                                     // PSHA PSHB
     case 0x3C: case 0x8D: push(2); break;                                                     // PSHX BSR
-    case 0x3B: pull(7); break;                                                                // RTI
-    case 0x3F: push(7); vector_read(kSwiVector); break;                                       // SWI
+    case 0x3B: pull(Cpu63701::kInterruptFrameBytes); break;                                   // RTI
+    case 0x3F: push(Cpu63701::kInterruptFrameBytes); vector_read(Cpu63701::kVectorSwi); break; // SWI
     default: break;
     }
     return all;

@@ -46,7 +46,7 @@ ProbeValues gather(Board& m) {
     const auto& vram = m.video.vram;
     v.vram_nz = static_cast<std::size_t>(std::count_if(vram.begin(), vram.end(), [](std::uint8_t b) { return b != 0; }));
     v.pf3_01ff = 0;
-    for (std::size_t off = 0x6000; off + 1 < vram.size(); off += 2) {
+    for (std::size_t off = Video::kMapOffset[3]; off + 1 < vram.size(); off += 2) {
         v.pf3_01ff += (vram[off] == 0x01 && vram[off + 1] == 0xFF);
     }
     v.sprite_latch_requests = static_cast<unsigned long long>(m.video.sprite_latch_requests);

@@ -14,11 +14,11 @@ namespace mw {
 
 namespace {
 
-constexpr std::size_t kCellBytes = 512;      // 32x32 pixels, 4 bits each
-constexpr std::size_t kQuadrantBytes = 128;  // 16x16 pixels: top left, top right, bottom left, bottom right
-constexpr std::size_t kQuadrantRowBytes = 8;
-constexpr int kShadowColour = 127;
-constexpr std::uint8_t kTransparentPen = 15;
+constexpr std::size_t kCellBytes = Video::kSpriteCellBytes;
+constexpr std::size_t kQuadrantBytes = Video::kSpriteQuadrantBytes;
+constexpr std::size_t kQuadrantRowBytes = Video::kSpriteQuadrantRowBytes;
+constexpr int kShadowColour = Video::kShadowColour;
+constexpr std::uint8_t kTransparentPen = Video::kTransparentPen;
 
 // Flipped screen mode: the sprite generator's origin is 150 pixels in and
 // positions at or past 384 / 240 wrap to negative ones.
@@ -81,8 +81,8 @@ inline CellRow read_cell_row(const std::uint8_t* row) {
         }
     } else {
         for (std::size_t tx = 0; tx < 32; ++tx) {
-            const std::uint8_t two = row[(tx >= 16 ? kQuadrantBytes : 0) + (tx & 15) / 2];
-            const std::uint8_t pen = (tx & 1) ? (two & 0x0F) : (two >> 4);
+            // The row read as row 0 of a cell that starts there.
+            const std::uint8_t pen = Video::cell_pen(row, int(tx), 0);
             out.pens[tx] = pen;
             out.opaque |= std::uint32_t(pen != kTransparentPen) << tx;
         }
@@ -123,7 +123,7 @@ void Video::draw_sprites(std::uint32_t* frame, int first_row, int end_row) {
     std::fill(sprites_drawn_.row(first_row), sprites_drawn_.row(end_row), std::uint64_t(0));
 
     for (int e = kSpriteEntries - 1; e >= 0; --e) {
-        const Sprite s = decode_sprite(sprite_ram.data() + std::size_t(e) * 16 + 10);
+        const Sprite s = latched_sprite(e);
         if (s.skipped) {
             continue;
         }

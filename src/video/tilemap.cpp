@@ -18,26 +18,12 @@ namespace mw {
 
 namespace {
 
-constexpr int kTileSize = 8;
-constexpr std::size_t kTileBytes = 64;     // one colour-offset byte per pixel
-constexpr std::size_t kMaskBytes = 8;      // one byte per row, bit 7 = column 0
-
-// Video RAM placement of the maps; a cell is a big-endian word whose low 14
-// bits are the tile code.
-constexpr std::size_t kMapOffset[Video::kMapCount] = {0x0000, 0x2000, 0x4000, 0x6000, 0x7010, 0x7810};
-constexpr int kScrollMapRows[4] = {64, 64, 64, 32};
-constexpr int kScrollMapColumns = 64;
-constexpr int kFixedColumns = 36;
-constexpr std::size_t kFixedRowStride = 72; // bytes per fixed-map row
-
-// In the flipped screen mode each scrolling map is shifted left by the screen
-// width plus a small per-map amount: the generator's pipeline delay differs
-// from map to map.
-constexpr int kScrollAdjust[4] = {48, 46, 45, 44};
-constexpr int kScrollBaseX = -288;
-constexpr int kScrollBaseY = -248;
-
-constexpr std::uint16_t kTileCodeMask = 0x3FFF;
+constexpr int kTileSize = Video::kTileSize;
+constexpr std::size_t kTileBytes = Video::kTileBytes;
+constexpr std::size_t kMaskBytes = Video::kTileMaskBytes;
+constexpr int kScrollMapColumns = Video::map_columns(0);
+constexpr int kFixedColumns = Video::map_columns(4);
+constexpr std::uint16_t kTileCodeMask = Video::kTileCodeMask;
 
 std::uint16_t cell_code(const std::vector<std::uint8_t>& vram, std::size_t at) {
     if (at + 1 >= vram.size()) {
@@ -122,15 +108,12 @@ Video::MapPass Video::start_map(int m, int level) const {
     // Colour offsets are 0-255 and the base at most 0xF00, so an index never
     // leaves 0x800-0xFFF.
     pass.pal = colours_.data() + map_colour_base(m);
-    if (m >= 4) {
+    if (!map_scrolls(m)) {
         pass.count = kFixedColumns;
         return pass;
     }
-    int offset_x = 0;
-    if (screen_mode()) {
-        offset_x = kScrollBaseX - map_scroll_x(m) - kScrollAdjust[m];
-        pass.offset_y = kScrollBaseY - map_scroll_y(m);
-    }
+    const int offset_x = map_origin_x(m);
+    pass.offset_y = map_origin_y(m);
     // Screen pixel (x, y) shows map pixel ((offset_x + x) AND 511, (offset_y + y)
     // AND (height - 1)), so both axes wrap.
     const int px = offset_x & (kScrollMapColumns * kTileSize - 1);
@@ -141,16 +124,16 @@ Video::MapPass Video::start_map(int m, int level) const {
 }
 
 void Video::read_band(MapPass& pass, int y) const {
-    const bool scrolling = pass.map < 4;
+    const bool scrolling = map_scrolls(pass.map);
     std::size_t row_at;
     if (scrolling) {
-        const int height_px = kScrollMapRows[pass.map] * kTileSize;
+        const int height_px = map_rows(pass.map) * kTileSize;
         const int py = (pass.offset_y + y) & (height_px - 1);
         pass.band_row = py % kTileSize;
-        row_at = kMapOffset[pass.map] + std::size_t(py / kTileSize) * kScrollMapColumns * 2;
+        row_at = map_cell_at(pass.map, 0, py / kTileSize);
     } else {
         pass.band_row = y % kTileSize;
-        row_at = kMapOffset[pass.map] + std::size_t(y / kTileSize) * kFixedRowStride;
+        row_at = map_cell_at(pass.map, 0, y / kTileSize);
     }
     pass.band_start = y;
     pass.band_end = std::min(y + kTileSize - pass.band_row, kScreenHeight);

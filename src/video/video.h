@@ -28,6 +28,43 @@ public:
     static constexpr int kSpriteEntries = 127;              // entry 127 holds control bytes
     static constexpr std::uint32_t kBlack = 0xFF000000u;
 
+    // Tile maps. A cell is a big-endian word of video RAM whose low 14 bits
+    // are the tile code. Maps 0-3 scroll and wrap: 64 cells wide and 64 rows
+    // high (map 3 32 rows), 128 bytes a row. Maps 4 and 5 are fixed screens
+    // of 36 x 28 cells, 72 bytes a row.
+    static constexpr int kScrollMapCount = 4;
+    static constexpr int kTileSize = 8;               // pixels a side
+    static constexpr std::size_t kTileBytes = 64;     // tile_gfx: one colour offset a pixel
+    static constexpr std::size_t kTileMaskBytes = 8;  // tile_mask: a row a byte, bit 7 = column 0
+    static constexpr std::uint16_t kTileCodeMask = 0x3FFF;
+    static constexpr std::array<std::size_t, kMapCount> kMapOffset = {0x0000, 0x2000, 0x4000, 0x6000, 0x7010, 0x7810};
+    static constexpr bool map_scrolls(int m) { return m < kScrollMapCount; }
+    static constexpr int map_columns(int m) { return map_scrolls(m) ? 64 : 36; }
+    static constexpr int map_rows(int m) { return m == 3 ? 32 : map_scrolls(m) ? 64 : 28; }
+    static constexpr std::size_t map_row_bytes(int m) { return map_scrolls(m) ? 128 : 72; }
+    // Video RAM offset of the cell at (column, row) of map m (0-5).
+    static constexpr std::size_t map_cell_at(int m, int column, int row) {
+        return kMapOffset[std::size_t(m)] + std::size_t(row) * map_row_bytes(m) + std::size_t(column) * 2;
+    }
+
+    // Sprite cells: 32 x 32 pixels of 4 bits in four 16 x 16 quadrants of
+    // 128 bytes (top left, top right, bottom left, bottom right), 8 bytes a
+    // quadrant row, the even column in the high nibble. Pen 15 is
+    // transparent; colour 127 darkens what lies beneath instead.
+    static constexpr std::size_t kSpriteCellBytes = 512;
+    static constexpr std::size_t kSpriteQuadrantBytes = 128;
+    static constexpr std::size_t kSpriteQuadrantRowBytes = 8;
+    static constexpr std::uint8_t kTransparentPen = 15;
+    static constexpr int kShadowColour = 127;
+    static constexpr std::size_t kSpriteEntryBytes = 16;
+    static constexpr std::size_t kLatchedAt = 10;     // the latched attributes in an entry
+    // The pen of pixel (x, y), 0-31 each, of the cell at `cell`.
+    static constexpr std::uint8_t cell_pen(const std::uint8_t* cell, int x, int y) {
+        const std::uint8_t two = cell[(y >= 16 ? 2 * kSpriteQuadrantBytes : 0) + (x >= 16 ? kSpriteQuadrantBytes : 0) +
+                                      std::size_t(y & 15) * kSpriteQuadrantRowBytes + std::size_t(x & 15) / 2];
+        return (x & 1) ? two & 0x0F : two >> 4;
+    }
+
     std::vector<std::uint8_t> vram;                 // six tile maps, cells are big-endian words
     std::vector<std::uint8_t> palette_r;            // colour index i -> red byte i
     std::vector<std::uint8_t> palette_g;            // colour index i -> green byte i
@@ -102,6 +139,19 @@ public:
     int map_colour_base(int m) const { return 0x800 + 256 * map_colour_bank(m); }
     int map_scroll_x(int p) const { return control_word(4 * p); }
     int map_scroll_y(int p) const { return control_word(4 * p + 2); }
+    // The map pixel at screen (0, 0) of scrolling map p, before it wraps to
+    // the map's size: 0 in the normal screen mode. In the flipped mode each
+    // map is shifted left by the screen width plus the generator's pipeline
+    // delay, which differs from map to map.
+    int map_origin_x(int p) const {
+        constexpr int kScrollBaseX = -288;
+        constexpr std::array<int, kScrollMapCount> kPipelineDelay = {48, 46, 45, 44};
+        return screen_mode() ? kScrollBaseX - map_scroll_x(p) - kPipelineDelay[std::size_t(p)] : 0;
+    }
+    int map_origin_y(int p) const {
+        constexpr int kScrollBaseY = -248;
+        return screen_mode() ? kScrollBaseY - map_scroll_y(p) : 0;
+    }
 
     // Sprite control bytes in the last sprite RAM entry (0 while sprite RAM
     // is not allocated).
@@ -140,6 +190,10 @@ public:
         return kSizes[code & 3];
     }
     static Sprite decode_sprite(const std::uint8_t* latched); // points at byte 10 of an entry
+    // Entry e (0-126) from its latched bytes; needs the sprite RAM allocated.
+    Sprite latched_sprite(int e) const {
+        return decode_sprite(sprite_ram.data() + std::size_t(e) * kSpriteEntryBytes + kLatchedAt);
+    }
 
     // Colour index (0-8191) to 0xAARRGGBB; indices beyond the planes are black.
     std::uint32_t colour(std::size_t index) const;

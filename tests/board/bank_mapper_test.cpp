@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 
 #include "board/bank_mapper.h"
 #include "board/memory_map.h"
@@ -14,6 +15,9 @@ namespace mw {
 namespace {
 
 using Cpu = BankMapper::CpuId;
+
+// The bank controller names the board's processors by the board's own type.
+static_assert(std::is_same_v<BankMapper::CpuId, CpuId>);
 
 struct MapFixture : ::testing::Test {
     Video video;

@@ -123,5 +123,42 @@ TEST(PhysicalMapEdges, FirstAndLastByteOfEveryRange) {
     }
 }
 
+
+// A peek gives what a read gives wherever the read has no effect, and 0 for
+// the random chip's output register, whose reads move the generator.
+TEST(PhysicalMapEdges, PeekReadsLikeAReadButNeverMovesTheRandomChip) {
+    auto d = std::make_unique<Devices>();
+    d->video.vram[0] = 0x77;
+    d->video.sprite_ram[0x7FF] = 0x66;
+    d->map.work_ram[0x7FFF] = 0x55;
+    d->video.tmap_control[3] = 0x44;
+    struct Case {
+        std::uint32_t address;
+        std::uint8_t value;
+    };
+    const Case cases[] = {
+        {0x2F0000, 0x77},
+        {0xAF0000, 0x77},  // above 23 bits: the same byte
+        {0x2FCFFF, 0x66},
+        {0x307FFF, 0x55},
+        {0x2FD003, 0x44},  // a control register, not a direct page
+        {0x400000, 0x03},  // program ROM byte 0 of the fixture
+        {0x400001, 0x0A},
+        {0x2F8030, 0x5A},  // random register 3: the fixed byte
+        {0x2F8000, 0x00},  // random register 0
+        {0x2F8040, 0x00},  // register 4, the output
+        {0x2F9FC0, 0x00},  // register 4 again, near the end of the mirrors
+        {0x2FA040, 0x00},  // past the chip
+    };
+    const Mt19937 before = d->random.generator;
+    for (const Case& c : cases) EXPECT_EQ(d->map.peek(c.address), c.value) << std::hex << c.address;
+    EXPECT_EQ(d->random.generator.words, before.words);
+    EXPECT_EQ(d->random.generator.next, before.next);
+    // The same register read moves it.
+    Mt19937 expected = before;
+    EXPECT_EQ(d->map.read(0x2F8040), std::uint8_t(expected() & 0xFF));
+    EXPECT_EQ(d->random.generator.next, expected.next);
+}
+
 } // namespace
 } // namespace mw

@@ -299,5 +299,68 @@ TEST(Cpu63701Interrupts, OutputCompareInterruptsBetweenWaiPasses) {
     EXPECT_EQ(cpu.sp, 0x0F00);
 }
 
+
+// The decision the core exposes, next to what a step then does, and the
+// vector it names for each kind.
+TEST(Cpu63701Interrupts, PendingInterruptNamesWhatTheStepTakes) {
+    using K = Cpu63701::Interrupt;
+    struct Case {
+        bool i_flag, irq;
+        std::uint8_t tcsr;
+        K due;
+        std::uint16_t pc_after; // 0x1001: the NOP ran instead
+    };
+    const Case cases[] = {
+        {false, false, 0, K::None, 0x1001},
+        {false, true, 0, K::Irq, 0x2000},
+        {false, true, kOcf | kEoci | kTof | kEtoi, K::Irq, 0x2000},
+        {false, false, kOcf | kEoci | kTof | kEtoi, K::Ocf, 0x3000},
+        {false, false, kTof | kEtoi, K::Tof, 0x4000},
+        {false, false, kOcf | kTof | kEtoi, K::Tof, 0x4000}, // OCF without its enable
+        {false, false, kOcf | kTof, K::None, 0x1001},
+        {false, false, kOcf | kEtoi, K::None, 0x1001},       // flags and enables crossed
+        {false, false, kTof | kEoci, K::None, 0x1001},
+        {true, true, kOcf | kEoci | kTof | kEtoi, K::None, 0x1001},
+    };
+    for (const Case& c : cases) {
+        McuRig rig;
+        set_vectors(rig);
+        rig.load(0x1000, {0x01});
+        rig.cpu.pc = 0x1000;
+        rig.cpu.sp = 0x0F00;
+        rig.cpu.cc = c.i_flag ? I : 0;
+        rig.cpu.set_irq(c.irq);
+        rig.cpu.tcsr = c.tcsr;
+        rig.cpu.output_compare = 0x8000;
+        const auto what = ::testing::Message() << "I " << c.i_flag << " irq " << c.irq << " tcsr " << int(c.tcsr);
+        EXPECT_EQ(rig.cpu.pending_interrupt(), c.due) << what;
+        rig.cpu.step();
+        EXPECT_EQ(rig.cpu.pc, c.pc_after) << what;
+        // Entry sets I: nothing is due after it.
+        EXPECT_EQ(rig.cpu.pending_interrupt(), K::None) << what;
+    }
+    EXPECT_EQ(Cpu63701::vector_of(K::Irq), 0xFFF8);
+    EXPECT_EQ(Cpu63701::vector_of(K::Ocf), 0xFFF4);
+    EXPECT_EQ(Cpu63701::vector_of(K::Tof), 0xFFF2);
+}
+
+// The stacked frame: seven bytes above SP, the return address in the last
+// two, CC with bits 6 and 7 set.
+TEST(Cpu63701Interrupts, NamedFrame) {
+    McuRig rig;
+    set_vectors(rig);
+    rig.load(0x1000, {0x01});
+    rig.cpu.pc = 0x1000;
+    rig.cpu.sp = 0x0F00;
+    rig.cpu.cc = 0;
+    rig.cpu.set_irq(true);
+    rig.cpu.step();
+    EXPECT_EQ(Cpu63701::kInterruptFrameBytes, 7);
+    EXPECT_EQ(0x0F00 - rig.cpu.sp, Cpu63701::kInterruptFrameBytes);
+    EXPECT_EQ(rig.word(std::uint16_t(rig.cpu.sp + Cpu63701::kInterruptFrameBytes - 1)), 0x1000);
+    EXPECT_EQ(rig.ram.mem[std::uint16_t(rig.cpu.sp + 1)], Cpu63701::kCcHighBits);
+    EXPECT_EQ(Cpu63701::kCcHighBits, 0xC0);
+}
+
 } // namespace
 } // namespace mw::mcu_test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cpu6809_fixture.h"
@@ -373,6 +374,118 @@ count   fcb 0
     EXPECT_EQ(bd.ram.mem[std::uint16_t(as.symbol("count"))], 5);
     EXPECT_EQ(cycles, 8 + 7 + 5 * (3 + 24 + 7 + 7 + 6 + 5 + 2) + 4 * 4 + 3);
     EXPECT_EQ(bd.cpu.s, 0x8000);
+}
+
+
+// The decision the core exposes, next to what a step then does: for every
+// state, the kind named is the one whose vector the step enters.
+TEST(Cpu6809Interrupt, PendingInterruptNamesWhatTheStepTakes) {
+    using K = Cpu6809::Interrupt;
+    struct Case {
+        const char* name;
+        bool nmi, firq, irq;
+        std::uint8_t cc;
+        K due;
+        std::uint16_t pc_after; // the vector's target, or 0x1001 when the NOP ran
+    };
+    const Case cases[] = {
+        {"nothing", false, false, false, 0x00, K::None, 0x1001},
+        {"nothing, all masked", false, false, false, E | F | I, K::None, 0x1001},
+        {"NMI latched", true, false, false, 0x00, K::Nmi, 0xFC00},
+        {"NMI ignores F and I", true, false, false, F | I, K::Nmi, 0xFC00},
+        {"NMI beats FIRQ and IRQ", true, true, true, 0x00, K::Nmi, 0xFC00},
+        {"FIRQ", false, true, false, 0x00, K::Firq, 0xF600},
+        {"FIRQ masked by F", false, true, false, F, K::None, 0x1001},
+        {"FIRQ not masked by I", false, true, false, I, K::Firq, 0xF600},
+        {"IRQ", false, false, true, 0x00, K::Irq, 0xF800},
+        {"IRQ masked by I", false, false, true, I, K::None, 0x1001},
+        {"IRQ not masked by F", false, false, true, F, K::Irq, 0xF800},
+        {"FIRQ beats IRQ", false, true, true, 0x00, K::Firq, 0xF600},
+        {"FIRQ masked, IRQ goes", false, true, true, F, K::Irq, 0xF800},
+        {"IRQ masked, FIRQ goes", false, true, true, I, K::Firq, 0xF600},
+        {"both masked", false, true, true, F | I, K::None, 0x1001},
+        {"E alone masks nothing", false, false, true, E, K::Irq, 0xF800},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        prime(r);
+        r.cpu.cc = c.cc;
+        r.cpu.nmi_pending = c.nmi;
+        r.cpu.firq_line = c.firq;
+        r.cpu.irq_line = c.irq;
+        EXPECT_EQ(r.cpu.pending_interrupt(), c.due) << c.name;
+        r.cpu.step();
+        EXPECT_EQ(r.cpu.pc, c.pc_after) << c.name;
+        // Only the NMI latch is cleared by the entry; the lines are levels.
+        EXPECT_FALSE(r.cpu.nmi_pending) << c.name;
+        EXPECT_EQ(r.cpu.firq_line, c.firq) << c.name;
+        EXPECT_EQ(r.cpu.irq_line, c.irq) << c.name;
+        // An entry leaves nothing due: NMI and FIRQ set F and I, IRQ sets I
+        // and was only taken with FIRQ low or masked.
+        EXPECT_EQ(r.cpu.pending_interrupt(), K::None) << c.name;
+    }
+}
+
+// CWAI applies its mask, then takes what is due under the new CC: a line
+// masked before the instruction becomes due within it.
+TEST(Cpu6809Interrupt, PendingInterruptUnderCwaiMask) {
+    using K = Cpu6809::Interrupt;
+    struct Case {
+        const char* name;
+        std::uint8_t mask;
+        bool firq, irq;
+        K due_after_mask;       // worked out from (cc AND mask)
+        std::uint16_t pc_after; // 0x1002: nothing taken
+    };
+    const Case cases[] = {
+        {"clears I: IRQ", 0xEF, false, true, K::Irq, 0xF800},
+        {"clears F: FIRQ", 0xBF, true, false, K::Firq, 0xF600},
+        {"clears both: FIRQ first", 0xAF, true, true, K::Firq, 0xF600},
+        {"clears F only, IRQ stays masked", 0xBF, false, true, K::None, 0x1002},
+        {"keeps both", 0xFF, true, true, K::None, 0x1002},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        prime(r);
+        r.load(0x1000, {0x3C, c.mask});
+        r.cpu.cc = F | I;
+        r.cpu.firq_line = c.firq;
+        r.cpu.irq_line = c.irq;
+        EXPECT_EQ(r.cpu.pending_interrupt(), K::None) << c.name;
+        Cpu6809 masked = r.cpu;
+        masked.cc &= c.mask;
+        EXPECT_EQ(masked.pending_interrupt(), c.due_after_mask) << c.name;
+        r.cpu.step();
+        EXPECT_EQ(r.cpu.pc, c.pc_after) << c.name;
+    }
+}
+
+// The vectors and frame sizes the core names, against the 6809's own table
+// and against what an entry does to S.
+TEST(Cpu6809Interrupt, NamedVectorsAndFrames) {
+    const std::pair<std::uint16_t, std::uint16_t> vectors[] = {
+        {Cpu6809::kVectorSwi3, 0xFFF2}, {Cpu6809::kVectorSwi2, 0xFFF4}, {Cpu6809::kVectorFirq, 0xFFF6},
+        {Cpu6809::kVectorIrq, 0xFFF8},  {Cpu6809::kVectorSwi, 0xFFFA},  {Cpu6809::kVectorNmi, 0xFFFC},
+        {Cpu6809::kVectorReset, 0xFFFE},
+    };
+    for (const auto& [named, address] : vectors) EXPECT_EQ(named, address);
+
+    Rig irq;
+    prime(irq);
+    irq.cpu.irq_line = true;
+    irq.cpu.step();
+    EXPECT_EQ(0x8000 - irq.cpu.s, Cpu6809::kEntireFrameBytes);
+    EXPECT_EQ(Cpu6809::kEntireFrameBytes, 12);
+    // PC is the frame's last word.
+    EXPECT_EQ(irq.word(std::uint16_t(irq.cpu.s + Cpu6809::kEntireFrameBytes - 2)), 0x1000);
+
+    Rig firq;
+    prime(firq);
+    firq.cpu.firq_line = true;
+    firq.cpu.step();
+    EXPECT_EQ(0x8000 - firq.cpu.s, Cpu6809::kFastFrameBytes);
+    EXPECT_EQ(Cpu6809::kFastFrameBytes, 3);
+    EXPECT_EQ(firq.word(std::uint16_t(firq.cpu.s + Cpu6809::kFastFrameBytes - 2)), 0x1000);
 }
 
 } // namespace

@@ -293,7 +293,7 @@ void DebugPanels::registers(CpuId cpu) {
     if (cpu == CpuId::Mcu) {
         const Cpu63701& m = board_.mcu;
         fields = {{"pc", m.pc, 4}, {"a", m.a, 2}, {"b", m.b, 2}, {"x", m.x, 4}, {"sp", m.sp, 4}};
-        cc = unsigned(m.cc | 0xC0);
+        cc = unsigned(m.cc | Cpu63701::kCcHighBits);
         cycles = m.total_cycles;
     } else {
         const Cpu6809& c = board_.cpu6809(cpu);
@@ -603,11 +603,10 @@ void DebugPanels::tile_maps(IDebugTextures& textures) {
             const ImVec2 mouse = ImGui::GetIO().MousePos;
             const int column = int((mouse.x - origin.x) / map_zoom_) / 8;
             const int row = int((mouse.y - origin.y) / map_zoom_) / 8;
-            const std::size_t at = map_ < 4 ? std::size_t(map_) * 0x2000 + std::size_t(row) * 128 + std::size_t(column) * 2
-                                            : (map_ == 4 ? 0x7010u : 0x7810u) + std::size_t(row) * 72 + std::size_t(column) * 2;
+            const std::size_t at = Video::map_cell_at(map_, column, row);
             if (at + 1 < v.vram.size()) {
                 ImGui::SetTooltip("cell %d,%d  video RAM %04X  tile %04X", column, row, unsigned(at),
-                                  unsigned((v.vram[at] << 8 | v.vram[at + 1]) & 0x3FFF));
+                                  unsigned((v.vram[at] << 8 | v.vram[at + 1]) & Video::kTileCodeMask));
             }
         }
     }
