@@ -1,6 +1,8 @@
 // Command lines read into the debugger's requests, and requests written back
 // as lines (see debug_request.h). Words are apart by blanks; a line is
-// refused with the first thing wrong in it, read from left to right.
+// refused with the first thing wrong in its words, read from left to right.
+// What a panel could get wrong as well (a run of bytes past the physical
+// space, a search range too short) is refused when the request runs.
 #include "debugger/debug_request.h"
 
 #include <cctype>
@@ -219,7 +221,6 @@ DebugRequest parse_poke(const Words& w) {
     if (!p.physical) p.cpu = cpu_word(w[1]);
     p.first = hex_word(w[2], p.physical ? 0x7FFFFF : 0xFFFF, "address");
     for (std::size_t i = 3; i < w.size(); ++i) p.bytes.push_back(std::uint8_t(hex_word(w[i], 0xFF, "byte")));
-    if (p.physical && p.first + p.bytes.size() > 0x800000) fail("poke: the bytes run past the physical space (7FFFFF)");
     return p;
 }
 
@@ -228,8 +229,7 @@ DebugRequest parse_dasm(const Words& w) {
     const CpuId cpu = cpu_word(w[1]);
     const std::optional<std::uint32_t> first = address_or_pc(w[2]);
     const std::uint64_t n = count_word(w[3], "line count");
-    if (n > 65536) fail("dasm: at most 65536 lines");
-    return Disassemble{cpu, first ? std::optional<std::uint16_t>(std::uint16_t(*first)) : std::nullopt, std::uint32_t(n)};
+    return Disassemble{cpu, first ? std::optional<std::uint16_t>(std::uint16_t(*first)) : std::nullopt, n};
 }
 
 // The words of the search's tests, in the order of RamSearch::Test.
@@ -250,7 +250,6 @@ DebugRequest parse_search(const Words& w) {
             else if (w[i] == "unsigned") s.is_signed = false;
             else fail("search start: '" + std::string(w[i]) + "' is not 8, 16, signed or unsigned");
         }
-        if (s.length < std::uint32_t(s.bits / 8)) fail("search start: the range holds no " + std::to_string(s.bits) + "-bit value");
         return s;
     }
     if (what == "list") return need(w, 2, 2, "search list"), SearchList{};

@@ -145,7 +145,7 @@ struct Poke {
     static constexpr bool kChangesBoard = true;
     CpuId cpu;
     bool physical = false;      // the bank controller's space (`cpu` unused)
-    std::uint32_t first = 0;    // in a view the bytes wrap past FFFF; a physical run of them fits the space
+    std::uint32_t first = 0;    // in a view the bytes wrap past FFFF; a physical run must fit the space
     std::vector<std::uint8_t> bytes{};  // at least one
     bool operator==(const Poke&) const = default;
 };
@@ -154,7 +154,7 @@ struct Disassemble {
     static constexpr bool kChangesBoard = false;
     CpuId cpu;
     std::optional<std::uint16_t> first;  // none: the processor's PC when it runs
-    std::uint32_t count;                 // lines, at most 65536
+    std::uint64_t count;                 // lines, at most 65536 (checked when it runs)
     bool operator==(const Disassemble&) const = default;
 };
 // search start
@@ -162,7 +162,7 @@ struct SearchStart {
     static constexpr bool kChangesBoard = false;
     CpuId cpu;
     std::uint16_t first;
-    std::uint32_t length;  // bytes, at most 10000, enough for one value
+    std::uint32_t length;  // bytes, at most 10000; enough for one value or it fails
     int bits = 8;          // 8 or 16 (high byte first)
     bool is_signed = false;
     bool operator==(const SearchStart&) const = default;

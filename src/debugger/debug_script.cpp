@@ -134,6 +134,7 @@ void run(Run& r, const Dump& q) {
 }
 
 void run(Run& r, const Poke& q) {
+    if (q.physical && q.first + q.bytes.size() > 0x800000) fail("poke: the bytes run past the physical space (7FFFFF)");
     for (std::size_t i = 0; i < q.bytes.size(); ++i) {
         const std::string why = q.physical ? r.dbg.poke_physical(q.first + std::uint32_t(i), q.bytes[i])
                                            : r.dbg.poke(q.cpu, std::uint16_t(q.first + i), q.bytes[i]);
@@ -142,11 +143,13 @@ void run(Run& r, const Poke& q) {
 }
 
 void run(Run& r, const Disassemble& q) {
+    if (q.count > 65536) fail("dasm: at most 65536 lines");
     const std::uint16_t first = q.first ? *q.first : r.dbg.board().pc_of(q.cpu);
     for (const std::string& line : r.dbg.disassembly(q.cpu, first, int(q.count))) r.out += line + "\n";
 }
 
 void run(Run& r, const SearchStart& q) {
+    if (q.length < std::uint32_t(q.bits / 8)) fail("search start: the range holds no " + std::to_string(q.bits) + "-bit value");
     Debugger& dbg = r.dbg;
     const CpuId cpu = q.cpu;
     dbg.search.start(cpu, q.first, q.length, q.bits, q.is_signed, [&dbg, cpu](std::uint16_t a) { return dbg.peek(cpu, a); });
