@@ -359,7 +359,7 @@ std::string text_of(const SetInterruptBreak& r) {
     if (b.kinds == all_interrupts(b.cpu)) {
         kinds = " any";
     } else {
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i <= int(Debugger::Interrupt::Tof); ++i)
             if (b.kinds & (1 << i)) kinds += std::string(" ") + interrupt_name(Debugger::Interrupt(i));
     }
     return "bi " + cpu_text(b.cpu) + kinds + (b.log_only ? " log" : "");
