@@ -733,7 +733,8 @@ void DebugPanels::search() {
     }
     ImGui::BeginDisabled(!rs.started());
     ImGui::BeginDisabled(!operand_refused.empty());
-    if (ImGui::Button("Narrow")) send(narrow);
+    // Dear ImGui still presses a disabled button activated by its ID.
+    if (ImGui::Button("Narrow") && operand_refused.empty()) send(narrow);
     if (!operand_refused.empty()) ImGui::SetItemTooltip("%s", operand_refused.c_str());
     ImGui::EndDisabled();
     ImGui::SameLine();
