@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
 
+#include "debugger/debug_numbers.h"
 #include "debugger/debugger.h"
 
 namespace mw {
@@ -74,9 +74,7 @@ std::string Condition::text() const {
         for (std::size_t i = 0; i < any_of[g].size(); ++i) {
             const Comparison& c = any_of[g][i];
             if (i > 0) out += " && ";
-            char value[12];
-            std::snprintf(value, sizeof value, "%02X", unsigned(c.value));
-            out += std::string(debug_name_text(c.name)) + " " + kOps[std::size_t(c.op)] + " " + value;
+            out += std::string(debug_name_text(c.name)) + " " + kOps[std::size_t(c.op)] + " " + hex_text(c.value, 2);
         }
     }
     return out;
@@ -119,19 +117,11 @@ std::string parse_condition(std::string_view text, CpuId cpu, bool access, bool 
         std::size_t op = 0;
         while (op < kOps.size() && tokens[i + 1] != kOps[op]) ++op;
         if (op == kOps.size()) return "condition: '" + std::string(tokens[i + 1]) + "' is not == != < <= > >=";
-        std::string_view digits = tokens[i + 2];
-        if (digits.starts_with('$')) digits.remove_prefix(1);
-        else if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
-        std::uint32_t value = 0;
-        bool good = !digits.empty() && digits.size() <= 6;
-        for (const char c : digits) {
-            if (!std::isxdigit(static_cast<unsigned char>(c))) good = false;
-            else value = value << 4 | std::uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
-        }
-        if (!good) return "condition: bad value '" + std::string(tokens[i + 2]) + "' (hexadecimal)";
-        if (value > debug_name_max(*name, physical))
+        const std::optional<std::uint32_t> value = parse_hex(tokens[i + 2], 6);
+        if (!value) return "condition: bad value '" + std::string(tokens[i + 2]) + "' (hexadecimal)";
+        if (*value > debug_name_max(*name, physical))
             return "condition: '" + std::string(tokens[i + 2]) + "' is too large for " + debug_name_text(*name);
-        cond.any_of.back().push_back({*name, Comparison::Op(op), value});
+        cond.any_of.back().push_back({*name, Comparison::Op(op), *value});
         if (i + 3 == tokens.size()) break;
         if (tokens[i + 3] == "||") cond.any_of.emplace_back();
         else if (tokens[i + 3] != "&&") return "condition: '" + std::string(tokens[i + 3]) + "' is not && or ||";

@@ -29,6 +29,7 @@ struct Comparison {
     DebugName name;
     Op op;
     std::uint32_t value;
+    bool operator==(const Comparison&) const = default;
 };
 
 struct Condition {
@@ -36,6 +37,7 @@ struct Condition {
     std::vector<std::vector<Comparison>> any_of;
 
     bool empty() const { return any_of.empty(); }
+    bool operator==(const Condition&) const = default;
     // `lookup` gives each name's value now.
     template <class Lookup> bool holds(Lookup&& lookup) const {
         if (any_of.empty()) return true;

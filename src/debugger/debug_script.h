@@ -1,11 +1,13 @@
-// The debugger's command language, one command a line (docs/debugger.md):
-// the `--debug-script` runner and, later, the window's console.
+// The debugger's command language, one command a line (docs/debugger.md),
+// run: the `--debug-script` runner, and what the window's console and
+// panels send.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "debugger/debug_request.h"
 #include "debugger/debugger.h"
 #include "shared/prepared_set.h"
 
@@ -16,6 +18,10 @@ struct ScriptResult {
     bool quit = false;  // the script said `quit`
     std::string error;  // why not, one line without the line end
 };
+
+// Runs one request; what it prints (each line ending in a newline) is
+// appended to `out`, after the lines of log-only points hit on the way.
+ScriptResult run_debug_request(Debugger& debugger, const DebugRequest& request, std::string& out);
 
 // Runs one command line; its output lines (each ending in a newline) are
 // appended to `out`. Blank lines and comments (`#` or `;` first) do nothing.

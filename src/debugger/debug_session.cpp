@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "debugger/debug_script.h"
-#include "debugger/debug_view.h"
 
 namespace mw {
 
@@ -94,10 +93,16 @@ void DebugSession::say_output(const std::string& text, bool frame_lines) {
     }
 }
 
-bool DebugSession::run_line(const std::string& line) {
-    say("> " + line);
+bool DebugSession::run(const std::string& echo, const DebugRequest& request, const std::string& refusal, bool& changed) {
+    say("> " + echo);
+    if (changes_board(request) && !refusal.empty()) {
+        say("refused: " + refusal);
+        return false;
+    }
+    // Even a failed request may have moved the board part of the way.
+    changed = changes_board(request) || changed;
     std::string out;
-    const ScriptResult r = run_debug_command(*debugger_, line, out);
+    const ScriptResult r = run_debug_request(*debugger_, request, out);
     say_output(out, true);
     if (r.quit) {
         say("quit: close the window with F1 or Escape");
@@ -126,16 +131,22 @@ bool DebugSession::pass(const std::string& refusal) {
             break;
         case Request::Kind::RemoveBreakpoint: remove_breakpoint(request.index); break;
         case Request::Kind::RemoveWatchpoint: remove_watchpoint(request.index); break;
-        case Request::Kind::Line:
-            if (command_changes_board(request.line) && !refusal.empty()) {
-                say("> " + request.line);
-                say("refused: " + refusal);
+        case Request::Kind::Line: {
+            const ParsedLine parsed = parse_debug_line(request.line);
+            if (parsed.request) {
+                run(request.line, *parsed.request, refusal, changed);
                 break;
             }
-            // Even a failed command may have moved the board part of the way.
-            changed = command_changes_board(request.line) || changed;
-            run_line(request.line);
+            say("> " + request.line);
+            if (!parsed.error.empty()) {
+                // Log lines left by frames run outside the language come first.
+                say_output(debugger_->log, true);
+                debugger_->log.clear();
+                say("error: " + parsed.error);
+            }
             break;
+        }
+        case Request::Kind::Command: run(debug_line(request.command), request.command, refusal, changed); break;
         }
     }
     if (running_ && !refusal.empty()) {
@@ -144,7 +155,7 @@ bool DebugSession::pass(const std::string& refusal) {
     }
     if (running_) {
         std::string out;
-        const ScriptResult r = run_debug_command(*debugger_, "go 1", out);
+        const ScriptResult r = run_debug_request(*debugger_, Go{1}, out);
         changed = true;
         // A frame that ends with nothing hit prints only its frame line;
         // log-only breakpoints may print more.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "debugger/debug_request.h"
 #include "debugger/debugger.h"
 
 namespace mw {
@@ -20,9 +21,10 @@ public:
     static constexpr std::size_t kConsoleLines = 2000;
 
     struct Request {
-        enum class Kind { Line, Run, Pause, RemoveBreakpoint, RemoveWatchpoint } kind = Kind::Line;
-        std::string line;       // a command line of the debugger's language (Kind::Line)
+        enum class Kind { Line, Run, Pause, RemoveBreakpoint, RemoveWatchpoint, Command } kind = Kind::Line;
+        std::string line;       // a command line of the debugger's language, as typed (Kind::Line)
         std::size_t index = 0;  // the breakpoint or watchpoint to remove, as listed
+        DebugRequest command{}; // a request a panel built, logged as its line (Kind::Command)
     };
 
     explicit DebugSession(Board& board) : debugger_(std::make_unique<Debugger>(board)) {}
@@ -37,7 +39,9 @@ public:
 
     void queue(Request request) { requests_.push_back(std::move(request)); }
     void queue_line(std::string line) { queue({Request::Kind::Line, std::move(line)}); }
+    void queue(DebugRequest command) { queue({Request::Kind::Command, {}, 0, std::move(command)}); }
     bool has_requests() const { return !requests_.empty(); }
+    const std::deque<Request>& requests() const { return requests_; }
 
     // Runs the queued requests in order and then, while running, one frame
     // through the debugger. `refusal` says why nothing may change the board
@@ -67,8 +71,9 @@ private:
 
     void remove_breakpoint(std::size_t index);
     void remove_watchpoint(std::size_t index);
-    // Runs a line and logs it with its output; false when it failed.
-    bool run_line(const std::string& line);
+    // Runs a request and logs it, as `echo`, with its output; false when it
+    // failed. A request that changes the board is refused while `refusal` says why.
+    bool run(const std::string& echo, const DebugRequest& request, const std::string& refusal, bool& changed);
     // Logs each line of `text`; a Run's frame ends ("frame N") only with `frame_lines`.
     void say_output(const std::string& text, bool frame_lines);
 };

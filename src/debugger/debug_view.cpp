@@ -142,15 +142,4 @@ void ChangeTracker::clear() {
     before_.clear();
 }
 
-bool command_changes_board(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    std::size_t end = i;
-    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
-    const std::string_view word = line.substr(i, end - i);
-    constexpr std::array<std::string_view, 9> kChanging = {"go", "step", "over", "out", "back",
-                                                           "run", "poke", "freeze", "reg"};
-    return std::find(kChanging.begin(), kChanging.end(), word) != kChanging.end();
-}
-
 } // namespace mw

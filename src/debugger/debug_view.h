@@ -1,8 +1,7 @@
 // What the debugger's panels show, built without any GUI: the six tile maps,
 // a sprite and the palette as pictures made the way the video chip makes
 // them, a byte of any processor's view or of the physical space read
-// without side effects, which bytes changed since the board last moved,
-// and which command lines change the board.
+// without side effects, and which bytes changed since the board last moved.
 #pragma once
 
 #include <cstdint>
@@ -80,10 +79,5 @@ private:
     std::uint32_t before_first_ = 0;
     std::vector<std::uint8_t> before_;  // the last bytes shown at the moment before
 };
-
-// Whether a command line of the debugger's language changes the board (runs
-// or steps it, edits memory or registers, freezes a byte): those a
-// recording movie or video refuses.
-bool command_changes_board(std::string_view line);
 
 } // namespace mw

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdio>
 
+#include "debugger/debug_request.h"
 #include "debugger/mcu_on_chip.h"
 #include "cpu/disasm.h"
 
@@ -277,29 +278,9 @@ bool Debugger::remove_point(int number) {
 
 std::vector<std::string> Debugger::point_lines() const {
     std::vector<std::pair<int, std::string>> all;
-    const auto tail = [](const Condition& c, bool log_only) {
-        return (c.empty() ? "" : " if " + c.text()) + (log_only ? " log" : "");
-    };
-    for (const Breakpoint& b : breakpoints_) {
-        all.emplace_back(b.number, "bp " + (b.physical ? "phys " + hex(b.address, 6) : std::string(cpu_name(b.cpu)) + " " + hex(b.address, 4)) +
-                                       (b.length != 1 ? " " + hex(b.length, 1) : "") + tail(b.condition, b.log_only));
-    }
-    for (const Watchpoint& w : watchpoints_) {
-        const char* mode = w.on_read && w.on_write ? "rw" : w.on_read ? "r" : "w";
-        all.emplace_back(w.number, "wp " + (w.physical ? std::string("phys ") + mode + " " + hex(w.first, 6)
-                                                        : std::string(cpu_name(w.cpu)) + " " + mode + " " + hex(w.first, 4)) +
-                                       " " + hex(w.length, 1) + tail(w.condition, w.log_only));
-    }
-    for (const InterruptBreak& b : interrupt_breaks_) {
-        std::string kinds;
-        if (b.kinds == all_interrupts(b.cpu)) {
-            kinds = " any";
-        } else {
-            for (std::size_t i = 0; i < kInterruptNames.size(); ++i)
-                if (b.kinds & (1 << i)) kinds += std::string(" ") + kInterruptNames[i];
-        }
-        all.emplace_back(b.number, std::string("bi ") + cpu_name(b.cpu) + kinds + (b.log_only ? " log" : ""));
-    }
+    for (const Breakpoint& b : breakpoints_) all.emplace_back(b.number, debug_line(SetBreakpoint{b}));
+    for (const Watchpoint& w : watchpoints_) all.emplace_back(w.number, debug_line(SetWatchpoint{w}));
+    for (const InterruptBreak& b : interrupt_breaks_) all.emplace_back(b.number, debug_line(SetInterruptBreak{b}));
     std::sort(all.begin(), all.end());
     std::vector<std::string> lines;
     for (auto& [number, text] : all) lines.push_back(std::to_string(number) + ": " + text);

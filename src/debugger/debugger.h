@@ -47,6 +47,7 @@ public:
         bool physical = false; // in the bank controller's space, hit by main or sub
         int number = 0;        // given when added: the number `bl` shows
         std::uint32_t length = 1; // addresses from `address` on (wrapping past FFFF in a view)
+        bool operator==(const Breakpoint&) const = default;
     };
     struct Watchpoint {
         CpuId cpu;
@@ -58,12 +59,14 @@ public:
         bool log_only = false;
         bool physical = false;
         int number = 0;
+        bool operator==(const Watchpoint&) const = default;
     };
     struct InterruptBreak {
         CpuId cpu;
         std::uint8_t kinds;    // bit (1 << Interrupt) for each kind that stops
         bool log_only = false;
         int number = 0;
+        bool operator==(const InterruptBreak&) const = default;
     };
     // Why a run came back.
     struct Stop {
@@ -83,6 +86,7 @@ public:
         CpuId cpu;
         std::uint16_t address;
         int bits; // 8 or 16 (high byte first)
+        bool operator==(const Watch&) const = default;
     };
 
     explicit Debugger(Board& board);

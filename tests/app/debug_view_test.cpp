@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "debugger/debug_request.h"
 #include "debugger/debug_view.h"
 #include "board/board_fixture.h"
 

@@ -38,10 +38,11 @@ const ImVec4 kBreakColour(1.0f, 0.35f, 0.35f, 1.0f);
 const ImVec4 kChangedColour(1.0f, 0.4f, 0.3f, 1.0f);
 const ImVec4 kRomColour(0.6f, 0.6f, 0.65f, 1.0f);
 
-std::string hex(unsigned value, int digits) {
-    char s[16];
-    std::snprintf(s, sizeof s, "%0*X", digits, value);
-    return s;
+// The text without the blanks around it.
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }
 
 // The address a disassembly line starts with ("E200: 86 12 ...").
@@ -123,7 +124,7 @@ private:
     std::size_t console_seen_ = 0;
     std::string last_console_line_;
 
-    void line(const std::string& text) { session_.queue_line(text); }
+    void send(DebugRequest request) { session_.queue(std::move(request)); }
     // A tab item, selected on the first frame when it is the tab asked for.
     bool tab(const char* label, DebugTab which) {
         const bool select = select_frames_ > 0 && select_ == which;
@@ -212,12 +213,12 @@ void DebugPanels::toolbar() {
     }
     ImGui::SameLine();
     if (ImGui::Button("Frame")) {
-        line("go 1");
+        send(Go{1});
     }
     ImGui::SetItemTooltip("Runs to the end of the frame (go 1)");
     ImGui::SameLine();
     if (ImGui::Button("Back frame")) {
-        line("back frame");
+        send(BackFrames{});
     }
     ImGui::SameLine();
     if (ImGui::Button("Game switches")) {
@@ -255,7 +256,7 @@ void DebugPanels::overview(IDebugTextures& textures, float width) {
         const unsigned value = wide ? unsigned(dbg.peek(w.cpu, w.address) << 8 | dbg.peek(w.cpu, std::uint16_t(w.address + 1)))
                                     : dbg.peek(w.cpu, w.address);
         ImGui::PushID(int(k));
-        if (ImGui::SmallButton("x")) line("watch del " + std::to_string(k + 1));
+        if (ImGui::SmallButton("x")) send(DeleteWatch{k + 1});
         ImGui::SameLine();
         ImGui::Text("%s %04X: %0*X (%u)", cpu_name(w.cpu), unsigned(w.address), wide ? 4 : 2, value, value);
         ImGui::PopID();
@@ -264,16 +265,16 @@ void DebugPanels::overview(IDebugTextures& textures, float width) {
 
 void DebugPanels::processor(CpuId cpu) {
     const std::string name = cpu_name(cpu);
-    if (ImGui::Button("Step")) line("step " + name);
+    if (ImGui::Button("Step")) send(Step{cpu});
     ImGui::SetItemTooltip("One instruction (step %s)", name.c_str());
     ImGui::SameLine();
-    if (ImGui::Button("Over")) line("over " + name);
+    if (ImGui::Button("Over")) send(StepOver{cpu});
     ImGui::SetItemTooltip("Over a call (over %s)", name.c_str());
     ImGui::SameLine();
-    if (ImGui::Button("Out")) line("out " + name);
+    if (ImGui::Button("Out")) send(StepOut{cpu});
     ImGui::SetItemTooltip("Out of the routine (out %s)", name.c_str());
     ImGui::SameLine();
-    if (ImGui::Button("Back")) line("back " + name);
+    if (ImGui::Button("Back")) send(Back{cpu});
     ImGui::SetItemTooltip("One instruction back (back %s)", name.c_str());
     registers(cpu);
     ImGui::Separator();
@@ -319,7 +320,7 @@ void DebugPanels::registers(CpuId cpu) {
         ImGui::SameLine();
         const std::string id = "##" + name + f.label;
         if (hex_field(id.c_str(), f.value, f.digits, width)) {
-            line("reg " + name + " " + f.label + " " + hex(f.value, f.digits));
+            send(SetRegister{cpu, f.label, f.value});
         }
     }
     // The flags, bit 7 first; the HD63701's two top bits always read 1.
@@ -333,7 +334,7 @@ void DebugPanels::registers(CpuId cpu) {
         next_fits(box);
         const std::string id = std::string(label) + "##flag" + name;
         if (ImGui::Checkbox(id.c_str(), &on)) {
-            line("reg " + name + " cc " + hex((cc & ~(1u << bit)) | (unsigned(on) << bit), 2));
+            send(SetRegister{cpu, "cc", (cc & ~(1u << bit)) | (unsigned(on) << bit)});
         }
     }
     char cycles_text[48];
@@ -407,12 +408,12 @@ void DebugPanels::disassembly(CpuId cpu) {
                         }
                     }
                 } else {
-                    line("bp " + name + " " + hex(address, 4));
+                    send(SetBreakpoint{{cpu, address}});
                 }
             }
             if (at_pc) ImGui::PopStyleColor();
             if (ImGui::BeginPopupContextItem("##line")) {
-                if (ImGui::MenuItem("Run to here")) line("run " + name + " " + hex(address, 4));
+                if (ImGui::MenuItem("Run to here")) send(RunTo{cpu, address});
                 if (ImGui::MenuItem(has_bp ? "Remove breakpoint" : "Set breakpoint")) {
                     if (has_bp) {
                         const auto& all = dbg.breakpoints();
@@ -422,7 +423,7 @@ void DebugPanels::disassembly(CpuId cpu) {
                                 break;
                             }
                     } else {
-                        line("bp " + name + " " + hex(address, 4));
+                        send(SetBreakpoint{{cpu, address}});
                     }
                 }
                 if (ImGui::MenuItem("Show in memory")) {
@@ -491,26 +492,28 @@ void DebugPanels::memory() {
         ImGui::SameLine();
         unsigned value = view_byte(a);
         const bool physical = view == MemoryView::Physical;
-        const std::string cpu = physical ? "phys" : kViewNames[std::size_t(view_)];
-        const std::string at = hex(a, physical ? 6 : 4);
+        const CpuId cpu = physical ? CpuId::Main : kCpus[std::size_t(view_)];
+        // Written on by the main or the sub CPU: a physical point's processor.
+        const Debugger::Watchpoint on_write{cpu, false, true, a, 1, {}, false, physical};
         if (view_read_only(board_, view, a)) {
             ImGui::Text("%02X  (ROM)", value);
         } else if (physical) {
             // Frozen bytes and the watch list belong to a processor's view.
-            if (hex_field("##poke", value, 2, 34.0f)) line("poke phys " + at + " " + hex(value & 0xFF, 2));
+            if (hex_field("##poke", value, 2, 34.0f)) send(Poke{cpu, true, a, {std::uint8_t(value)}});
             ImGui::SameLine();
-            if (ImGui::Button("Break on write")) line("wp phys w " + at);
+            if (ImGui::Button("Break on write")) send(SetWatchpoint{on_write});
         } else {
-            if (hex_field("##poke", value, 2, 34.0f)) line("poke " + cpu + " " + hex(a, 4) + " " + hex(value & 0xFF, 2));
+            const auto at = std::uint16_t(a);
+            if (hex_field("##poke", value, 2, 34.0f)) send(Poke{cpu, false, a, {std::uint8_t(value)}});
             ImGui::SameLine();
-            if (ImGui::Button("Freeze")) line("freeze " + cpu + " " + hex(a, 4) + " " + hex(value & 0xFF, 2));
+            if (ImGui::Button("Freeze")) send(Freeze{cpu, at, std::uint8_t(value)});
             ImGui::SetItemTooltip("Write this value before every frame");
             ImGui::SameLine();
-            if (ImGui::Button("Unfreeze")) line("unfreeze " + cpu + " " + hex(a, 4));
+            if (ImGui::Button("Unfreeze")) send(Unfreeze{cpu, at});
             ImGui::SameLine();
-            if (ImGui::Button("Watch")) line("watch " + cpu + " " + hex(a, 4));
+            if (ImGui::Button("Watch")) send(AddWatch{{cpu, at, 8}});
             ImGui::SameLine();
-            if (ImGui::Button("Break on write")) line("wp " + cpu + " w " + hex(a, 4));
+            if (ImGui::Button("Break on write")) send(SetWatchpoint{on_write});
         }
     }
     const int digits = view == MemoryView::Physical ? 6 : 4;
@@ -705,10 +708,9 @@ void DebugPanels::search() {
     ImGui::Checkbox("signed", &search_signed_);
     ImGui::SameLine();
     if (ImGui::Button("Start (snapshot)")) {
-        line(std::string("search start ") + kViewNames[std::size_t(search_cpu_)] + " " + hex(search_first_ & 0xFFFF, 4) + " " +
-             hex(std::min(search_length_, 0x10000u), 1) + (search_16_ ? " 16" : " 8") + (search_signed_ ? " signed" : " unsigned"));
+        send(SearchStart{kCpus[std::size_t(search_cpu_)], std::uint16_t(search_first_), std::min(search_length_, 0x10000u),
+                         search_16_ ? 16 : 8, search_signed_});
     }
-    constexpr std::array<const char*, 8> kTests = {"eq", "ne", "lt", "gt", "changed", "unchanged", "inc", "dec"};
     constexpr std::array<const char*, 8> kTestNames = {"= value (or last)", "!= value (or last)", "< value (or last)",
                                                        "> value (or last)", "changed", "unchanged",
                                                        "went up by (any)", "went down by (any)"};
@@ -718,15 +720,24 @@ void DebugPanels::search() {
     ImGui::SetNextItemWidth(90.0f);
     ImGui::InputTextWithHint("##soperand", "hex, or #dec", search_operand_, sizeof search_operand_);
     ImGui::SameLine();
-    ImGui::BeginDisabled(!rs.started());
-    if (ImGui::Button("Narrow")) {
-        std::string l = std::string("search ") + kTests[std::size_t(search_test_)];
-        const bool takes = search_test_ != 4 && search_test_ != 5;
-        if (takes && search_operand_[0] != 0) l += std::string(" ") + search_operand_;
-        line(l);
+    // The operand as the console reads one; none: the values last kept.
+    const auto test = RamSearch::Test(search_test_);
+    SearchNarrow narrow{test, std::nullopt};
+    std::string operand_refused;
+    const std::string_view operand = trimmed(search_operand_);
+    if (test != RamSearch::Test::Changed && test != RamSearch::Test::Unchanged && !operand.empty()) {
+        SearchOperand typed;
+        operand_refused = parse_search_operand(operand, typed);
+        if (operand_refused.empty()) narrow.operand = typed;
     }
+    ImGui::BeginDisabled(!rs.started());
+    ImGui::BeginDisabled(!operand_refused.empty());
+    // Dear ImGui still presses a disabled button activated by its ID.
+    if (ImGui::Button("Narrow") && operand_refused.empty()) send(narrow);
+    if (!operand_refused.empty()) ImGui::SetItemTooltip("%s", operand_refused.c_str());
+    ImGui::EndDisabled();
     ImGui::SameLine();
-    if (ImGui::Button("Undo")) line("search undo");
+    if (ImGui::Button("Undo")) send(SearchUndo{});
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::Text("%u candidates", unsigned(rs.candidates().size()));
@@ -739,8 +750,7 @@ void DebugPanels::search() {
             for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
                 const RamSearch::Candidate& c = all[std::size_t(k)];
                 ImGui::PushID(k);
-                if (ImGui::SmallButton("watch"))
-                    line(std::string("watch ") + cpu_name(rs.cpu()) + " " + hex(c.address, 4) + (rs.bits() == 16 ? " 16" : ""));
+                if (ImGui::SmallButton("watch")) send(AddWatch{{rs.cpu(), c.address, rs.bits()}});
                 ImGui::SameLine();
                 const unsigned now = rs.bits() == 16 ? unsigned(dbg.peek(rs.cpu(), c.address) << 8 |
                                                                  dbg.peek(rs.cpu(), std::uint16_t(c.address + 1)))
@@ -761,11 +771,11 @@ void DebugPanels::breakpoints() {
     ImGui::SameLine();
     hex_field("##bpaddr", bp_address_, 4, 50.0f);
     ImGui::SameLine();
-    if (ImGui::Button("Add breakpoint")) line(std::string("bp ") + kViewNames[std::size_t(bp_cpu_)] + " " + hex(bp_address_ & 0xFFFF, 4));
+    if (ImGui::Button("Add breakpoint")) send(SetBreakpoint{{kCpus[std::size_t(bp_cpu_)], bp_address_ & 0xFFFF}});
     ImGui::SameLine();
-    if (ImGui::Button("Clear all##bp")) line("bc");
+    if (ImGui::Button("Clear all##bp")) send(ClearBreakpoints{});
 
-    constexpr std::array<const char*, 3> kKinds = {"r", "w", "rw"};
+    constexpr std::array<const char*, 3> kKinds = {"r", "w", "rw"};  // as wp_kind_ counts them
     ImGui::SetNextItemWidth(80.0f);
     ImGui::Combo("##wpcpu", &wp_cpu_, kViewNames.data(), 4);
     ImGui::SameLine();
@@ -778,11 +788,12 @@ void DebugPanels::breakpoints() {
     ImGui::SameLine();
     hex_field("##wplen", wp_length_, 4, 50.0f);
     ImGui::SameLine();
-    if (ImGui::Button("Add watchpoint"))
-        line(std::string("wp ") + kViewNames[std::size_t(wp_cpu_)] + " " + kKinds[std::size_t(wp_kind_)] + " " +
-             hex(wp_address_ & 0xFFFF, 4) + " " + hex(std::max(1u, std::min(wp_length_, 0x10000u)), 1));
+    if (ImGui::Button("Add watchpoint")) {
+        send(SetWatchpoint{{kCpus[std::size_t(wp_cpu_)], wp_kind_ != 1, wp_kind_ != 0, wp_address_ & 0xFFFF,
+                            std::max(1u, std::min(wp_length_, 0x10000u))}});
+    }
     ImGui::SameLine();
-    if (ImGui::Button("Clear all##wp")) line("wc");
+    if (ImGui::Button("Clear all##wp")) send(ClearWatchpoints{});
 
     ImGui::Separator();
     const auto& bps = dbg.breakpoints();
@@ -841,7 +852,7 @@ void DebugPanels::console() {
                                  sizeof input_, ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory,
                                  &DebugPanels::console_keys, this)) {
         if (input_[0] != 0) {
-            line(input_);
+            session_.queue_line(input_);
             if (history_.empty() || history_.back() != input_) history_.emplace_back(input_);
         }
         history_at_ = -1;

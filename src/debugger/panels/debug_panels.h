@@ -3,7 +3,7 @@
 // disassembly around PC with breakpoints, step buttons), memory, video
 // (tile maps, sprites, palette), RAM search with a watch list, breakpoints,
 // and the console. They read the board while they draw and queue every
-// change as a command line for the session to run between frames.
+// change as a request for the session to run between frames.
 #pragma once
 
 #include <memory>
