@@ -122,7 +122,7 @@ void Session::movie_after_frame() {
     const std::uint32_t n = movie_recorder.movie.frames();
     if (n - movie_flushed_at >= kMovieFlushFrames || n < movie_flushed_at) {
         std::string error;
-        if (!write_movie_file(movie_path, movie_recorder.movie, error, 3)) {
+        if (!movie_recorder.flush(movie_path, board, error, 3)) {
             // A full disk or a lost folder: the recording stops here, with
             // what the file held at its last write.
             movie_recorder = MovieRecorder{};
