@@ -74,7 +74,7 @@ constexpr std::uint32_t kMaxMovieBody = 256u << 20;
 // samples a frame, 60.6 frames a second). A movie that claims more is
 // refused before anything is decompressed, so that no small file keeps a
 // replay busy for days.
-constexpr std::uint32_t kMaxMovieFrames = 100u * 3600u * 48000u / 792u;
+constexpr std::uint32_t kMaxMovieFrames = std::uint32_t(100ull * 3600 * 48000 / 792);
 // Events before any one frame: a soft reset and a change of switches, twice
 // over, is already more than hands do between two frames. In all, a movie
 // holds at most one event a frame and this many more.

@@ -25,8 +25,8 @@ namespace mw {
 namespace {
 
 [[noreturn]] void refuse(const fs::path& path, std::string reason, bool say_why) {
-    throw FileReadError("Cannot open " + system_text(path) + (say_why ? ": " + reason : std::string()),
-                        std::move(reason));
+    const std::string message = "Cannot open " + system_text(path) + (say_why ? ": " + reason : std::string());
+    throw FileReadError(message, std::move(reason));
 }
 
 // What a path that is there but not a regular file is.
