@@ -42,9 +42,13 @@ for t in "${targets[@]}"; do
   for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do
     if [ -d "$d" ]; then dirs+=("$d"); fi
   done
+  # A target's own flags (fuzz/<name>.args, one line), such as a larger
+  # -max_len than libFuzzer's 4096 bytes for inputs that must hold more.
+  args=()
+  if [ -f "fuzz/$t.args" ]; then read -r -a args < "fuzz/$t.args"; fi
   log="$BUILD/fuzz/$t.log"
   if ! "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECS" -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
-       -artifact_prefix="$BUILD/fuzz/crash-$t-" "${dirs[@]}" >"$log" 2>&1; then
+       "${args[@]}" -artifact_prefix="$BUILD/fuzz/crash-$t-" "${dirs[@]}" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz: $t failed; the input is under $BUILD/fuzz/crash-$t-*" >&2
     exit 1

@@ -158,8 +158,9 @@ fs::path find_rom_source(const fs::path& program_path, const fs::path& data_fold
 
 namespace {
 
-// --verify-movie: the movie replayed headless on a board of its own, one
-// line on standard output; 1 when it is refused or parts from its recording.
+// --verify-movie: the movie replayed headless on a board of its own, its
+// verdict on standard output; 1 when it is refused, parts from its recording
+// or leaves frames that no checkpoint proves.
 int verify_movie_command(const fs::path& path, const PreparedSet& set) {
     // Sound and half of each picture on a helper thread, as in any run:
     // the outputs are the same to the bit, the replay nearly twice as fast.
@@ -183,14 +184,9 @@ int verify_movie_command(const fs::path& path, const PreparedSet& set) {
         std::fflush(stderr);
         return 1;
     }
-    if (verdict.desync_frame >= 0) {
-        std::printf("desynchronised at frame %lld\n", static_cast<long long>(verdict.desync_frame));
-    } else {
-        std::printf("%u frames, hash %016llX, ok\n", verdict.frames,
-                    static_cast<unsigned long long>(verdict.final_hash));
-    }
+    std::fputs(verdict_text(verdict).c_str(), stdout);
     std::fflush(stdout);
-    return verdict.desync_frame >= 0 ? 1 : 0;
+    return verdict.proves_all() ? 0 : 1;
 }
 
 } // namespace

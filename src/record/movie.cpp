@@ -2,6 +2,7 @@
 #include "record/movie.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "board/board.h"
@@ -86,6 +87,19 @@ void MovieRecorder::stop(const Board& board) {
     }
 }
 
+bool MovieRecorder::flush(const std::filesystem::path& path, const Board& board, std::string& error, int level) {
+    const std::uint32_t n = movie.frames();
+    const bool end_checkpoint = n > 0 && (movie.checkpoints.empty() || movie.checkpoints.back().frame != n);
+    if (end_checkpoint) {
+        movie.checkpoints.push_back({n, movie_state_hash(board)});
+    }
+    const bool written = write_movie_file(path, movie, error, level);
+    if (end_checkpoint) {
+        movie.checkpoints.pop_back();
+    }
+    return written;
+}
+
 std::string MoviePlayer::start(Board& board, std::span<const std::uint8_t> power_on) {
     if (movie.start == MovieStart::State) {
         const std::string refused = decode_state_file(movie.start_state, board);
@@ -102,6 +116,7 @@ std::string MoviePlayer::start(Board& board, std::span<const std::uint8_t> power
     next_ = 0;
     event_ = 0;
     checkpoint_ = 0;
+    proven_ = 0;
     desync_frame = -1;
     playing_ = true;
     return {};
@@ -128,6 +143,9 @@ bool MoviePlayer::frame_done(Board& board) {
             }
             return false;
         }
+        if (desync_frame < 0) {
+            proven_ = c.frame;
+        }
     }
     return true;
 }
@@ -148,8 +166,36 @@ MovieVerdict verify_movie(const Movie& movie, Board& board, std::span<const std:
     }
     verdict.frames = player.position();
     verdict.desync_frame = player.desync_frame;
+    verdict.proven = player.proven();
+    for (const MovieCheckpoint& c : movie.checkpoints) {
+        verdict.checkpoints += c.frame <= verdict.proven ? 1 : 0;
+    }
     verdict.final_hash = movie_state_hash(board);
     return verdict;
+}
+
+std::string verdict_text(const MovieVerdict& v) {
+    if (v.desync_frame >= 0) {
+        return "desynchronised at frame " + std::to_string(v.desync_frame) + "\n";
+    }
+    std::string text;
+    if (v.proven == 0) {
+        text = "no frame covered by a checkpoint\n";
+    } else {
+        text = "frames 1 to " + std::to_string(v.proven) + " covered by " + std::to_string(v.checkpoints) +
+               (v.checkpoints == 1 ? " checkpoint\n" : " checkpoints\n");
+    }
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llX", static_cast<unsigned long long>(v.final_hash));
+    text += std::to_string(v.frames) + " frames, hash " + hash;
+    if (v.proves_all()) {
+        text += ", ok\n";
+    } else if (v.proven > 0) {
+        text += ", frames " + std::to_string(v.proven + 1) + " to " + std::to_string(v.frames) + " not proven\n";
+    } else {
+        text += ", nothing proven (no checkpoint)\n";
+    }
+    return text;
 }
 
 std::string read_movie_file(const std::filesystem::path& path, Movie& movie, MovieRefusal& kind,
@@ -158,10 +204,12 @@ std::string read_movie_file(const std::filesystem::path& path, Movie& movie, Mov
     try {
         // Far above any real movie; the header check refuses anything bigger anyway.
         bytes = read_whole_file(path, std::uintmax_t(kMaxMovieBody) + kMovieHeaderSize);
-    } catch (const std::exception&) {
+    } catch (const FileReadError& e) {
         kind = MovieRefusal::None; // no fault of the file's bytes: the reason says it
-        std::error_code ec;
-        return std::filesystem::exists(path, ec) ? std::string("cannot be read") : std::string("not found");
+        return e.reason();
+    } catch (const std::exception&) {
+        kind = MovieRefusal::None;
+        return "cannot be read";
     }
     return decode_movie(bytes, movie, kind, set_identity);
 }

@@ -47,6 +47,13 @@ public:
     std::uint8_t switches_now() const;
     // Ends the recording with a checkpoint of the board's state now.
     void stop(const Board& board);
+    // Writes the recording as it stands to `path` (through a temporary file
+    // and a rename), ending with a checkpoint of `board` now when its last
+    // frame has none, so that a file left by a crash proves every frame it
+    // holds. The checkpoint goes into the file only: the recording's own
+    // stay every kMovieCheckpointInterval frames and at its stop. False
+    // with a reason when the file cannot be written.
+    bool flush(const std::filesystem::path& path, const Board& board, std::string& error, int level = 3);
 
 private:
     bool recording_ = false;
@@ -74,8 +81,12 @@ public:
     // the first one that differs (and `desync_frame` names it).
     bool frame_done(Board& board);
     std::int64_t desync_frame = -1;
+    // Frames from the start up to the last checkpoint that matched: what
+    // the replay so far has proven to be the recording's.
+    std::uint32_t proven() const { return proven_; }
 
 private:
+    std::uint32_t proven_ = 0;
     std::uint32_t next_ = 0;
     std::size_t event_ = 0;
     std::size_t checkpoint_ = 0;
@@ -86,14 +97,32 @@ struct MovieVerdict {
     std::uint32_t frames = 0;       // frames replayed
     std::uint64_t final_hash = 0;   // movie_state_hash after the last of them
     std::int64_t desync_frame = -1; // first checkpoint that differed, or -1
+    std::uint32_t proven = 0;       // frames 1..proven covered by checkpoints that matched
+    std::uint32_t checkpoints = 0;  // checkpoints that matched
     std::string refused;            // the start state was refused (nothing replayed)
+
+    // Every frame replayed and covered by a checkpoint; a movie of no frame
+    // proves nothing.
+    bool proves_all() const { return desync_frame < 0 && frames > 0 && proven == frames; }
 };
 
 // Replays the whole movie on `board` (loaded with its set) headless;
 // `power_on` as for MoviePlayer::start.
 MovieVerdict verify_movie(const Movie& movie, Board& board, std::span<const std::uint8_t> power_on);
 
-// Reads and checks a movie file; the reason it was refused, or empty.
+// What --verify-movie prints for a verdict of a movie that was not
+// refused, each line ending in '\n': the frames its checkpoints cover, then
+//   "N frames, hash H, ok"                          every frame proven
+//   "N frames, hash H, frames K+1 to N not proven"  the last checkpoint at K
+//   "N frames, hash H, nothing proven (no checkpoint)"
+//   "desynchronised at frame K"                     (that line alone)
+// with H the final hash in 16 hexadecimal digits.
+std::string verdict_text(const MovieVerdict& verdict);
+
+// Reads and checks a movie file; the reason it was refused, or empty. A
+// file that cannot be read is named for what it is ("not found", "a FIFO,
+// not a regular file", "too large (N bytes, at most M)", ...), with `kind`
+// None.
 std::string read_movie_file(const std::filesystem::path& path, Movie& movie, MovieRefusal& kind,
                             std::uint64_t set_identity);
 // Writes the movie through a temporary file and a rename; false with a reason.

@@ -130,10 +130,15 @@ std::optional<Notice> MovieDeck::after_frame(Board& board) {
     }
     recorder.frame_done(board);
     const std::uint32_t n = recorder.movie.frames();
-    if (!written_ || n - flushed_at_ >= kMovieFlushFrames || n < flushed_at_) {
-        flushed_at_ = n;
+    // Written after the first frame, then every kMovieFlushFrames frames of
+    // the recording (and after a rewind took it back past its last write).
+    const bool due = n - flushed_at_ >= kMovieFlushFrames || n < flushed_at_;
+    if (!written_ || due) {
+        if (due) {
+            flushed_at_ = n;
+        }
         std::string error;
-        if (!write_movie_file(path, recorder.movie, error, 3)) {
+        if (!recorder.flush(path, board, error, 3)) {
             // A full disk or a lost folder: the recording stops here, with
             // what the file held at its last write.
             recorder = MovieRecorder{};

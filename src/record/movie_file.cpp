@@ -2,6 +2,7 @@
 #include "record/movie_file.h"
 
 #include <cstring>
+#include <memory>
 
 #include <zstd.h>
 
@@ -19,6 +20,16 @@ constexpr std::size_t kChecksumAt = 56;
 constexpr std::size_t kInputBytes = 5;
 constexpr std::size_t kEventBytes = 6;
 constexpr std::size_t kCheckpointBytes = 12;
+static_assert(kMaxMovieStartState == kStateHeaderSize + kMaxStatePayload);
+
+// The largest body `frames` frames can take: the fixed fields, the longest
+// author text and start state, and the most events and checkpoints that many
+// frames may hold. A header that claims more is refused before anything is
+// decompressed.
+std::uint64_t largest_body(std::uint64_t frames) {
+    return 4 + 4 + kMaxMovieAuthor + 4 + kMaxMovieStartState + 4 + frames * kInputBytes + 4 +
+           (frames + kMaxMovieEventsPerFrame) * kEventBytes + 4 + frames * kCheckpointBytes;
+}
 
 // Over the header before the checksum and every stored byte.
 std::uint64_t checksum(std::span<const std::uint8_t> file) {
@@ -95,6 +106,9 @@ std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_
     if ((state == 0) != (m.start == MovieStart::PowerOn)) {
         in.fail("start and embedded state disagree");
     }
+    if (state > kMaxMovieStartState) {
+        in.fail("start state too large");
+    }
     const auto state_bytes = in.bytes(state);
     m.start_state.assign(state_bytes.begin(), state_bytes.end());
     const std::uint64_t frames = in.number(4);
@@ -112,10 +126,17 @@ std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_
         }
     }
     const std::uint64_t events = in.number(4);
+    if (in.error() == nullptr && events > frames + kMaxMovieEventsPerFrame) {
+        in.fail("more events than frames");
+    }
     if (events > in.remaining() / kEventBytes) {
         in.fail("cut short");
     }
+    if (in.error() == nullptr) {
+        m.events.reserve(std::size_t(events)); // the bytes are there
+    }
     std::uint32_t last_frame = 0;
+    std::uint32_t of_frame = 0; // events so far before frame last_frame
     for (std::uint64_t i = 0; i < events && in.error() == nullptr; ++i) {
         MovieEvent e;
         e.frame = std::uint32_t(in.number(4));
@@ -130,12 +151,19 @@ std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_
         } else {
             in.fail("unknown event");
         }
+        of_frame = e.frame == last_frame ? of_frame + 1 : 1;
+        if (of_frame > kMaxMovieEventsPerFrame) {
+            in.fail("too many events before one frame");
+        }
         last_frame = e.frame;
         m.events.push_back(e);
     }
     const std::uint64_t checkpoints = in.number(4);
     if (checkpoints > in.remaining() / kCheckpointBytes) {
         in.fail("cut short");
+    }
+    if (in.error() == nullptr) {
+        m.checkpoints.reserve(std::size_t(checkpoints));
     }
     std::uint32_t previous = 0;
     for (std::uint64_t i = 0; i < checkpoints && in.error() == nullptr; ++i) {
@@ -220,8 +248,12 @@ std::vector<std::uint8_t> encode_movie(const Movie& movie, int level) {
 std::string decode_movie(std::span<const std::uint8_t> file, Movie& movie, MovieRefusal& kind,
                          std::uint64_t set_identity) {
     kind = MovieRefusal::NotAMovie;
-    if (file.size() < kMovieHeaderSize || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
+    if (file.size() < sizeof kMagic || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
         return "not a Mirewick movie";
+    }
+    if (file.size() < kMovieHeaderSize) {
+        kind = MovieRefusal::Damaged;
+        return "damaged (cut short)";
     }
     const std::uint8_t* h = file.data();
     const std::uint32_t format = std::uint32_t(get_le(h + 8, 4));
@@ -242,28 +274,38 @@ std::string decode_movie(std::span<const std::uint8_t> file, Movie& movie, Movie
     if (stored_size != file.size() - kMovieHeaderSize) {
         return file.size() - kMovieHeaderSize < stored_size ? "damaged (cut short)" : "damaged (extra bytes at the end)";
     }
-    if (body_size > kMaxMovieBody) {
+    const std::uint32_t frames = std::uint32_t(get_le(h + 40, 4));
+    if (frames > kMaxMovieFrames) {
+        return "damaged (it claims " + std::to_string(frames) + " frames, more than 100 hours)";
+    }
+    if (body_size > kMaxMovieBody || body_size > largest_body(frames)) {
         return "damaged (it claims " + std::to_string(body_size) + " bytes of movie)";
     }
     if (checksum(file) != get_le(h + kChecksumAt, 8)) {
         return "damaged (checksum mismatch)";
     }
     const std::span<const std::uint8_t> stored = file.subspan(kMovieHeaderSize);
-    if (ZSTD_getFrameContentSize(stored.data(), stored.size()) != body_size) {
+    // The whole compressed frame must be there, every block of it, before
+    // room is made for what it holds.
+    if (ZSTD_getFrameContentSize(stored.data(), stored.size()) != body_size ||
+        ZSTD_findFrameCompressedSize(stored.data(), stored.size()) != stored.size()) {
         return "damaged (the compressed data does not match the header)";
     }
-    std::vector<std::uint8_t> body(body_size);
-    const std::size_t n = ZSTD_decompress(body.data(), body.size(), stored.data(), stored.size());
-    if (ZSTD_isError(n) || n != body.size()) {
+    // Left uninitialised: the memory in use grows only as the decompressor
+    // writes what the file really holds, whatever its header claims.
+    const std::unique_ptr<std::uint8_t[]> body_bytes(new std::uint8_t[body_size == 0 ? 1 : body_size]);
+    const std::size_t n = ZSTD_decompress(body_bytes.get(), body_size, stored.data(), stored.size());
+    if (ZSTD_isError(n) || n != body_size) {
         return "damaged (the compressed data cannot be read)";
     }
+    const std::span<const std::uint8_t> body(body_bytes.get(), body_size);
 
     Movie m;
     const char* v = reinterpret_cast<const char*>(h + 16);
     m.program_version.assign(v, strnlen(v, kVersionSize));
     m.set_identity = get_le(h + 32, 8);
     m.rerecords = std::uint32_t(get_le(h + 44, 4));
-    const std::string refused = parse_body(body, std::uint32_t(get_le(h + 40, 4)), m);
+    const std::string refused = parse_body(body, frames, m);
     if (!refused.empty()) {
         return "damaged (" + refused + ")";
     }

@@ -27,11 +27,13 @@
 //      1        switches at the start (kMovieStageSelect ... kMovieUntouchable)
 //      2        0
 //      4        author text length A (at most kMaxMovieAuthor), then A bytes of UTF-8
-//      4        state file length S (0 exactly when the start is power-on),
+//      4        state file length S (0 exactly when the start is power-on,
+//               at most kMaxMovieStartState),
 //               then S bytes: a whole state file as the game saves it
-//      4        frame count F (as in the header)
+//      4        frame count F (as in the header, at most kMaxMovieFrames)
 //      F x 5    the five input bytes of each frame, in frame order
-//      4        event count E, then E events of 6 bytes:
+//      4        event count E (at most F + kMaxMovieEventsPerFrame), then E
+//               events of 6 bytes (at most kMaxMovieEventsPerFrame of one frame):
 //                 4  frame: the event happens before this frame runs (0..F)
 //                 1  kind: 1 soft reset (value 0), 2 switches (value: the
 //                    new switch bits)
@@ -68,6 +70,18 @@ constexpr std::uint32_t kMaxMovieAuthor = 1024;
 // frames); a header that claims more is refused before anything is
 // decompressed.
 constexpr std::uint32_t kMaxMovieBody = 256u << 20;
+// What a person can play: 100 hours of the board's frames (48 kHz / 792
+// samples a frame, 60.6 frames a second). A movie that claims more is
+// refused before anything is decompressed, so that no small file keeps a
+// replay busy for days.
+constexpr std::uint32_t kMaxMovieFrames = std::uint32_t(100ull * 3600 * 48000 / 792);
+// Events before any one frame: a soft reset and a change of switches, twice
+// over, is already more than hands do between two frames. In all, a movie
+// holds at most one event a frame and this many more.
+constexpr std::uint32_t kMaxMovieEventsPerFrame = 4;
+// The embedded state file: at most as large as a state file the game
+// loads (kStateHeaderSize + kMaxStatePayload).
+constexpr std::uint32_t kMaxMovieStartState = 64 + (16u << 20);
 
 // The switch bits of a movie.
 constexpr std::uint8_t kMovieStageSelect = 0x01;

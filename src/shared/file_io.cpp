@@ -12,17 +12,130 @@
 #include "shared/file_sync.h"
 #include "shared/system_text.h"
 
+#if !defined(_WIN32)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace mw {
 
 namespace {
 
-// A folder opens as a stream on some systems; it is never a readable file.
-bool is_folder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
+[[noreturn]] void refuse(const fs::path& path, std::string reason, bool say_why) {
+    const std::string message = "Cannot open " + system_text(path) + (say_why ? ": " + reason : std::string());
+    throw FileReadError(message, std::move(reason));
 }
+
+// What a path that is there but not a regular file is.
+[[noreturn]] void refuse_type(const fs::path& path, fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory: refuse(path, "a folder, not a file", false);
+    case fs::file_type::fifo: refuse(path, "a FIFO, not a regular file", true);
+    case fs::file_type::socket: refuse(path, "a socket, not a regular file", true);
+    case fs::file_type::block:
+    case fs::file_type::character: refuse(path, "a device, not a regular file", true);
+    default: refuse(path, "not a regular file", true);
+    }
+}
+
+// Why a path could not be opened or looked at.
+[[noreturn]] void refuse_error(const fs::path& path, std::error_code ec) {
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
+        refuse(path, "not found", false);
+    }
+    if (ec == std::errc::too_many_symbolic_link_levels) {
+        refuse(path, "a loop of symbolic links", true);
+    }
+    refuse(path, "cannot be read", false);
+}
+
+// A regular file open for reading, and its size when it was opened.
+class ReadableFile {
+public:
+#if defined(_WIN32)
+    explicit ReadableFile(const fs::path& path) {
+        std::error_code ec;
+        const fs::file_status st = fs::status(path, ec);
+        if (ec) {
+            refuse_error(path, ec);
+        }
+        if (!fs::is_regular_file(st)) {
+            refuse_type(path, st.type());
+        }
+        in_.open(path, std::ios::binary);
+        in_.seekg(0, std::ios::end);
+        const std::streamoff end = in_.tellg();
+        in_.seekg(0, std::ios::beg);
+        if (!in_ || end < 0) {
+            refuse(path, "cannot be read", false);
+        }
+        size_ = static_cast<std::uintmax_t>(end);
+    }
+    std::size_t read(std::uint8_t* out, std::size_t n) {
+        in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
+        return static_cast<std::size_t>(in_.gcount());
+    }
+#else
+    // Opened without waiting, and its type taken from the open file: a FIFO
+    // opens at once with no writer, and no other file can take its place
+    // between the look and the read.
+    explicit ReadableFile(const fs::path& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) {
+            refuse_error(path, std::error_code(errno, std::generic_category()));
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            ::close(fd_);
+            refuse(path, "cannot be read", false);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            refuse_type(path, S_ISDIR(st.st_mode)    ? fs::file_type::directory
+                              : S_ISFIFO(st.st_mode) ? fs::file_type::fifo
+                              : S_ISSOCK(st.st_mode) ? fs::file_type::socket
+                              : S_ISBLK(st.st_mode)  ? fs::file_type::block
+                              : S_ISCHR(st.st_mode)  ? fs::file_type::character
+                                                     : fs::file_type::unknown);
+        }
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags != -1) {
+            ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        }
+        size_ = static_cast<std::uintmax_t>(st.st_size);
+    }
+    ~ReadableFile() { ::close(fd_); }
+    std::size_t read(std::uint8_t* out, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            const ::ssize_t r = ::read(fd_, out + got, n - got);
+            if (r < 0 && errno == EINTR) {
+                continue;
+            }
+            if (r <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(r);
+        }
+        return got;
+    }
+#endif
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    std::uintmax_t size() const { return size_; }
+
+private:
+#if defined(_WIN32)
+    std::ifstream in_;
+#else
+    int fd_ = -1;
+#endif
+    std::uintmax_t size_ = 0;
+};
 
 // The temporary name sits in the same folder, so the rename never crosses
 // file systems and replaces the old file in one step.
@@ -97,50 +210,29 @@ void write_then_rename(const fs::path& path, const char* data, std::size_t size,
 std::vector<std::uint8_t> read_whole_file(const fs::path& path, std::uintmax_t max_size) {
     // The size is checked before anything is read or allocated: a huge (or
     // sparse) file is refused by name, not after filling the memory.
-    std::error_code ec;
-    const std::uintmax_t listed = fs::file_size(path, ec);
-    if (!ec && listed > max_size) {
-        throw Error(system_text(path) + " is too large (" + std::to_string(listed) + " bytes, at most " +
-                    std::to_string(max_size) + ")");
+    ReadableFile in(path);
+    if (in.size() > max_size) {
+        const std::string why =
+            "too large (" + std::to_string(in.size()) + " bytes, at most " + std::to_string(max_size) + ")";
+        throw FileReadError(system_text(path) + " is " + why, why);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in || is_folder(path)) {
-        throw Error("Cannot open " + system_text(path));
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (end < 0) {
-        throw Error("Cannot open " + system_text(path));
-    }
-    if (static_cast<std::uintmax_t>(end) > max_size) {
-        // grew since its size was listed
-        throw Error(system_text(path) + " is too large (" + std::to_string(end) + " bytes, at most " +
-                    std::to_string(max_size) + ")");
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
-    if (!bytes.empty()) {
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.size()));
+    bytes.resize(in.read(bytes.data(), bytes.size()));
     return bytes;
 }
 
 std::vector<std::uint8_t> read_exact(const fs::path& path, std::size_t size) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || is_folder(path)) {
-        throw Error("Cannot open " + system_text(path));
-    }
+    ReadableFile in(path);
     std::vector<std::uint8_t> bytes(size);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<std::size_t>(in.gcount()) != size) {
+    if (in.read(bytes.data(), size) != size) {
         throw Error(system_text(path.filename()) + " size mismatch");
     }
     return bytes;
 }
 
 std::string check_writable(const fs::path& path) {
-    if (is_folder(path)) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
         return "it is a folder";
     }
     const fs::path tmp = temporary_beside(path);
@@ -151,7 +243,6 @@ std::string check_writable(const fs::path& path) {
         return why != 0 ? std::generic_category().message(why) : std::string("cannot be created");
     }
     std::fclose(out);
-    std::error_code ec;
     fs::remove(tmp, ec);
     return {};
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,15 +23,34 @@ public:
     std::string reason; // the system's words ("No space left on device"), or empty
 };
 
-// The whole file, opened in binary mode. Raises Error "Cannot open " + path,
-// or Error path + " is too large (N bytes, at most M)" when the file holds
-// more than `max_size` bytes; its size is checked before anything is read.
+// A file that could not be read, with the reason in a few words for a
+// reader that names the file in its own message: "not found", "a folder,
+// not a file", "a FIFO, not a regular file" (likewise a device or a
+// socket), "a loop of symbolic links", "too large (N bytes, at most M)" or
+// "cannot be read".
+class FileReadError : public Error {
+public:
+    FileReadError(const std::string& message, std::string reason)
+        : Error(message), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// The whole file, opened in binary mode. Only a regular file is read: a
+// FIFO would block until a writer came, a device could be endless, so
+// either is refused at once, like a folder. Raises FileReadError "Cannot
+// open " + path (not found, a folder, unreadable), "Cannot open " + path +
+// ": " + reason (not a regular file, a loop of links), or path + " is too
+// large (N bytes, at most M)" when the file holds more than `max_size`
+// bytes; its size is checked before anything is read.
 std::vector<std::uint8_t> read_whole_file(const std::filesystem::path& path,
                                           std::uintmax_t max_size = std::uintmax_t(-1));
 
 // Exactly `size` bytes from the start of the file; bytes beyond are ignored.
-// Raises Error "Cannot open " + path, or Error "<file name> size mismatch"
-// when the file holds fewer bytes.
+// Raises FileReadError as read_whole_file does, or Error "<file name> size
+// mismatch" when the file holds fewer bytes.
 std::vector<std::uint8_t> read_exact(const std::filesystem::path& path, std::size_t size);
 
 // Writes the bytes to a temporary file beside `path`, makes them durable
