@@ -1,6 +1,8 @@
 // Command-line parsing: rules in order, value-taking options at the end of the
 // line, path options with "=", numbers, and the usage text.
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -256,8 +258,34 @@ TEST(CommandLine, VersionStopsAtOnceLikeHelp) {
     }
 }
 
-TEST(CommandLine, VersionTextNamesTheProjectRelease) {
-    EXPECT_EQ(version_text(), std::string("Mirewick ") + MW_PROJECT_VERSION + "\n");
+TEST(CommandLine, VersionTextNamesTheProjectReleaseThenItsLicences) {
+    const std::string text = version_text();
+    const std::string first = std::string("Mirewick ") + MW_PROJECT_VERSION + "\n";
+    ASSERT_EQ(text.substr(0, first.size()), first);
+    ASSERT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+    // Each fact on the lines after the first, as the packages' texts say it.
+    const std::vector<std::string> said = {
+        "Copyright (c) 2026-2027 Mirewick contributors\n",
+        "BSD 3-clause licence",
+        "GNU GPL version 2 or\nlater",
+#if defined(_WIN32)
+        "FFmpeg's DLLs", "x264", "licenses\\", "README.txt",
+#else
+        "Debian's FFmpeg", "/usr/share/doc/mirewick/copyright",
+#endif
+    };
+    for (const std::string& s : said) {
+        EXPECT_NE(text.find(s, first.size()), std::string::npos) << s << " not in:\n" << text;
+    }
+#if !defined(_WIN32)
+    // The copyright line is the LICENSE file's own.
+    std::ifstream in(std::string(MW_SOURCE_DIR) + "/LICENSE");
+    ASSERT_TRUE(in) << "LICENSE missing";
+    const std::string licence((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(licence.rfind("BSD 3-Clause License\n", 0), 0u);
+    EXPECT_NE(licence.find("\n" + said[0]), std::string::npos);
+#endif
 }
 
 TEST(CommandLine, UsageTextIsExact) {
