@@ -10,7 +10,8 @@
 #   The Windows zip: its files and texts, then the same probe run under Wine
 #   from a scratch folder it was unpacked into, the Windows build and the
 #   SDL3 and FFmpeg builds hidden, its data beside the program; dumps equal
-#   again, and the exact and compact videos it recorded read by ffprobe.
+#   again, and the exact and compact videos it recorded read by ffprobe
+#   (both H.264, through the zip's FFmpeg with x264).
 # usage: tools/check-packages.sh LINUX_BUILD DEB ZIP
 # LINUX_BUILD holds the built mirewick the packages are compared with; the
 # Windows set-up (tools/setup-windows.sh) must have run.
@@ -249,14 +250,15 @@ rc="$(cat "$WORK/zip.rc")"
 if [ "$rc" = 0 ]; then pass "unpacked copy under Wine: demo probe run exits 0"; else fail "unpacked copy under Wine (exit $rc)"; cat "$WORK/zip.out"; fi
 same_dumps "unpacked copy under Wine" "$WORK/probe-build" "$WORK/probe-zip" "the build's"
 check "unpacked copy: data beside the program (options.cfg, demo/)" test -f "$APP/options.cfg" -a -d "$APP/demo"
-# The videos of the same run, through the zip's FFmpeg DLLs: every frame in
-# both, the exact one FFV1 and float PCM, the compact one MPEG-4 and AAC.
+# The videos of the same run, through the zip's FFmpeg DLLs (x264 linked
+# in): every frame in both, the exact one lossless H.264 in RGB (High 4:4:4
+# Predictive) and float PCM, the compact one H.264 and AAC.
 want_frames="${probe_args[-1]}"
-for v in "mkv ffv1 pcm_f32le 288x224" "mp4 mpeg4 aac 1152x896"; do
-  read -r ext vcodec acodec size <<<"$v"
+for v in "mkv|h264,High 4:4:4 Predictive|pcm_f32le|288x224" "mp4|h264,High|aac|1152x896"; do
+  IFS='|' read -r ext vcodec acodec size <<<"$v"
   rc="$(cat "$WORK/zip-$ext.rc")"
   got="$(ffprobe -v error -count_frames -select_streams v:0 \
-           -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 "$WORK/zip.$ext" 2>&1 || true)"
+           -show_entries stream=codec_name,profile,width,height,nb_read_frames -of csv=p=0 "$WORK/zip.$ext" 2>&1 || true)"
   audio="$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$WORK/zip.$ext" 2>&1 || true)"
   if [ "$rc" = 0 ] && [ "$got" = "$vcodec,${size%x*},${size#*x},$want_frames" ] && [ "$audio" = "$acodec" ]; then
     pass "unpacked copy under Wine: --record-video .$ext gives $want_frames frames of $vcodec $size with $acodec"

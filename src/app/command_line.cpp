@@ -263,8 +263,8 @@ constexpr const char* kUsageLines[] = {
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
-    "  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),",
-    "                    .mp4 compact (H.264 4x, AAC)",
+    "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264",
+    "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)",
     "  --version         Print the program's version and exit",
 };
 

@@ -324,8 +324,8 @@ TEST(CommandLine, RecordVideoTakesAPath) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "--record-video needs a path");
     }
-    EXPECT_NE(usage_text("m").find("\n  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),\n"
-                                   "                    .mp4 compact (H.264 4x, AAC)\n"),
+    EXPECT_NE(usage_text("m").find("\n  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264\n"
+                                   "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)\n"),
               std::string::npos);
 }
 
