@@ -1,6 +1,7 @@
 // Command-line parsing: rules in order, value-taking options at the end of the
 // line, path options with "=", numbers, and the usage text.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -264,11 +265,15 @@ TEST(CommandLine, VersionTextNamesTheProjectReleaseThenItsLicences) {
     ASSERT_EQ(text.substr(0, first.size()), first);
     ASSERT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
-    // Each fact on the lines after the first, as the packages' texts say it.
+    // The copyright line whole, then each fact on the lines after the
+    // first (wherever the lines break), as the packages' texts say it.
+    const std::string copyright = "\nCopyright (c) 2026-2027 Mirewick contributors\n";
+    EXPECT_EQ(text.find(copyright), first.size() - 1) << text;
+    std::string flat = text.substr(first.size());
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
     const std::vector<std::string> said = {
-        "Copyright (c) 2026-2027 Mirewick contributors\n",
         "BSD 3-clause licence",
-        "GNU GPL version 2 or\nlater",
+        "GNU GPL version 2 or later",
 #if defined(_WIN32)
         "FFmpeg's DLLs", "x264", "licenses\\", "README.txt",
 #else
@@ -276,7 +281,7 @@ TEST(CommandLine, VersionTextNamesTheProjectReleaseThenItsLicences) {
 #endif
     };
     for (const std::string& s : said) {
-        EXPECT_NE(text.find(s, first.size()), std::string::npos) << s << " not in:\n" << text;
+        EXPECT_NE(flat.find(s), std::string::npos) << s << " not in:\n" << text;
     }
 #if !defined(_WIN32)
     // The copyright line is the LICENSE file's own.
@@ -284,7 +289,7 @@ TEST(CommandLine, VersionTextNamesTheProjectReleaseThenItsLicences) {
     ASSERT_TRUE(in) << "LICENSE missing";
     const std::string licence((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(licence.rfind("BSD 3-Clause License\n", 0), 0u);
-    EXPECT_NE(licence.find("\n" + said[0]), std::string::npos);
+    EXPECT_NE(licence.find(copyright), std::string::npos);
 #endif
 }
 
