@@ -60,7 +60,8 @@ if(WIN32)
   foreach(_src IN ITEMS MW_SDL3_SOURCE MW_FREETYPE_SOURCE MW_ZSTD_SOURCE MW_ZLIB_SOURCE MW_PNG_SOURCE MW_SOXR_SOURCE
                         MW_FFMPEG_SOURCE MW_X264_SOURCE MW_IMGUI_DIR)
     debian_source_version(${${_src}} _v)
-    string(APPEND MW_WIN_SOURCES "    ${_v_package} ${_v}\n")
+    # (configure_file turns only the template's own line ends into CRLF)
+    string(APPEND MW_WIN_SOURCES "    ${_v_package} ${_v}\r\n")
   endforeach()
   # The ymfm folder is named after the furnace package it was taken from.
   get_filename_component(_ymfm_name "${MW_YMFM_DIR}" NAME)
