@@ -1,12 +1,16 @@
 # The release packages, made with CPack from a built tree:
 #   Linux    mirewick_<version>_amd64.deb — the program in /usr/bin (SDL3,
 #            Dear ImGui and ymfm linked in), its desktop entry and icons,
-#            the README and the copyright file with every library's texts;
+#            the README and the copyright file with Mirewick's licence and
+#            every library's texts;
 #            the dependencies come from dpkg-shlibdeps.
 #   Windows  mirewick-<version>-windows-x64.zip — mirewick.exe, SDL3.dll,
-#            FFmpeg's DLLs (LGPL, shared so that a player can replace them),
+#            FFmpeg's DLLs (a GPL build: x264 is linked into avcodec),
 #            README.txt and licenses/, in one folder that runs where it is
 #            unpacked.
+# Mirewick's own code is under the BSD 3-clause licence (LICENSE); the
+# programs link GPL code (Debian's FFmpeg on Linux, x264 in the zip), so
+# both packages say that the program as distributed is GPL as a whole.
 # The licence texts are gathered by the build from the libraries' sources
 # and from Debian's copyright files (cmake/notices.cmake).
 set(MW_PACKAGE_MAINTAINER "Mirewick maintainers <maintainers@users.noreply.c-seed-98515f8a.example>"
@@ -28,8 +32,10 @@ elseif(WIN32 AND NOT EXISTS "${MW_PNG_SOURCE}/debian/copyright")
   set(_why "MW_PNG_SOURCE does not name the libpng source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_SOXR_SOURCE}/debian/copyright")
   set(_why "MW_SOXR_SOURCE does not name the libsoxr source tree")
-elseif(WIN32 AND NOT EXISTS "${MW_FFMPEG_SOURCE}/COPYING.LGPLv2.1")
+elseif(WIN32 AND NOT EXISTS "${MW_FFMPEG_SOURCE}/COPYING.GPLv2")
   set(_why "MW_FFMPEG_SOURCE does not name the FFmpeg source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_X264_SOURCE}/debian/copyright")
+  set(_why "MW_X264_SOURCE does not name the x264 source tree")
 endif()
 if(_why)
   message(STATUS "No release package from this tree: ${_why} (run tools/setup.sh and tools/configure.sh)")
@@ -37,6 +43,35 @@ if(_why)
 endif()
 
 # --------------------------------------------------------------- licence texts
+# debian_source_version(FOLDER OUT): the version of the Debian source package
+# unpacked in FOLDER, from the first line of its debian/changelog.
+function(debian_source_version folder out)
+  file(STRINGS ${folder}/debian/changelog _first LIMIT_COUNT 1)
+  if(NOT _first MATCHES "^([^ ]+) \\(([^)]+)\\)")
+    message(FATAL_ERROR "no version in ${folder}/debian/changelog")
+  endif()
+  set(${out} ${CMAKE_MATCH_2} PARENT_SCOPE)
+  set(${out}_package ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+if(WIN32)
+  # Every library in the zip comes from a Debian source package; the zip's
+  # README names each with its version, where their sources are.
+  set(MW_WIN_SOURCES "")
+  foreach(_src IN ITEMS MW_SDL3_SOURCE MW_FREETYPE_SOURCE MW_ZSTD_SOURCE MW_ZLIB_SOURCE MW_PNG_SOURCE MW_SOXR_SOURCE
+                        MW_FFMPEG_SOURCE MW_X264_SOURCE MW_IMGUI_DIR)
+    debian_source_version(${${_src}} _v)
+    # (configure_file turns only the template's own line ends into CRLF)
+    string(APPEND MW_WIN_SOURCES "    ${_v_package} ${_v}\r\n")
+  endforeach()
+  # The ymfm folder is named after the furnace package it was taken from.
+  get_filename_component(_ymfm_name "${MW_YMFM_DIR}" NAME)
+  if(NOT _ymfm_name MATCHES "^ymfm-(.+)-[0-9a-f]+$")
+    message(FATAL_ERROR "no furnace version in the ymfm folder's name ${MW_YMFM_DIR}")
+  endif()
+  string(APPEND MW_WIN_SOURCES "    furnace ${CMAKE_MATCH_1} (its ymfm, patched by tools/patches)")
+  debian_source_version(${MW_FFMPEG_SOURCE} _ffmpeg_version)
+  debian_source_version(${MW_X264_SOURCE} _x264_version)
+endif()
 file(STRINGS ${MW_IMGUI_DIR}/imgui.h _imgui_version REGEX "^#define IMGUI_VERSION +\"")
 string(REGEX REPLACE ".*\"(.*)\".*" "\\1" _imgui_version "${_imgui_version}")
 if(WIN32)
@@ -45,6 +80,7 @@ else()
   set(_sdl3_how "linked into the program")
 endif()
 set(_bundled
+  "mirewick|Mirewick ${PROJECT_VERSION}, the program's own code (BSD 3-clause)|LICENSE of the Mirewick source|${PROJECT_SOURCE_DIR}/LICENSE"
   "SDL3|SDL3 ${SDL3_VERSION}, ${_sdl3_how}|debian/copyright of Debian's source package libsdl3|${MW_SDL3_SOURCE}/debian/copyright"
   "imgui|Dear ImGui ${_imgui_version}, linked into the program|debian/copyright of Debian's source package imgui|${MW_IMGUI_DIR}/debian/copyright"
   "ymfm|ymfm (the YM2151 part), linked into the program|LICENSE of the ymfm source|${MW_YMFM_DIR}/LICENSE")
@@ -57,8 +93,9 @@ if(WIN32)
     "zlib|zlib, linked into the program|debian/copyright of Debian's source package zlib|${MW_ZLIB_SOURCE}/debian/copyright"
     "libpng|libpng, linked into the program|debian/copyright of Debian's source package libpng1.6|${MW_PNG_SOURCE}/debian/copyright"
     "libsoxr|libsoxr, linked into the program|debian/copyright of Debian's source package libsoxr|${MW_SOXR_SOURCE}/debian/copyright"
-    "ffmpeg|FFmpeg's libavformat, libavcodec, libavutil and libswscale, the DLLs beside the program (built under the LGPL 2.1 or later)|debian/copyright of Debian's source package ffmpeg|${MW_FFMPEG_SOURCE}/debian/copyright"
-    "ffmpeg-lgpl|The GNU Lesser General Public License 2.1, FFmpeg's DLLs' licence|COPYING.LGPLv2.1 of the FFmpeg source|${MW_FFMPEG_SOURCE}/COPYING.LGPLv2.1")
+    "ffmpeg|FFmpeg's libavformat, libavcodec, libavutil and libswscale ${_ffmpeg_version}, the DLLs beside the program (built under the GPL 2 or later, with x264)|debian/copyright of Debian's source package ffmpeg|${MW_FFMPEG_SOURCE}/debian/copyright"
+    "x264|x264 ${_x264_version}, linked into FFmpeg's avcodec DLL (GPL 2 or later)|debian/copyright of Debian's source package x264|${MW_X264_SOURCE}/debian/copyright"
+    "gpl-2|The GNU General Public License version 2: x264's and FFmpeg's DLLs' licence, and so the program's as a whole|COPYING.GPLv2 of the FFmpeg source|${MW_FFMPEG_SOURCE}/COPYING.GPLv2")
   # The C and C++ runtimes and winpthread are linked in (-static).
   foreach(_f libstdc++.a libgcc.a libgcc_eh.a libwinpthread.a libmingwex.a libmingw32.a crt2.o)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_f} OUTPUT_VARIABLE _path
@@ -74,6 +111,14 @@ else()
   set(_copyright ${_pkg}/doc/copyright)
 endif()
 set(_preamble "Mirewick ${PROJECT_VERSION}
+Copyright (c) 2026-2027 Mirewick contributors
+
+Mirewick's own code is under the BSD 3-clause licence, whose text comes
+first below. The program links Debian's FFmpeg libraries, which Debian
+builds under the GNU General Public License version 2 or later (with x264
+and other GPL code): the program as distributed in this package is
+therefore under the GPL version 2 or later as a whole
+(/usr/share/common-licenses/GPL-2).
 
 Third-party software in this package: the libraries linked into the program
 mirewick, and the shared libraries of other Debian packages that it uses.

@@ -10,7 +10,8 @@
 #   The Windows zip: its files and texts, then the same probe run under Wine
 #   from a scratch folder it was unpacked into, the Windows build and the
 #   SDL3 and FFmpeg builds hidden, its data beside the program; dumps equal
-#   again, and the exact and compact videos it recorded read by ffprobe.
+#   again, and the exact and compact videos it recorded read by ffprobe
+#   (both H.264, through the zip's FFmpeg with x264).
 # usage: tools/check-packages.sh LINUX_BUILD DEB ZIP
 # LINUX_BUILD holds the built mirewick the packages are compared with; the
 # Windows set-up (tools/setup-windows.sh) must have run.
@@ -124,7 +125,7 @@ check "icons are PNG images of their folder's size" test "$ok" = 1
 copyright="$ROOTFS/usr/share/doc/mirewick/copyright"
 # The libraries linked in, and the packages of the libraries it uses, with
 # theirs (zstd through libarchive, libpng through FreeType).
-titles=("SDL3 " "Dear ImGui " "ymfm " "Debian package libzstd1," "Debian package libpng16-16," "Debian package zlib1g,")
+titles=("Mirewick $VERSION, the program's own code" "SDL3 " "Dear ImGui " "ymfm " "Debian package libzstd1," "Debian package libpng16-16," "Debian package zlib1g,")
 while IFS= read -r o; do titles+=("Debian package $o,"); done <<<"$owners"
 ok=1
 for title in "${titles[@]}"; do
@@ -136,7 +137,12 @@ for title in "${titles[@]}"; do
     ok=0; echo "    no licence text for: $title"
   fi
 done
-check "copyright holds the texts of SDL3, Dear ImGui, ymfm and every library used" test "$ok" = 1
+check "copyright holds the texts of Mirewick, SDL3, Dear ImGui, ymfm and every library used" test "$ok" = 1
+# Mirewick's own licence is the source's LICENSE, and the file says that the
+# program as a whole is GPL (it links Debian's FFmpeg).
+check "copyright: Mirewick's BSD 3-clause LICENSE whole, and the program GPL as a whole" \
+  bash -c '[[ "$(cat "$1")" == *"$(cat "$2")"* ]] && grep -qxF "Copyright (c) 2026-2027 Mirewick contributors" "$1" \
+    && grep -q "Debian.s FFmpeg" "$1" && grep -q "under the GPL version 2 or later as a whole" "$1"' _ "$copyright" "$ROOT/LICENSE"
 check "README in the documentation folder" cmp -s "$ROOTFS/usr/share/doc/mirewick/README.md" "$ROOT/README.md"
 
 # The unpacked copy, run by an ordinary user with nothing of the build in reach.
@@ -149,7 +155,8 @@ as_user() {
     env -i HOME="$USER_HOME" PATH="$ROOTFS/usr/bin:/usr/bin:/bin" MIREWICK_NO_MESSAGE_BOX=1 "$@"
 }
 out="$(as_user mirewick --version 2>&1)" || true
-check "installed copy: --version prints \"Mirewick $VERSION\"" test "$out" = "Mirewick $VERSION"
+check "installed copy: --version prints \"Mirewick $VERSION\", then the BSD 3-clause and GPL licences" \
+  bash -c '[ "$(head -n 1 <<<"$1")" = "Mirewick $2" ] && grep -q "BSD 3-clause" <<<"$1" && grep -q "GNU GPL" <<<"$1"' _ "$out" "$VERSION"
 rc=0
 as_user mirewick "${probe_args[@]}" --probe-out "$WORK/probe-deb" >"$WORK/deb.out" 2>&1 || rc=$?
 if [ "$rc" = 0 ]; then pass "installed copy: demo probe run exits 0"; else fail "installed copy: demo probe run (exit $rc)"; cat "$WORK/deb.out"; fi
@@ -165,7 +172,8 @@ check "file name $top.zip" test "$(basename "$ZIP")" = "$top.zip"
 entries="$(unzip -Z1 "$ZIP" | sort)"
 ok=1
 for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt licenses/zstd.txt \
-         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/ffmpeg.txt licenses/ffmpeg-lgpl.txt; do
+         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/ffmpeg.txt licenses/x264.txt \
+         licenses/gpl-2.txt licenses/mirewick.txt; do
   grep -qxF "$top/$f" <<<"$entries" || { ok=0; echo "    $top/$f missing"; }
 done
 for lib in avformat avcodec avutil swscale; do
@@ -182,7 +190,18 @@ unzip -q "$ZIP" -d "$ZIPDIR"
 APP="$ZIPDIR/$top"
 check "licences of the static C++ runtime and winpthread" \
   bash -c 'grep -lq "libstdc++.a" "$1"/licenses/*.txt && grep -lq "libwinpthread.a" "$1"/licenses/*.txt' _ "$APP"
-check "FFmpeg's licence: the LGPL 2.1 text" grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$APP/licenses/ffmpeg-lgpl.txt"
+check "the GPL 2 text, x264's Debian copyright and Mirewick's LICENSE in licenses/" \
+  bash -c 'grep -q "GNU GENERAL PUBLIC LICENSE" "$1/gpl-2.txt" && grep -q "Version 2, June 1991" "$1/gpl-2.txt" \
+    && grep -q "^Upstream-Name: x264" "$1/x264.txt" && [[ "$(cat "$1/mirewick.txt")" == *"$(cat "$2")"* ]]' \
+  _ "$APP/licenses" "$ROOT/LICENSE"
+# The README says the zip is GPL as a whole and names the Debian source
+# packages of its GPL code with the versions the set-up built.
+x264_version="$(sed -n '1s/^x264 (\([^)]*\)).*/\1/p' "$MW_WIN_X264_SOURCE/debian/changelog")"
+ffmpeg_version="$(sed -n '1s/^ffmpeg (\([^)]*\)).*/\1/p' "$MW_WIN_FFMPEG_SOURCE/debian/changelog")"
+check "README.txt: GPL as a whole, the sources of x264 $x264_version and ffmpeg $ffmpeg_version" \
+  bash -c 'r="$(tr -d "\r" <"$1")"; [ -n "$2" ] && [ -n "$3" ] && grep -q "BSD 3-clause" <<<"$r" \
+    && grep -q "2 or later as a whole" <<<"$r" && grep -qxF "    x264 $2" <<<"$r" && grep -qxF "    ffmpeg $3" <<<"$r"' \
+  _ "$APP/README.txt" "$x264_version" "$ffmpeg_version"
 check "README.txt: CRLF text naming the version, gloamrot.zip and the keys" \
   bash -c 'r="$(cat "$1")"; [ "$(grep -c $'"'"'\r$'"'"' "$1")" = "$(wc -l <"$1")" ] && grep -q "Mirewick $2" "$1" && grep -q gloamrot.zip "$1" && grep -q "Arrows" "$1"' _ "$APP/README.txt" "$VERSION"
 pe="$(x86_64-w64-mingw32-objdump -p "$APP/mirewick.exe")"
@@ -224,19 +243,22 @@ hidden bash -c 'wine "$1" --version >"$2/zip-version.out" 2>/dev/null </dev/null
   done
   wineserver -w' _ "$APP/mirewick.exe" "$WORK" "$(winpath "$WORK/probe-zip")" "${probe_args[@]}"
 out="$(tr -d '\r' <"$WORK/zip-version.out")"
-check "unpacked copy under Wine: --version prints \"Mirewick $VERSION\"" test "$out" = "Mirewick $VERSION"
+check "unpacked copy under Wine: --version prints \"Mirewick $VERSION\", then the BSD 3-clause licence and x264's GPL" \
+  bash -c '[ "$(head -n 1 <<<"$1")" = "Mirewick $2" ] && grep -q "BSD 3-clause" <<<"$1" && grep -q "x264, under the GNU GPL" <<<"$1"' \
+  _ "$out" "$VERSION"
 rc="$(cat "$WORK/zip.rc")"
 if [ "$rc" = 0 ]; then pass "unpacked copy under Wine: demo probe run exits 0"; else fail "unpacked copy under Wine (exit $rc)"; cat "$WORK/zip.out"; fi
 same_dumps "unpacked copy under Wine" "$WORK/probe-build" "$WORK/probe-zip" "the build's"
 check "unpacked copy: data beside the program (options.cfg, demo/)" test -f "$APP/options.cfg" -a -d "$APP/demo"
-# The videos of the same run, through the zip's FFmpeg DLLs: every frame in
-# both, the exact one FFV1 and float PCM, the compact one MPEG-4 and AAC.
+# The videos of the same run, through the zip's FFmpeg DLLs (x264 linked
+# in): every frame in both, the exact one lossless H.264 in RGB (High 4:4:4
+# Predictive) and float PCM, the compact one H.264 and AAC.
 want_frames="${probe_args[-1]}"
-for v in "mkv ffv1 pcm_f32le 288x224" "mp4 mpeg4 aac 1152x896"; do
-  read -r ext vcodec acodec size <<<"$v"
+for v in "mkv|h264,High 4:4:4 Predictive|pcm_f32le|288x224" "mp4|h264,High|aac|1152x896"; do
+  IFS='|' read -r ext vcodec acodec size <<<"$v"
   rc="$(cat "$WORK/zip-$ext.rc")"
   got="$(ffprobe -v error -count_frames -select_streams v:0 \
-           -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 "$WORK/zip.$ext" 2>&1 || true)"
+           -show_entries stream=codec_name,profile,width,height,nb_read_frames -of csv=p=0 "$WORK/zip.$ext" 2>&1 || true)"
   audio="$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$WORK/zip.$ext" 2>&1 || true)"
   if [ "$rc" = 0 ] && [ "$got" = "$vcodec,${size%x*},${size#*x},$want_frames" ] && [ "$audio" = "$acodec" ]; then
     pass "unpacked copy under Wine: --record-video .$ext gives $want_frames frames of $vcodec $size with $acodec"

@@ -3,8 +3,8 @@
 # MinGW-w64 cross compiler, Wine to run the result, and the libraries built
 # for Windows from the same Debian source packages as the Linux build uses
 # (SDL3 from libsdl3, FreeType from freetype, zstd from libzstd, zlib from
-# zlib, libpng from libpng1.6, libsoxr from libsoxr, FFmpeg's libraries from
-# ffmpeg, GoogleTest from libgtest-dev's source). Dear
+# zlib, libpng from libpng1.6, libsoxr from libsoxr, x264 from x264, FFmpeg's
+# libraries from ffmpeg, GoogleTest from libgtest-dev's source). Dear
 # ImGui and ymfm are compiled by the project itself. Idempotent; each step
 # that takes more than a few seconds says so in one line on stderr, and once
 # everything is in place it prints nothing. The prefixes are cached under the
@@ -18,7 +18,7 @@ fail() { echo "setup-windows: $*" >&2; exit 1; }
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$ROOT/tools/setup.sh"
 
-# nasm assembles FFmpeg's x86 routines.
+# nasm assembles x264's and FFmpeg's x86 routines.
 APT_PACKAGES=(g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 nasm)
 
 SUDO=""
@@ -105,6 +105,9 @@ read -r SOXR_SRC SOXR_VER <<<"$(fetch_source libsoxr trixie)"
 read -r FFMPEG_SRC FFMPEG_VER <<<"$(fetch_source ffmpeg trixie)"
 [ -f "$FFMPEG_SRC/libavcodec/avcodec.h" ] || fail "ffmpeg source missing"
 FFMPEG_VER="${FFMPEG_VER#*:}"
+read -r X264_SRC X264_VER <<<"$(fetch_source x264 trixie)"
+[ -f "$X264_SRC/x264.h" ] || fail "x264 source missing"
+X264_VER="${X264_VER#*:}"
 GTEST_SRC=/usr/src/googletest
 GTEST_VER="$(dpkg-query -W -f='${Version}' libgtest-dev)"
 
@@ -181,30 +184,56 @@ SOXR_PREFIX=$(build_cmake soxr "$SOXR_VER" "$SOXR_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF \
   -DCMAKE_POLICY_VERSION_MINIMUM=3.5)
 
-# FFmpeg's libraries, shared (LGPL: the player may replace the DLLs), with
-# only what the video recorder uses: the FFV1 and float PCM encoders in
-# Matroska for the exact videos; MPEG-4 Part 2 (the one compact video encoder
-# of an LGPL build; H.264 encoders are GPL) and AAC in MP4 for the compact
-# ones; the file protocol; swscale for the compact picture's enlargement.
-# Nothing the build machine happens to have is picked up; Windows' own
-# threads let the encoders use more than one core. winpthread (whose
-# clock_gettime and nanosleep the POSIX compiler's headers name) is linked
-# in, so the DLLs need no DLL beside them but each other.
-FFMPEG_PREFIX="$WIN/ffmpeg-$FFMPEG_VER"
+# x264, static, with its assembly, for the H.264 encoders: the library alone
+# (no command-line program, no input libraries), on Windows' own threads.
+X264_PREFIX="$WIN/x264-$X264_VER"
+if [ ! -f "$X264_PREFIX/.done" ]; then
+  step "building x264 $X264_VER for Windows"
+  xbuild="$CACHE/build/win64-x264-$X264_VER" xlog="$WIN/x264-build.log"
+  rm -rf "$xbuild" "$X264_PREFIX"
+  mkdir -p "$xbuild"
+  ( cd "$xbuild" \
+    && CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib \
+       STRIP=x86_64-w64-mingw32-strip "$X264_SRC/configure" --prefix="$X264_PREFIX" \
+         --host=x86_64-w64-mingw32 --cross-prefix=x86_64-w64-mingw32- \
+         --enable-static --enable-strip --disable-cli --disable-opencl --disable-avs --disable-swscale \
+         --disable-lavf --disable-ffms --disable-gpac --disable-lsmash \
+    && grep -q '^#define HAVE_WIN32THREAD 1' config.h \
+    && make -j"$(nproc)" && make install-lib-static ) >"$xlog" 2>&1 \
+    || { tail -n 40 "$xlog" >&2; fail "x264 build failed"; }
+  rm -rf "$xbuild"
+  touch "$X264_PREFIX/.done"
+fi
+
+# FFmpeg's libraries, shared, with only what the video recorder uses: the
+# lossless H.264 encoder in RGB (libx264rgb) and float PCM in Matroska for
+# the exact videos; H.264 (libx264) and AAC in MP4 for the compact ones; the
+# file protocol; swscale for the compact picture's enlargement. x264 makes
+# this a GPL build (--enable-gpl): the zip says so and where the sources are.
+# Nothing the build machine happens to have is picked up (pkg-config sees
+# only the x264 above); Windows' own threads let the encoders use more than
+# one core. winpthread (whose clock_gettime and nanosleep the POSIX
+# compiler's headers name) is linked in, so the DLLs need no DLL beside them
+# but each other. The folder's name carries x264's version, so a build
+# without it (or with another) is made anew.
+FFMPEG_PREFIX="$WIN/ffmpeg-$FFMPEG_VER-x264-$X264_VER"
 if [ ! -f "$FFMPEG_PREFIX/.done" ]; then
-  step "building FFmpeg $FFMPEG_VER for Windows (a few minutes)"
+  step "building FFmpeg $FFMPEG_VER with x264 for Windows (a few minutes)"
   fbuild="$CACHE/build/win64-ffmpeg-$FFMPEG_VER" flog="$WIN/ffmpeg-build.log"
   rm -rf "$fbuild" "$FFMPEG_PREFIX"
   mkdir -p "$fbuild"
   ( cd "$fbuild" \
-    && "$FFMPEG_SRC/configure" --prefix="$FFMPEG_PREFIX" \
+    && PKG_CONFIG_LIBDIR="$X264_PREFIX/lib/pkgconfig" PKG_CONFIG_PATH="" "$FFMPEG_SRC/configure" \
+         --prefix="$FFMPEG_PREFIX" \
          --enable-cross-compile --arch=x86_64 --target-os=mingw32 --cross-prefix=x86_64-w64-mingw32- \
-         --cc=x86_64-w64-mingw32-gcc-posix --extra-ldflags=-static-libgcc \
-         --extra-libs="-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic" \
+         --cc=x86_64-w64-mingw32-gcc-posix --pkg-config=pkg-config --pkg-config-flags=--static \
+         --extra-ldflags=-static-libgcc --extra-libs="-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic" \
          --enable-shared --disable-static --disable-debug \
          --disable-everything --disable-programs --disable-doc --disable-network --disable-autodetect \
          --disable-avdevice --disable-avfilter --disable-swresample --enable-w32threads \
-         --enable-encoder=ffv1,pcm_f32le,mpeg4,aac --enable-muxer=matroska,mp4 --enable-protocol=file \
+         --enable-gpl --enable-libx264 \
+         --enable-encoder=libx264,libx264rgb,pcm_f32le,aac --enable-muxer=matroska,mp4 --enable-protocol=file \
+    && grep -q '^#define CONFIG_LIBX264RGB_ENCODER 1' config_components.h \
     && make -j"$(nproc)" && make install ) >"$flog" 2>&1 || { tail -n 40 "$flog" >&2; fail "FFmpeg build failed"; }
   rm -rf "$fbuild"
   touch "$FFMPEG_PREFIX/.done"
@@ -223,6 +252,7 @@ MW_WIN_ZLIB_SOURCE=$ZLIB_SRC
 MW_WIN_PNG_SOURCE=$PNG_SRC
 MW_WIN_SOXR_SOURCE=$SOXR_SRC
 MW_WIN_FFMPEG_SOURCE=$FFMPEG_SRC
+MW_WIN_X264_SOURCE=$X264_SRC
 MW_WIN_FREETYPE_PREFIX=$FT_PREFIX
 MW_WIN_GTEST_PREFIX=$GTEST_PREFIX
 MW_WIN_ZSTD_PREFIX=$ZSTD_PREFIX

@@ -223,9 +223,9 @@ else
   cat "$WORK/lmr.err" "$WORK/wmr.err"
 fi
 # Videos: the same scripted run recorded by each program in the exact format
-# decodes to the same pictures and samples at the same times, every frame;
-# the Windows program's compact video (MPEG-4 and AAC through its LGPL
-# FFmpeg) holds every frame too.
+# (lossless H.264 in RGB, float PCM) decodes to the same pictures and samples
+# at the same times, every frame; the Windows program's compact video
+# (H.264 and AAC, as on Linux: its FFmpeg has x264) holds every frame too.
 video_args=(--demo --probe 600 --coin-frame 300 --start-frame 420)
 run_linux "$WORK/lvid" --data "$WORK/lin" "${video_args[@]}" --probe-out "$WORK/lin-vprobe" \
   --record-video "$WORK/lin.mkv"
@@ -236,20 +236,26 @@ win_vid_rc=$rc
 decoded() { ffmpeg -v error -i "$1" -map 0 -f framemd5 - 2>&1 | grep -v '^#' || true; }
 lin_frames="$(decoded "$WORK/lin.mkv")"
 win_frames="$(decoded "$WORK/win.mkv")"
+exact_format() {
+  ffprobe -v error -show_entries stream=codec_name,profile,pix_fmt,sample_fmt -of csv=p=0 "$1" 2>&1 | tr '\n' ' ' || true
+}
+lin_format="$(exact_format "$WORK/lin.mkv")"
+win_format="$(exact_format "$WORK/win.mkv")"
 if [ "$lin_vid_rc" = 0 ] && [ "$win_vid_rc" = 0 ] && [ "$(grep -c '^0,' <<<"$win_frames")" = 600 ] \
-   && [ "$(grep -c '^1,' <<<"$win_frames")" = 600 ] && [ "$lin_frames" = "$win_frames" ]; then
-  pass "exact video: 600 frames and their sound, decoded alike to Linux's"
+   && [ "$(grep -c '^1,' <<<"$win_frames")" = 600 ] && [ "$lin_frames" = "$win_frames" ] \
+   && [ "$win_format" = "h264,High 4:4:4 Predictive,gbrp pcm_f32le,unknown,flt " ] && [ "$win_format" = "$lin_format" ]; then
+  pass "exact video: 600 frames and their sound, decoded alike to Linux's, both lossless H.264 in RGB"
 else
-  fail "exact video (exit Linux $lin_vid_rc, Windows $win_vid_rc; decoded frames differ or are missing)"
+  fail "exact video (exit Linux $lin_vid_rc, Windows $win_vid_rc; formats \"$lin_format\", \"$win_format\"; or decoded frames differ or are missing)"
   diff <(echo "$lin_frames") <(echo "$win_frames") | head -n 10
   cat "$WORK/lvid.err" "$WORK/wvid.err"
 fi
 run_win "$WORK/wmp4" --data "$(winpath "$WORK/win")" "${video_args[@]}" --probe-out "$(winpath "$WORK/win-cprobe")" \
   --record-video "$(winpath "$WORK/win.mp4")"
-got="$(ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 \
+got="$(ffprobe -v error -count_frames -show_entries stream=codec_name,profile,width,height,nb_read_frames -of csv=p=0 \
         "$WORK/win.mp4" 2>&1 | sort | tr '\n' ' ' || true)"
-if [ "$rc" = 0 ] && [[ "$got" =~ ^aac,[0-9]+\ mpeg4,1152,896,600\ $ ]]; then
-  pass "compact video: 600 frames of MPEG-4 at 1152x896 with AAC sound"
+if [ "$rc" = 0 ] && [[ "$got" =~ ^aac,LC,[0-9]+\ h264,High,1152,896,600\ $ ]]; then
+  pass "compact video: 600 frames of H.264 at 1152x896 with AAC sound"
 else
   fail "compact video (exit $rc): $got"; cat "$WORK/wmp4.err"
 fi

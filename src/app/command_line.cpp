@@ -263,8 +263,8 @@ constexpr const char* kUsageLines[] = {
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
-    "  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),",
-    "                    .mp4 compact (H.264 4x, AAC)",
+    "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264",
+    "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)",
     "  --version         Print the program's version and exit",
 };
 
@@ -285,6 +285,21 @@ std::string usage_text(const std::string& program_path) {
 }
 
 // MW_VERSION is the project's release number, given by the build.
-std::string version_text() { return std::string("Mirewick ") + MW_VERSION + "\n"; }
+std::string version_text() {
+    std::string text = std::string("Mirewick ") + MW_VERSION + "\n";
+    text += "Copyright (c) 2026-2027 Mirewick contributors\n"
+            "Mirewick's own source is under the BSD 3-clause licence (LICENSE).\n";
+#if defined(_WIN32)
+    text += "FFmpeg's DLLs beside this program contain x264, under the GNU GPL\n"
+            "version 2 or later, so the program as distributed is GPL 2 or later as a\n"
+            "whole. The libraries' licences are in licenses\\, where their sources are\n"
+            "in README.txt.\n";
+#else
+    text += "It links Debian's FFmpeg libraries, built under the GNU GPL version 2 or\n"
+            "later, so the program as distributed is GPL 2 or later as a whole. The\n"
+            "libraries' licences: /usr/share/doc/mirewick/copyright.\n";
+#endif
+    return text;
+}
 
 } // namespace mw

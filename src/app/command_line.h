@@ -50,7 +50,8 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 // The usage text with the program path in place of "%s".
 std::string usage_text(const std::string& program_path);
 
-// The line "--version" prints: "Mirewick " and the release number.
+// What "--version" prints: a first line "Mirewick " and the release number,
+// then the copyright and the licences the program is under.
 std::string version_text();
 
 } // namespace mw

@@ -106,7 +106,7 @@ struct VideoRecorder::Impl {
     std::int64_t video_pts = 0;
     std::int64_t audio_pts = 0;   // stereo frames sent to the audio encoder
     int audio_fill = 0;           // compact: frames gathered in aframe
-    std::uint64_t frames_written = 0; // video frames whose packets went to the muxer
+    std::uint64_t frames_written = 0; // video packets that went to the muxer (an encoder may hold a few frames)
     std::int64_t whole_size = 0;  // the file's length after the last write that succeeded
 
     ~Impl() { release(); }
@@ -133,20 +133,25 @@ struct VideoRecorder::Impl {
         const int h = format == VideoFormat::Compact ? kScreenHeight * settings.scale : kScreenHeight;
         const AVCodec* codec = nullptr;
         if (format == VideoFormat::Exact) {
-            codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
+            // Lossless H.264 in RGB; an FFmpeg without x264 writes FFV1,
+            // lossless too, in larger and slower files.
+            codec = avcodec_find_encoder_by_name("libx264rgb");
+            if (codec == nullptr) {
+                codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
+            }
         } else {
             codec = avcodec_find_encoder_by_name("libx264");
             if (codec == nullptr) {
                 codec = avcodec_find_encoder(AV_CODEC_ID_H264);
             }
-            // An LGPL build (the Windows one) has no H.264 encoder: MPEG-4
-            // Part 2 is its compact one.
+            // An LGPL build has no H.264 encoder: MPEG-4 Part 2 is its
+            // compact one.
             if (codec == nullptr) {
                 codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
             }
         }
         if (codec == nullptr) {
-            return format == VideoFormat::Exact ? "this FFmpeg has no FFV1 encoder"
+            return format == VideoFormat::Exact ? "this FFmpeg has no lossless H.264 (libx264rgb) or FFV1 encoder"
                                                 : "this FFmpeg has no H.264 or MPEG-4 encoder";
         }
         venc = avcodec_alloc_context3(codec);
@@ -157,14 +162,33 @@ struct VideoRecorder::Impl {
         venc->sample_aspect_ratio = AVRational{1, 1};
         if (format == VideoFormat::Exact) {
             // The board's 0xAARRGGBB words are B, G, R, A bytes in memory:
-            // FFV1 takes them as they are.
+            // both encoders take them as they are, with no colour conversion.
             venc->pix_fmt = AV_PIX_FMT_BGR0;
-            venc->level = 3;
-            venc->thread_count = 2;
-            venc->gop_size = 60;
-            av_opt_set(venc->priv_data, "coder", "range_def", 0);
-            av_opt_set(venc->priv_data, "context", "1", 0);
-            av_opt_set(venc->priv_data, "slicecrc", "1", 0);
+            venc->colorspace = AVCOL_SPC_RGB;
+            if (codec->id == AV_CODEC_ID_H264) {
+                // Quantiser 0 is lossless (High 4:4:4 Predictive, which
+                // FFmpeg-based players decode). Chosen on the demo and the
+                // busy set: "veryfast" with the wider motion search
+                // ("umh", which follows the scrolling layers) makes smaller
+                // files than "medium" at the speed of "veryfast", about 15
+                // times real time for a whole export on two cores,
+                // emulation included ("fast" and "medium" come down to
+                // about 10 times, the least an export should reach). A key frame
+                // every two seconds keeps seeking quick. Two threads of
+                // x264's own, on any machine, make the same file everywhere.
+                venc->gop_size = 121;
+                venc->thread_count = 2;
+                av_opt_set(venc->priv_data, "preset", "veryfast", 0);
+                av_opt_set(venc->priv_data, "motion-est", "umh", 0);
+                av_opt_set(venc->priv_data, "qp", "0", 0);
+            } else {
+                venc->level = 3;
+                venc->thread_count = 2;
+                venc->gop_size = 60;
+                av_opt_set(venc->priv_data, "coder", "range_def", 0);
+                av_opt_set(venc->priv_data, "context", "1", 0);
+                av_opt_set(venc->priv_data, "slicecrc", "1", 0);
+            }
         } else {
             venc->pix_fmt = AV_PIX_FMT_YUV420P;
             venc->gop_size = 121; // a key frame every two seconds: the fragments of the file
@@ -177,6 +201,9 @@ struct VideoRecorder::Impl {
             if (codec->id == AV_CODEC_ID_H264) {
                 av_opt_set(venc->priv_data, "preset", "veryfast", 0);
                 av_opt_set(venc->priv_data, "crf", "18", 0);
+                // Two threads: a headless export goes faster, and the file
+                // is the same on every machine.
+                venc->thread_count = 2;
             } else {
                 // A fixed quantiser of 3 (1 is the finest) keeps the enlarged
                 // pixels' edges clean without the size of a lossless file.
@@ -320,9 +347,13 @@ struct VideoRecorder::Impl {
             }
             av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
             packet->stream_index = stream->index;
+            const bool picture = stream == vstream;
             r = av_interleaved_write_frame(out, packet);
             if (r < 0) {
                 return false;
+            }
+            if (picture) {
+                ++frames_written;
             }
             // Each packet is flushed: the file now ends after whole clusters
             // or fragments.
@@ -350,7 +381,6 @@ struct VideoRecorder::Impl {
         if (!encode(venc, vstream, vframe)) {
             return false;
         }
-        ++frames_written;
 
         const std::size_t n = s.sample_frames;
         if (aenc->frame_size <= 0) {

@@ -3,14 +3,16 @@
 // video frame and one block of sound, timed by the frame count alone (792/48000 s
 // a frame, 60.606 frames/s), so picture and sound never drift apart.
 //
-//   .mkv  exact:   FFV1 of the picture in RGB as the board made it (bgr0, no
-//                  colour conversion) and the samples as 32-bit float PCM, in
-//                  Matroska.
+//   .mkv  exact:   lossless H.264 (x264 at quantiser 0, High 4:4:4
+//                  Predictive) of the picture in RGB as the board made it
+//                  (bgr0, no colour conversion) and the samples as 32-bit
+//                  float PCM, in Matroska. An FFmpeg without x264 writes
+//                  FFV1 instead, lossless too.
 //   .mp4  compact: H.264 of the picture enlarged by a whole factor with
 //                  nearest-neighbour (sharp pixels) in yuv420p, AAC sound, in
 //                  fragmented MP4 (a killed program leaves a playable file).
-//                  Without an H.264 encoder (an LGPL FFmpeg, the Windows
-//                  build's) MPEG-4 Part 2 at a fixed fine quantiser instead.
+//                  Without an H.264 encoder (an LGPL FFmpeg) MPEG-4 Part 2
+//                  at a fixed fine quantiser instead.
 //
 // The session hands frames over on the emulation thread; they are copied into
 // one of a fixed set of buffers allocated at the start and encoded and written

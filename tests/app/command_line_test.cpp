@@ -1,6 +1,9 @@
 // Command-line parsing: rules in order, value-taking options at the end of the
 // line, path options with "=", numbers, and the usage text.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -256,8 +259,38 @@ TEST(CommandLine, VersionStopsAtOnceLikeHelp) {
     }
 }
 
-TEST(CommandLine, VersionTextNamesTheProjectRelease) {
-    EXPECT_EQ(version_text(), std::string("Mirewick ") + MW_PROJECT_VERSION + "\n");
+TEST(CommandLine, VersionTextNamesTheProjectReleaseThenItsLicences) {
+    const std::string text = version_text();
+    const std::string first = std::string("Mirewick ") + MW_PROJECT_VERSION + "\n";
+    ASSERT_EQ(text.substr(0, first.size()), first);
+    ASSERT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+    // The copyright line whole, then each fact on the lines after the
+    // first (wherever the lines break), as the packages' texts say it.
+    const std::string copyright = "\nCopyright (c) 2026-2027 Mirewick contributors\n";
+    EXPECT_EQ(text.find(copyright), first.size() - 1) << text;
+    std::string flat = text.substr(first.size());
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const std::vector<std::string> said = {
+        "BSD 3-clause licence",
+        "GNU GPL version 2 or later",
+#if defined(_WIN32)
+        "FFmpeg's DLLs", "x264", "licenses\\", "README.txt",
+#else
+        "Debian's FFmpeg", "/usr/share/doc/mirewick/copyright",
+#endif
+    };
+    for (const std::string& s : said) {
+        EXPECT_NE(flat.find(s), std::string::npos) << s << " not in:\n" << text;
+    }
+#if !defined(_WIN32)
+    // The copyright line is the LICENSE file's own.
+    std::ifstream in(std::string(MW_SOURCE_DIR) + "/LICENSE");
+    ASSERT_TRUE(in) << "LICENSE missing";
+    const std::string licence((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(licence.rfind("BSD 3-Clause License\n", 0), 0u);
+    EXPECT_NE(licence.find(copyright), std::string::npos);
+#endif
 }
 
 TEST(CommandLine, UsageTextIsExact) {
@@ -296,8 +329,8 @@ TEST(CommandLine, RecordVideoTakesAPath) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "--record-video needs a path");
     }
-    EXPECT_NE(usage_text("m").find("\n  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),\n"
-                                   "                    .mp4 compact (H.264 4x, AAC)\n"),
+    EXPECT_NE(usage_text("m").find("\n  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264\n"
+                                   "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)\n"),
               std::string::npos);
 }
 

@@ -188,8 +188,8 @@ TEST(DebugScriptProgram, TheOptionComesAfterTheMovieOptions) {
     ASSERT_EQ(r.exit_code, 0);
     const std::string last = "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"\n"
                              "  --debug-script PATH  Run a debugger script headless, printing on standard output\n"
-                             "  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),\n"
-                             "                    .mp4 compact (H.264 4x, AAC)\n"
+                             "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264\n"
+                             "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)\n"
                              "  --version         Print the program's version and exit\n";
     ASSERT_GE(r.out.size(), last.size());
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);

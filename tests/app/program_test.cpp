@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/program_runner.h"
 #include "romset/fake_set.h"
 
@@ -56,11 +57,12 @@ TEST(Program, HelpPrintsTheUsageAndExitsZero) {
     EXPECT_FALSE(fs::exists(t / "options.cfg")); // nothing happens before --help
 }
 
-TEST(Program, VersionPrintsOneLineAndExitsZero) {
+TEST(Program, VersionPrintsTheVersionTextAndExitsZero) {
     TempFolder t;
     const Result r = run(t.path(), {"--frames", "2", "--version", "--game"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, std::string("Mirewick ") + MW_PROJECT_VERSION + "\n");
+    EXPECT_EQ(r.out.rfind(std::string("Mirewick ") + MW_PROJECT_VERSION + "\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out, version_text());
     EXPECT_TRUE(r.err.empty());
     EXPECT_FALSE(fs::exists(t / "options.cfg")); // nothing happens before --version
 }

@@ -49,9 +49,12 @@ protected:
     }
     // The exact file's frames and sound against the probe's picture and a WAV file.
     void expect_exact(const fs::path& video, int frames, const fs::path& probe, const fs::path& wav_file) {
-        EXPECT_EQ("codec_name=ffv1|width=288|height=224|pix_fmt=bgr0|avg_frame_rate=2000/33|nb_read_frames=" +
-                      std::to_string(frames),
-                  test::probed_stream(video, "v:0", "codec_name,width,height,pix_fmt,avg_frame_rate,nb_read_frames"));
+        // Lossless H.264 in RGB: the decoder gives planar G, B, R, its
+        // colours marked as RGB so that no player converts them.
+        EXPECT_EQ("codec_name=h264|profile=High 4:4:4 Predictive|width=288|height=224|pix_fmt=gbrp|color_space=gbr|"
+                  "avg_frame_rate=2000/33|nb_read_frames=" + std::to_string(frames),
+                  test::probed_stream(video, "v:0",
+                                      "codec_name,profile,width,height,pix_fmt,color_space,avg_frame_rate,nb_read_frames"));
         EXPECT_EQ("codec_name=pcm_f32le|sample_rate=48000|channels=2",
                   test::probed_stream(video, "a:0", "codec_name,sample_rate,channels"));
         const std::vector<std::uint32_t> pictures = test::decoded_pictures(video);

@@ -237,10 +237,10 @@ TEST(VideoSession, F3RecordsIntoTheVideosFolderInTheChosenFormat) {
     EXPECT_EQ(".mkv", files[0].extension());
     EXPECT_EQ(".mp4", files[1].extension());
     // Passes 10-69 and 100-129 ran a frame each while recording.
-    EXPECT_EQ("codec_name=ffv1|width=288|height=224|nb_read_frames=60",
-              test::probed_stream(files[0], "v:0", "codec_name,width,height,nb_read_frames"));
-    EXPECT_EQ("codec_name=h264|width=288|height=224|nb_read_frames=30",
-              test::probed_stream(files[1], "v:0", "codec_name,width,height,nb_read_frames"));
+    EXPECT_EQ("codec_name=h264|profile=High 4:4:4 Predictive|width=288|height=224|nb_read_frames=60",
+              test::probed_stream(files[0], "v:0", "codec_name,profile,width,height,nb_read_frames"));
+    EXPECT_EQ("codec_name=h264|profile=High|width=288|height=224|nb_read_frames=30",
+              test::probed_stream(files[1], "v:0", "codec_name,profile,width,height,nb_read_frames"));
     ASSERT_EQ(4u, keys->messages.size());
     EXPECT_EQ("Recording video " + files[0].filename().string(), keys->messages[0]);
     EXPECT_EQ("Video saved: 60 frames, " + files[0].filename().string(), keys->messages[1]);

@@ -85,8 +85,8 @@ TEST(VideoWindow, F3RecordsAVideoIntoTheVideosFolder) {
     const int frames = std::atoi(saved->text.c_str() + colon + 2);
     EXPECT_GE(frames, 40);
     EXPECT_EQ("Video saved: " + std::to_string(frames) + " frames, " + name, saved->text);
-    EXPECT_EQ("codec_name=ffv1|nb_read_frames=" + std::to_string(frames),
-              test::probed_stream(files[0], "v:0", "codec_name,nb_read_frames"));
+    EXPECT_EQ("codec_name=h264|profile=High 4:4:4 Predictive|nb_read_frames=" + std::to_string(frames),
+              test::probed_stream(files[0], "v:0", "codec_name,profile,nb_read_frames"));
     // The corner mark counted the frames and went away.
     ASSERT_GE(w->marks.size(), 3u);
     EXPECT_EQ(w->marks.front(), "VIDEO 0");
