@@ -12,7 +12,7 @@
 #include <imgui_internal.h>
 
 #include "debugger/panels/debug_panels.h"
-#include "app/demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 
 namespace mw {
 namespace {

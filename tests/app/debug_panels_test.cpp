@@ -12,7 +12,7 @@
 
 #include "debugger/panels/debug_panels.h"
 #include "debugger/debug_view.h"
-#include "app/demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 
 namespace mw {
 namespace {

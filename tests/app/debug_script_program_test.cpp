@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "app/program_runner.h"
+#include "support/program_runner.h"
 #include "romset/fake_set.h"
 
 namespace mw {

@@ -14,8 +14,8 @@
 
 #include "debugger/debug_session.h"
 #include "app/debugger_fixture.h"
-#include "app/demo_prepared_set.h"
-#include "app/fake_time.h"
+#include "support/demo_prepared_set.h"
+#include "support/fake_time.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
 #include "platform/debug_panel_host.h"

@@ -14,7 +14,7 @@
 #include "debugger/debug_script.h"
 #include "debugger/debugger.h"
 #include "app/debugger_fixture.h"
-#include "app/demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 #include "board/board_fixture.h"
 
 namespace mw {

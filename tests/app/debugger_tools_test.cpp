@@ -12,7 +12,7 @@
 
 #include "debugger/debug_script.h"
 #include "debugger/debugger.h"
-#include "app/demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 #include "board/board_fixture.h"
 #include "romset/fake_set.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/fake_time.h"
+#include "support/fake_time.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
 

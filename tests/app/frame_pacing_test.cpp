@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fake_time.h"
+#include "support/fake_time.h"
 #include "session/frame_stats.h"
 #include "session/session.h"
 #include "board/board_fixture.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/fake_time.h"
+#include "support/fake_time.h"
 #include "session/session.h"
-#include "demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 
 namespace mw {
 namespace {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "app/program_runner.h"
+#include "support/program_runner.h"
 #include "record/movie_file.h"
 #include "romset/fake_set.h"
 

@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "app/fake_time.h"
+#include "support/fake_time.h"
 #include "session/session.h"
 #include "shared/file_io.h"
-#include "demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 #include "shared/bytes.h"
 
 namespace mw {

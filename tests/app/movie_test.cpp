@@ -9,7 +9,7 @@
 #include "record/movie.h"
 #include "board/board.h"
 #include "record/state_file.h"
-#include "demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 
 namespace mw {
 namespace {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <map>
 
-#include "app/demo_prepared_set.h"
-#include "app/fake_time.h"
+#include "support/demo_prepared_set.h"
+#include "support/fake_time.h"
 #include "session/session.h"
 #include "shared/file_names.h"
 #include "record/state_file.h"

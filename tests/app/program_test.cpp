@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/program_runner.h"
+#include "support/program_runner.h"
 #include "romset/fake_set.h"
 
 namespace mw {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "session/session.h"
-#include "demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 
 #include "../counting_new.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/fake_time.h"
+#include "support/fake_time.h"
 #include "app/startup.h"
 #include "session/session.h"
 #include "board/board_fixture.h"

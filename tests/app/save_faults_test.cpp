@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "../child_process.h"
-#include "app/demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 #include "session/session.h"
 #include "record/state_file.h"
 #include "romset/fake_set.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/program_runner.h"
+#include "support/program_runner.h"
 #include "romset/fake_set.h"
 
 namespace mw {

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "../child_process.h"
-#include "app/video_decode.h"
+#include "support/video_decode.h"
 #include "record/video_recorder.h"
 #include "romset/fake_set.h"
 #include "shared/types.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/program_runner.h"
-#include "app/video_decode.h"
+#include "support/program_runner.h"
+#include "support/video_decode.h"
 #include "romset/fake_set.h"
 #include "shared/types.h"
 

@@ -11,10 +11,10 @@
 #include <regex>
 #include <memory>
 
-#include "app/fake_time.h"
+#include "support/fake_time.h"
 #include "session/session.h"
-#include "app/video_decode.h"
-#include "demo_prepared_set.h"
+#include "support/video_decode.h"
+#include "support/demo_prepared_set.h"
 
 namespace mw {
 namespace {

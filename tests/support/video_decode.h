@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_runner.h"
+#include "support/program_runner.h"
 
 namespace mw::test {
 
