@@ -9,7 +9,7 @@
 
 #include "debugger/debug_script.h"
 #include "debugger/debugger.h"
-#include "app/debugger_fixture.h"
+#include "debugger/debugger_fixture.h"
 #include "support/demo_prepared_set.h"
 #include "board/board_fixture.h"
 

@@ -19,7 +19,7 @@
 
 #include "app/demo_launch.h"
 #include "session/session.h"
-#include "app/watching_presenter.h"
+#include "session/watching_presenter.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"

@@ -1,4 +1,4 @@
-// The counting allocation functions of the app test program, shared by its
+// The counting allocation functions of the session test program, for its
 // allocation tests.
 #define MW_COUNTING_NEW_DEFINE
 #include "../counting_new.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "debugger/debug_session.h"
-#include "app/debugger_fixture.h"
+#include "debugger/debugger_fixture.h"
 #include "support/demo_prepared_set.h"
 #include "support/fake_time.h"
 #include "session/session.h"
