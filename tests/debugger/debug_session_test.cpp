@@ -16,6 +16,7 @@
 #include "debugger/debugger_fixture.h"
 #include "support/demo_prepared_set.h"
 #include "support/fake_time.h"
+#include "support/scripted_presenter.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
 #include "platform/debug_panel_host.h"
@@ -207,34 +208,12 @@ TEST(DebugSession, TheConsoleKeepsItsLastLines) {
 }
 
 // The run loop's view of a window: the debug window is open for the passes
-// `open` says, and with it the menu pause.
-class WindowPresenter final : public IPresentBackend {
-public:
-    std::function<bool(int pass)> open = [](int) { return false; };
-    std::function<void(int pass)> on_pump = [](int) {};
-    IDebugPanels* panels = nullptr;
-    int pumps = 0;
-    std::vector<std::uint32_t> last_shown;
-    bool init(const char*, int) override { return true; }
-    void present(std::span<const std::uint32_t> px, int, int) override { last_shown.assign(px.begin(), px.end()); }
-    bool pump_events(bool& quit) override {
-        on_pump(pumps);
-        ++pumps;
-        quit = false;
-        return true;
-    }
-    bool menu_open() override { return debug_window_open(); }
-    bool debug_window_open() override { return open(pumps - 1); }
-    void set_debug_panels(IDebugPanels* p) override { panels = p; }
-    bool take_restart_request() override { return false; }
-    void set_vsync(bool) override {}
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-};
+// `debug_window` says, and with it the menu pause.
+using test::ScriptedPresenter;
 
 struct SessionDebug : ::testing::Test {
     test::FakeTime time;
-    WindowPresenter* presenter = nullptr;
+    ScriptedPresenter* presenter = nullptr;
     std::unique_ptr<Session> session(int run_ahead) {
         RunConfig cfg;
         cfg.headless = false;
@@ -248,7 +227,7 @@ struct SessionDebug : ::testing::Test {
         m->clock = time.clock();
         m->options.skip_checksum = false;
         m->options.rewind = false;
-        auto p = std::make_unique<WindowPresenter>();
+        auto p = std::make_unique<ScriptedPresenter>();
         presenter = p.get();
         m->presenter = std::move(p);
         return m;
@@ -261,9 +240,9 @@ TEST_F(SessionDebug, AFrameStoppedInsideIsFinishedOnCloseAndTheRunGoesOnAsIfNeve
         auto debugged = session(ahead);
         // Passes 30-34 with the window open: at pass 31 the panels ask for
         // steps of two processors, leaving the board inside frame 31.
-        presenter->open = [](int pass) { return pass >= 30 && pass < 35; };
+        presenter->debug_window = [](int pass) { return pass >= 30 && pass < 35; };
         Session* d = debugged.get();
-        WindowPresenter* p = presenter;
+        ScriptedPresenter* p = presenter;
         bool stopped_inside = false;
         bool shown_ahead = true;
         std::vector<std::uint32_t> shown_while_open;
@@ -305,7 +284,7 @@ TEST_F(SessionDebug, AFrameStoppedInsideIsFinishedOnCloseAndTheRunGoesOnAsIfNeve
 TEST_F(SessionDebug, RunShowsEachFrameAndStopsWhenTheWindowCloses) {
     auto m = session(0);
     // Open for passes 5-9 and again for 12-15.
-    presenter->open = [](int pass) { return (pass >= 5 && pass < 10) || (pass >= 12 && pass < 16); };
+    presenter->debug_window = [](int pass) { return (pass >= 5 && pass < 10) || (pass >= 12 && pass < 16); };
     Session* s = m.get();
     std::vector<std::uint64_t> counter(64);
     std::vector<bool> shown_is_board(64);
@@ -344,7 +323,7 @@ TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
     // game's own frames from frame 5 on must each start with the byte
     // written, as if the test wrote it before each of them by hand.
     auto frozen = session(2);
-    presenter->open = [](int pass) { return pass >= 5 && pass < 8; };
+    presenter->debug_window = [](int pass) { return pass >= 5 && pass < 8; };
     Session* f = frozen.get();
     presenter->on_pump = [f](int pass) {
         if (pass == 6) f->debug.session->queue_line("freeze main 0202 5A");
@@ -354,7 +333,7 @@ TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
 
     auto by_hand = session(0);
     Session* h = by_hand.get();
-    presenter->open = [](int) { return false; };
+    presenter->debug_window = [](int) { return false; };
     presenter->on_pump = [h](int) {
         if (h->board.frame_counter >= 5) h->board.banks.write(BankMapper::CpuId::Main, 0x0202, 0x5A);
     };
@@ -366,7 +345,7 @@ TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
     // Unfrozen in the window again at pass 20 (after frame 16): the frames
     // from 17 on leave the byte to the game.
     auto unfrozen = session(0);
-    presenter->open = [](int pass) { return (pass >= 5 && pass < 8) || (pass >= 20 && pass < 23); };
+    presenter->debug_window = [](int pass) { return (pass >= 5 && pass < 8) || (pass >= 20 && pass < 23); };
     Session* u = unfrozen.get();
     presenter->on_pump = [u](int pass) {
         if (pass == 6) u->debug.session->queue_line("freeze main 0202 5A");
@@ -375,7 +354,7 @@ TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
     EXPECT_EQ(unfrozen->run(40), 40);
     auto until_17 = session(0);
     Session* t = until_17.get();
-    presenter->open = [](int) { return false; };
+    presenter->debug_window = [](int) { return false; };
     presenter->on_pump = [t](int) {
         if (t->board.frame_counter >= 5 && t->board.frame_counter < 17)
             t->board.banks.write(BankMapper::CpuId::Main, 0x0202, 0x5A);
@@ -389,7 +368,7 @@ TEST_F(SessionDebug, AMovieRecordingRefusesTheDebuggersChanges) {
     auto m = session(0);
     test::TempFolder dir;
     const std::filesystem::path path = dir / "recorded.mwmovie";
-    presenter->open = [](int pass) { return pass >= 5 && pass < 9; };
+    presenter->debug_window = [](int pass) { return pass >= 5 && pass < 9; };
     Session* s = m.get();
     std::vector<std::uint8_t> before;
     std::vector<std::uint8_t> after;

@@ -9,6 +9,7 @@
 #include "record/wav_recorder.h"
 #include "shared/error.h"
 #include "romset/fake_set.h"
+#include "support/recording_audio.h"
 
 namespace mw {
 namespace {
@@ -21,20 +22,6 @@ std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return std::uint16_t(b[at] | b[at + 1] << 8);
 }
 
-class CountingAudio final : public IAudioBackend {
-public:
-    std::vector<float>* seen;
-    explicit CountingAudio(std::vector<float>* s) : seen(s) {}
-    bool open(int, int) override { return true; }
-    void submit(std::span<const float> s) override { seen->insert(seen->end(), s.begin(), s.end()); }
-    int sample_rate() const override { return 48000; }
-    void set_muted(bool) override {}
-    void set_gain(float) override {}
-    void set_mono(bool) override {}
-    void set_paused(bool) override {}
-    void close() override {}
-};
-
 TEST(WavRecorder, HeaderAndDataMatchWhatWasSubmitted) {
     test::TempFolder t;
     const auto path = t / "out.wav";
@@ -44,7 +31,9 @@ TEST(WavRecorder, HeaderAndDataMatchWhatWasSubmitted) {
         block[i] = float(i % 7) * 0.25f - 0.75f;
     }
     {
-        WavRecorder rec(std::make_unique<CountingAudio>(&passed), path);
+        auto out = std::make_unique<test::RecordingAudio>();
+        const test::RecordingAudio* real = out.get();
+        WavRecorder rec(std::move(out), path);
         rec.submit(block);
         // The header is already consistent after the first block.
         const auto mid = test::read_bytes(path);
@@ -52,6 +41,7 @@ TEST(WavRecorder, HeaderAndDataMatchWhatWasSubmitted) {
         EXPECT_EQ(le32(mid, 54), 1584u * 4u);
         rec.submit(block);
         rec.close();
+        passed = real->samples;
     }
     EXPECT_EQ(passed.size(), 3168u);
     const auto bytes = test::read_bytes(path);

@@ -9,54 +9,16 @@
 #include <vector>
 
 #include "support/fake_time.h"
+#include "support/recording_audio.h"
+#include "support/scripted_presenter.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
 
 namespace mw {
 namespace {
 
-// Holds the fast-forward key on passes 10-29 and asks for restarts on the
-// passes given.
-class FastForwardPresenter final : public IPresentBackend {
-public:
-    std::vector<int> restarts;
-    int passes = 0;
-    bool init(const char*, int) override { return true; }
-    void present(std::span<const std::uint32_t>, int, int) override {}
-    bool pump_events(bool& quit) override {
-        quit = false;
-        ++passes;
-        return true;
-    }
-    bool menu_open() override { return false; }
-    bool take_restart_request() override {
-        return std::find(restarts.begin(), restarts.end(), passes - 1) != restarts.end();
-    }
-    void set_vsync(bool) override {}
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-    PlayerRequests take_player_requests() override {
-        PlayerRequests r;
-        r.fast_forward_held = passes - 1 >= 10 && passes - 1 < 30;
-        return r;
-    }
-};
-
-// Notes whether the output was muted when each block arrived. Like a real
-// output it starts muted, until the board first asks.
-class MuteRecorder final : public IAudioBackend {
-public:
-    bool muted = true;
-    std::vector<bool> muted_at_block;
-    bool open(int, int) override { return true; }
-    void submit(std::span<const float>) override { muted_at_block.push_back(muted); }
-    int sample_rate() const override { return 48000; }
-    void set_muted(bool on) override { muted = on; }
-    void set_gain(float) override {}
-    void set_mono(bool) override {}
-    void set_paused(bool) override {}
-    void close() override {}
-};
+using test::RecordingAudio;
+using test::ScriptedPresenter;
 
 // The sound CPU writes an FM register over and over.
 constexpr const char* kFmWriter = R"(
@@ -95,11 +57,19 @@ TEST(FastForwardSound, RequestsToUnmuteAreRefusedWhileFastForwarding) {
         test::FakeTime time;
         s.clock = time.clock();
         s.options.skip_checksum = false;
-        auto presenter = std::make_unique<FastForwardPresenter>();
+        // The fast-forward key held on passes 10-29, restarts on the passes given.
+        auto presenter = std::make_unique<ScriptedPresenter>();
         presenter->restarts = c.restarts;
+        presenter->requests = [](int pass) {
+            PlayerRequests r;
+            r.fast_forward_held = pass >= 10 && pass < 30;
+            return r;
+        };
         s.presenter = std::move(presenter);
-        auto audio = std::make_unique<MuteRecorder>();
-        const MuteRecorder& out = *audio;
+        // Like a real output it starts muted, until the board first asks.
+        auto audio = std::make_unique<RecordingAudio>();
+        audio->muted = true;
+        const RecordingAudio& out = *audio;
         s.set_audio(std::move(audio));
         s.input_backend = make_null_input();
 
@@ -110,7 +80,7 @@ TEST(FastForwardSound, RequestsToUnmuteAreRefusedWhileFastForwarding) {
         for (std::size_t b = 0; b < expected.size(); ++b) {
             expected[b] = b < c.first_request || (b >= 10 && b < 30);
         }
-        EXPECT_EQ(out.muted_at_block, expected) << c.name;
+        EXPECT_EQ(out.muted_at_submit, expected) << c.name;
     }
 }
 

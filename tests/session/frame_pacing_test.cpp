@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fake_time.h"
+#include "support/scripted_presenter.h"
 #include "session/frame_stats.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
@@ -80,62 +81,12 @@ TEST(FrameStats, SpeedShareRerunsAndLatencyFromTheFrames) {
     EXPECT_FLOAT_EQ(4.0f, s.latency_ms);
 }
 
-// A presenter driven by the fake clock: each pass costs `work_ns`, a present
-// with `vsync_blocks` waits for the next refresh of a 60 Hz display, a key
-// is pressed `press_age_ns` before every fifth pass; the test decides the
-// player's keys, the redraw wish and when to quit.
-class ScriptedPresenter final : public IPresentBackend {
-public:
-    static constexpr std::int64_t kRefreshNs = 16'666'667;
-    test::FakeTime* time = nullptr;
-    std::int64_t work_ns = 0;
-    std::int64_t render_ns = 0; // a present's own cost where it does not wait
-    bool vsync_blocks = false;
-    std::int64_t press_age_ns = -1;
-    int passes = 0;
-    int quit_at = -1;
-    std::function<PlayerRequests(int pass)> requests = [](int) { return PlayerRequests{}; };
-    bool redraw = false;
-    std::vector<std::int64_t> present_times;
-    std::vector<std::string> marks;
-    std::vector<bool> stats_calls; // true: figures handed over, false: hidden
-    FrameStats last_stats;
-
-    bool init(const char*, int) override { return true; }
-    void present(std::span<const std::uint32_t>, int, int) override {
-        if (vsync_blocks) {
-            time->now = (time->now / kRefreshNs + 1) * kRefreshNs;
-        } else {
-            time->now += render_ns;
-        }
-        present_times.push_back(time->now);
-    }
-    bool pump_events(bool& quit) override {
-        time->now += work_ns;
-        quit = passes == quit_at;
-        ++passes;
-        return !quit;
-    }
-    bool menu_open() override { return false; }
-    bool take_restart_request() override { return false; }
-    void set_vsync(bool) override {}
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-    PlayerRequests take_player_requests() override { return requests(passes - 1); }
-    std::int64_t take_press_age_ns() override { return (passes - 1) % 5 == 0 ? press_age_ns : -1; }
-    void show_mark(const std::string& text) override {
-        if (marks.empty() || marks.back() != text) {
-            marks.push_back(text);
-        }
-    }
-    void show_stats(const FrameStats* stats) override {
-        stats_calls.push_back(stats != nullptr);
-        if (stats != nullptr) {
-            last_stats = *stats;
-        }
-    }
-    bool wants_redraw() override { return redraw; }
-};
+// The display is the scripted presenter's, driven by the fake clock: each
+// pass costs `work_ns`, a present with `vsync_blocks` waits for the next
+// refresh of a 60 Hz display, a key is pressed `press_age_ns` before every
+// fifth pass; the test decides the player's keys, the redraw wish and when
+// to quit.
+using test::ScriptedPresenter;
 
 struct Pacing : ::testing::Test {
     test::FakeTime time;
@@ -149,6 +100,8 @@ struct Pacing : ::testing::Test {
         m->clock = time.clock();
         auto p = std::make_unique<ScriptedPresenter>();
         p->time = &time;
+        p->press_every = 5;
+        p->redraw = false;
         presenter = p.get();
         m->presenter = std::move(p);
         m->options.skip_checksum = false;

@@ -11,66 +11,24 @@
 #include <vector>
 
 #include "support/fake_time.h"
+#include "support/scripted_presenter.h"
+#include "support/walking_hands.h"
 #include "session/session.h"
 #include "support/demo_prepared_set.h"
 
 namespace mw {
 namespace {
 
-// The player's keys by pass, from a table; messages and marks are kept.
-class KeyScript final : public IPresentBackend {
-public:
-    std::function<void(int pass, PlayerRequests&)> keys;
-    std::function<void(int pass)> before;   // what the player does at the window (the debug switches)
-    int restart_pass = -1;
-    int passes = 0;
-    std::vector<std::string> messages;
-    std::vector<std::string> marks;
-    bool init(const char*, int) override { return true; }
-    void present(std::span<const std::uint32_t>, int, int) override {}
-    bool pump_events(bool& quit) override {
-        quit = false;
-        ++passes;
-        if (before) {
-            before(passes - 1);
-        }
-        return true;
-    }
-    bool menu_open() override { return false; }
-    bool take_restart_request() override { return passes - 1 == restart_pass; }
-    void set_vsync(bool) override {}
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-    PlayerRequests take_player_requests() override {
-        PlayerRequests r;
-        if (keys) {
-            keys(passes - 1, r);
-        }
-        return r;
-    }
-    void show_message(const std::string& text) override { messages.push_back(text); }
-    void show_mark(const std::string& text) override { marks.push_back(text); }
-};
-
-// The player's hands: a different direction every few polls, a coin early.
-class Hands final : public IInputBackend {
-public:
-    int polls = 0;
-    void poll(InputState& in) override {
-        in = InputState{};
-        const int p = polls++;
-        in.bytes[0] = std::uint8_t(0xFF ^ (1u << (p / 7 % 4)));
-        if (p >= 20 && p < 24) {
-            in.press(InputState::kSystem, InputState::kCoin1);
-        }
-    }
-};
+// The player's keys by pass, from a table; messages and marks are kept. The
+// player's hands: a different direction every few polls, a coin early.
+using test::ScriptedPresenter;
+using test::WalkingHands;
 
 struct Rig {
     test::TempFolder dir;
     test::FakeTime time;
     std::unique_ptr<Session> s;
-    KeyScript* keys = nullptr;
+    ScriptedPresenter* keys = nullptr;
 
     Rig() {
         RunConfig cfg;
@@ -83,11 +41,11 @@ struct Rig {
         s->options.skip_checksum = false;
         s->options.rewind = true;
         s->options.run_ahead = 1;
-        auto p = std::make_unique<KeyScript>();
+        auto p = std::make_unique<ScriptedPresenter>();
         keys = p.get();
         s->presenter = std::move(p);
         s->set_audio(make_null_audio());
-        s->input_backend = std::make_unique<Hands>();
+        s->input_backend = std::make_unique<WalkingHands>(7, WalkingHands::Polls{20, 24});
     }
     Movie read(const std::filesystem::path& path) const {
         Movie m;
@@ -114,11 +72,13 @@ struct Rig {
 TEST(MovieKeys, InsertRecordsIntoTheMoviesFolderAndTheChosenMoviePlaysThenHandsBack) {
     Rig r;
     std::string chosen;
-    r.keys->keys = [&](int pass, PlayerRequests& q) {
+    r.keys->requests = [&](int pass) {
+        PlayerRequests q;
         q.movie_record = pass == 40 || pass == 190;
         if (pass == 240) {
             q.movie_to_play = chosen;
         }
+        return q;
     };
     ASSERT_EQ(240, r.s->run(240));
     const auto files = r.movies();
@@ -181,16 +141,18 @@ class MovieClip : public ::testing::TestWithParam<ClipCase> {};
 TEST_P(MovieClip, F4KeepsTheRewindHistoryAsAMovieThatVerifiesToTheBoard) {
     const ClipCase c = GetParam();
     Rig r;
-    r.keys->restart_pass = 150;
-    r.keys->before = [&](int pass) {
+    r.keys->restarts = {150};
+    r.keys->on_pump = [&](int pass) {
         if (pass == 170) {
             r.s->options.invincible = true;
         }
     };
-    r.keys->keys = [&](int pass, PlayerRequests& q) {
+    r.keys->requests = [&](int pass) {
+        PlayerRequests q;
         q.save_state = pass == 100;
         q.rewind_held = pass >= 200 && pass < 220;
         q.load_state = pass == c.load_at;
+        return q;
     };
     // 380 frames over 400 passes: the 20 rewind passes run none.
     ASSERT_EQ(380, r.s->run(380));

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "support/fake_time.h"
+#include "support/scripted_presenter.h"
+#include "support/walking_hands.h"
 #include "session/session.h"
 #include "shared/file_io.h"
 #include "support/demo_prepared_set.h"
@@ -16,47 +18,27 @@
 namespace mw {
 namespace {
 
+using test::ScriptedPresenter;
+using test::WalkingHands;
+
 // Scripted keys by pass: save on 150, rewind held on 200-239, fast-forward
 // on 260-279, load on 300, a restart on 350.
-class ScriptedPlayer final : public IPresentBackend {
-public:
-    int passes = 0;
-    bool init(const char*, int) override { return true; }
-    void present(std::span<const std::uint32_t>, int, int) override {}
-    bool pump_events(bool& quit) override {
-        quit = false;
-        ++passes;
-        return true;
-    }
-    bool menu_open() override { return false; }
-    bool take_restart_request() override { return passes - 1 == 350; }
-    void set_vsync(bool) override {}
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-    PlayerRequests take_player_requests() override {
-        const int p = passes - 1;
+std::unique_ptr<ScriptedPresenter> scripted_player() {
+    auto p = std::make_unique<ScriptedPresenter>();
+    p->restarts = {350};
+    p->requests = [](int pass) {
         PlayerRequests r;
-        r.save_state = p == 150;
-        r.rewind_held = p >= 200 && p < 240;
-        r.fast_forward_held = p >= 260 && p < 280;
-        r.load_state = p == 300;
+        r.save_state = pass == 150;
+        r.rewind_held = pass >= 200 && pass < 240;
+        r.fast_forward_held = pass >= 260 && pass < 280;
+        r.load_state = pass == 300;
         return r;
-    }
-};
+    };
+    return p;
+}
 
 // The player's hands: a different direction every few polls, a coin early.
-class ScriptedHands final : public IInputBackend {
-public:
-    int polls = 0;
-    void poll(InputState& in) override {
-        in = InputState{};
-        const int p = polls++;
-        in.bytes[0] = std::uint8_t(0xFF ^ (1u << (p / 9 % 4)));
-        if (p >= 20 && p < 24) {
-            in.press(InputState::kSystem, InputState::kCoin1);
-        }
-    }
-};
+std::unique_ptr<WalkingHands> scripted_hands() { return std::make_unique<WalkingHands>(9, WalkingHands::Polls{20, 24}); }
 
 TEST(MovieSession, RewindsLoadsAndRunAheadKeepTheRealTimeline) {
     test::TempFolder dir;
@@ -71,9 +53,9 @@ TEST(MovieSession, RewindsLoadsAndRunAheadKeepTheRealTimeline) {
     s.options.skip_checksum = false;
     s.options.run_ahead = 2;
     s.options.rewind = true;
-    s.presenter = std::make_unique<ScriptedPlayer>();
+    s.presenter = scripted_player();
     s.set_audio(make_null_audio());
-    s.input_backend = std::make_unique<ScriptedHands>();
+    s.input_backend = scripted_hands();
 
     const std::filesystem::path movie_path = dir / "run.mwmovie";
     ASSERT_EQ("", s.start_movie_recording(movie_path, false));
@@ -112,7 +94,7 @@ std::unique_ptr<Session> headless_session(const std::filesystem::path& data) {
     s->load(test::demo_prepared_set());
     s->reset(false);
     s->set_audio(make_null_audio());
-    s->input_backend = std::make_unique<ScriptedHands>();
+    s->input_backend = scripted_hands();
     return s;
 }
 

@@ -13,6 +13,8 @@
 
 #include "support/demo_prepared_set.h"
 #include "support/fake_time.h"
+#include "support/recording_audio.h"
+#include "support/scripted_presenter.h"
 #include "session/session.h"
 #include "shared/file_names.h"
 #include "record/state_file.h"
@@ -30,62 +32,8 @@ using Picture = std::vector<std::uint32_t>;
 
 const PreparedSet& demo() { return test::demo_prepared_set(); }
 
-// Hands out the requests of each pass and keeps what the session showed.
-class ScriptedPresenter final : public IPresentBackend {
-public:
-    std::function<PlayerRequests(int pass)> script = [](int) { return PlayerRequests{}; };
-    int passes = 0;
-    std::vector<Picture> shown;        // every picture presented, in order
-    std::vector<std::string> messages;
-    std::vector<bool> vsync_calls;
-    std::vector<fs::path> window_pictures;
-
-    bool init(const char*, int) override { return true; }
-    void present(std::span<const std::uint32_t> px, int w, int h) override {
-        EXPECT_EQ(w, 288);
-        EXPECT_EQ(h, 224);
-        shown.emplace_back(px.begin(), px.end());
-    }
-    bool pump_events(bool& quit) override {
-        quit = false;
-        return true;
-    }
-    bool menu_open() override { return false; }
-    bool take_restart_request() override { return false; }
-    void set_vsync(bool on) override { vsync_calls.push_back(on); }
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-    PlayerRequests take_player_requests() override { return script(passes++); }
-    void show_message(const std::string& text) override { messages.push_back(text); }
-    bool save_window_picture(const fs::path& path, std::string&) override {
-        window_pictures.push_back(path);
-        return true;
-    }
-};
-
-// Keeps every block and every call the session makes.
-class RecordingAudio final : public IAudioBackend {
-public:
-    std::vector<float> samples;
-    int blocks = 0;
-    int clears = 0;
-    bool muted = false;
-    bool paused = false;
-    std::vector<bool> muted_at_submit;
-    bool open(int, int) override { return true; }
-    void submit(std::span<const float> s) override {
-        samples.insert(samples.end(), s.begin(), s.end());
-        muted_at_submit.push_back(muted);
-        ++blocks;
-    }
-    int sample_rate() const override { return 48000; }
-    void set_muted(bool on) override { muted = on; }
-    void set_gain(float) override {}
-    void set_mono(bool) override {}
-    void set_paused(bool on) override { paused = on; }
-    void clear_queue() override { ++clears; }
-    void close() override {}
-};
+using test::RecordingAudio;
+using test::ScriptedPresenter;
 
 std::vector<std::uint8_t> state_of(const Board& b) {
     std::vector<std::uint8_t> out;
@@ -162,6 +110,7 @@ protected:
         s->reset(false);
         s->clock = time.clock();
         auto p = std::make_unique<ScriptedPresenter>();
+        p->keep_pictures = true;
         presenter = p.get();
         s->presenter = std::move(p);
         auto a = std::make_unique<RecordingAudio>();
@@ -225,7 +174,7 @@ TEST_F(Player, SaveAndLoadASlotByKeys) {
     s->options.state_slot = 3;
     std::vector<std::uint8_t> saved;
     Picture shown_after_save;
-    presenter->script = [&](int pass) {
+    presenter->requests = [&](int pass) {
         if (pass == 60) {
             saved = state_of(s->board);
             return press(&PlayerRequests::save_state);
@@ -389,7 +338,7 @@ TEST_F(Player, RewindWalksBackThroughTheFramesShownAndPlayGoesOnFromThere) {
     auto s = session(false);
     std::map<std::uint64_t, Picture> picture_at; // by the board's frame counter
     std::vector<bool> paused_while_rewinding;
-    presenter->script = [&](int pass) {
+    presenter->requests = [&](int pass) {
         if (pass > 0 && pass <= kPlay) picture_at[s->board.frame_counter] = presenter->shown.back();
         PlayerRequests r;
         r.rewind_held = pass >= kPlay && pass < kPlay + kBack;
@@ -466,7 +415,7 @@ TEST_F(Player, AHeadlessRunKeepsNoHistory) {
 TEST_F(Player, RewindOffRecordsNothingAndTheKeySaysSo) {
     auto s = session(false);
     s->options.rewind = false;
-    presenter->script = [](int pass) {
+    presenter->requests = [](int pass) {
         PlayerRequests r;
         r.rewind_held = pass >= 5 && pass < 10;
         return r;
@@ -478,7 +427,7 @@ TEST_F(Player, RewindOffRecordsNothingAndTheKeySaysSo) {
 
 TEST_F(Player, TurningRewindOffInTheMenuFreesTheHistory) {
     auto s = session(false);
-    presenter->script = [&](int pass) {
+    presenter->requests = [&](int pass) {
         if (pass == 10) {
             EXPECT_GT(s->history.buffer.frames_back(), 0u);
             s->options.rewind = false;
@@ -497,7 +446,7 @@ TEST_F(Player, PauseHoldsTheGameAndFrameAdvanceRunsOneFrameWithItsSound) {
     auto s = session(false);
     std::vector<std::uint64_t> frame_at_pass;
     std::vector<bool> paused_at_pass;
-    presenter->script = [&](int pass) {
+    presenter->requests = [&](int pass) {
         frame_at_pass.push_back(s->board.frame_counter);
         paused_at_pass.push_back(audio->paused);
         if (pass == 10 || pass == 30) return press(&PlayerRequests::toggle_pause);
@@ -534,7 +483,7 @@ TEST_F(Player, FastForwardRunsAtMostTheLimitMutedAndDropsItsSilenceAfter) {
     s->options.fast_forward_max = 4;
     s->options.skip_checksum = false;
     std::vector<bool> muted_at_pass;
-    presenter->script = [&](int pass) {
+    presenter->requests = [&](int pass) {
         muted_at_pass.push_back(audio->muted);
         PlayerRequests r;
         r.fast_forward_held = pass >= 10 && pass < 30;

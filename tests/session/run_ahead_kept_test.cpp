@@ -18,31 +18,12 @@
 
 #include "session/session.h"
 #include "support/demo_prepared_set.h"
+#include "support/recording_audio.h"
 
 #include "../counting_new.h"
 
 namespace mw {
 namespace {
-
-// Keeps every block submitted, as it would be heard.
-class HeardAudio final : public IAudioBackend {
-public:
-    std::vector<std::vector<float>> blocks;
-    bool muted = false;
-    bool open(int, int) override { return true; }
-    void submit(std::span<const float> samples) override {
-        blocks.emplace_back(samples.begin(), samples.end());
-        if (muted) {
-            std::fill(blocks.back().begin(), blocks.back().end(), 0.0f);
-        }
-    }
-    int sample_rate() const override { return 48000; }
-    void set_muted(bool on) override { muted = on; }
-    void set_gain(float) override {}
-    void set_mono(bool) override {}
-    void set_paused(bool) override {}
-    void close() override {}
-};
 
 // A player's hands: now and then (one frame in six on average) another
 // direction, jump or attack, a start press or a coin; the same between, and
@@ -104,8 +85,8 @@ TEST_P(RunAheadKept, ShowsAndSoundsAsRunAheadByHand) {
     s.options.run_ahead = c.ahead;
     s.load(set);
     s.reset(false);
-    auto heard = std::make_unique<HeardAudio>();
-    HeardAudio& audio = *heard;
+    auto heard = std::make_unique<test::RecordingAudio>();
+    test::RecordingAudio& audio = *heard;
     s.set_audio(std::move(heard));
     auto hands_owned = std::make_unique<RandomHands>(std::uint32_t(1234 + c.ahead));
     RandomHands& hands = *hands_owned;
@@ -165,8 +146,8 @@ TEST_P(RunAheadKept, ShowsAndSoundsAsRunAheadByHand) {
         ref.sound.set_rate(s.board.sound.rate);
         ref.sound.set_band_limited(s.board.sound.band_limited);
         ref.run_frame(in);
-        ASSERT_EQ(audio.blocks.size(), std::size_t(f + 1));
-        ASSERT_TRUE(audio.blocks.back() == ref.samples) << "sound of frame " << f;
+        ASSERT_EQ(audio.heard.size(), std::size_t(f + 1));
+        ASSERT_TRUE(audio.heard.back() == ref.samples) << "sound of frame " << f;
         if (c.rewind) {
             const bool whole = ref.video.idle();
             ref_history.push_back({std::uint8_t(whole ? 1 : 0)});
@@ -220,8 +201,8 @@ TEST(RunAheadKeptMovie, PlaybackShowsAndSoundsAsRunAheadByHand) {
     s.options.run_ahead = 2;
     s.load(set);
     s.reset(false);
-    auto heard = std::make_unique<HeardAudio>();
-    HeardAudio& audio = *heard;
+    auto heard = std::make_unique<test::RecordingAudio>();
+    test::RecordingAudio& audio = *heard;
     s.set_audio(std::move(heard));
     auto hands_owned = std::make_unique<RandomHands>(99);
     RandomHands& hands = *hands_owned;
@@ -258,7 +239,7 @@ TEST(RunAheadKeptMovie, PlaybackShowsAndSoundsAsRunAheadByHand) {
     player.movie = movie;
     ASSERT_EQ("", player.start(ref, s.power_on));
     ASSERT_EQ("", s.start_movie_playback(movie_path));
-    audio.blocks.clear();
+    audio.heard.clear();
     const std::uint64_t reruns_before = s.run_ahead_reruns();
     for (int f = 0; f < frames; ++f) {
         s.run_frame();
@@ -266,7 +247,7 @@ TEST(RunAheadKeptMovie, PlaybackShowsAndSoundsAsRunAheadByHand) {
         ref.sound.set_rate(s.board.sound.rate);
         ref.sound.set_band_limited(s.board.sound.band_limited);
         ref.run_frame(in);
-        ASSERT_TRUE(audio.blocks.back() == ref.samples) << "sound of frame " << f;
+        ASSERT_TRUE(audio.heard.back() == ref.samples) << "sound of frame " << f;
         ASSERT_TRUE(same_picture(s.shown_picture(), picture_ahead(ref, in, 2))) << "picture of frame " << f;
     }
     // The movie's reset and switch change each ran the two frames ahead again.

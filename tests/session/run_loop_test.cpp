@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/fake_time.h"
+#include "support/scripted_presenter.h"
 #include "app/startup.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
@@ -17,48 +18,18 @@ namespace {
 
 using test::BoardPrograms;
 
-class RecordingPresenter final : public IPresentBackend {
-public:
-    int inits = 0, presents = 0, pumps = 0, shutdowns = 0;
-    std::vector<bool> vsync_calls;
-    std::function<bool(int pass)> menu = [](int) { return false; };
-    std::function<void(int pass)> on_pump = [](int) {};
-    std::function<void()> on_present = [] {};
-    bool init(const char* title, int) override {
-        EXPECT_STREQ(title, "Mirewick");
-        ++inits;
-        return true;
-    }
-    void present(std::span<const std::uint32_t> px, int w, int h) override {
-        EXPECT_EQ(px.size(), 64512u);
-        EXPECT_EQ(w, 288);
-        EXPECT_EQ(h, 224);
-        ++presents;
-        on_present();
-    }
-    bool pump_events(bool& quit) override {
-        on_pump(pumps);
-        ++pumps;
-        quit = false;
-        return true;
-    }
-    bool menu_open() override { return menu(pumps - 1); }
-    bool take_restart_request() override { return false; }
-    void set_vsync(bool on) override { vsync_calls.push_back(on); }
-    void set_fullscreen(bool) override {}
-    void shutdown() override { ++shutdowns; }
-};
+using test::ScriptedPresenter;
 
 struct RunLoop : ::testing::Test {
     test::FakeTime time;
-    RecordingPresenter* presenter = nullptr;
+    ScriptedPresenter* presenter = nullptr;
     std::unique_ptr<Session> machine(bool headless, RunConfig cfg = {}, const BoardPrograms& programs = {}) {
         cfg.headless = headless;
         auto m = std::make_unique<Session>(std::move(cfg));
         m->load(test::make_set(programs));
         m->reset(false);
         m->clock = time.clock();
-        auto p = std::make_unique<RecordingPresenter>();
+        auto p = std::make_unique<ScriptedPresenter>();
         presenter = p.get();
         m->presenter = std::move(p);
         m->options.skip_checksum = false;
@@ -103,7 +74,7 @@ TEST_F(RunLoop, PacedFramesAre16500000NanosecondsApart) {
 TEST_F(RunLoop, LateFrameRestartsTheDeadline) {
     auto m = machine(false);
     int frame = 0;
-    presenter->on_present = [&] {
+    presenter->on_present = [&](int) {
         ++frame;
         time.now += frame == 2 ? 40'000'000 : 1'000'000; // the second frame is late
     };

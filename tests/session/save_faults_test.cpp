@@ -21,6 +21,7 @@
 
 #include "../child_process.h"
 #include "support/demo_prepared_set.h"
+#include "support/scripted_presenter.h"
 #include "session/session.h"
 #include "record/state_file.h"
 #include "romset/fake_set.h"
@@ -32,13 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const PreparedSet& demo() { return test::demo_prepared_set(); }
-
-// Keeps the lines shown over the game.
-class MessagePresenter final : public NullPresent {
-public:
-    std::vector<std::string> messages;
-    void show_message(const std::string& text) override { messages.push_back(text); }
-};
 
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -71,7 +65,7 @@ protected:
         session_ = std::make_unique<Session>(std::move(cfg));
         session_->load(demo());
         session_->reset(false);
-        auto p = std::make_unique<MessagePresenter>();
+        auto p = std::make_unique<test::ScriptedPresenter>();
         presenter_ = p.get();
         session_->presenter = std::move(p);
         session_->set_audio(make_null_audio());
@@ -107,7 +101,7 @@ protected:
 
     test::TempFolder data_;
     std::unique_ptr<Session> session_;
-    MessagePresenter* presenter_ = nullptr;
+    test::ScriptedPresenter* presenter_ = nullptr;
     std::vector<std::uint8_t> old_slot_;
     std::vector<std::uint8_t> old_backup_;
 };

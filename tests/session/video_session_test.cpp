@@ -12,12 +12,19 @@
 #include <memory>
 
 #include "support/fake_time.h"
+#include "support/recording_audio.h"
+#include "support/scripted_presenter.h"
+#include "support/walking_hands.h"
 #include "session/session.h"
 #include "support/video_decode.h"
 #include "support/demo_prepared_set.h"
 
 namespace mw {
 namespace {
+
+using test::RecordingAudio;
+using test::ScriptedPresenter;
+using test::WalkingHands;
 
 // What the player was given: every block of sound, and the picture shown
 // after each emulated frame (the first present after a block), in order.
@@ -28,79 +35,21 @@ struct Tap {
     int blocks_shown = 0;
 };
 
-class TapAudio final : public IAudioBackend {
-public:
-    explicit TapAudio(Tap& t) : tap(t) {}
-    Tap& tap;
-    bool open(int, int) override { return true; }
-    void submit(std::span<const float> s) override {
-        tap.samples.insert(tap.samples.end(), s.begin(), s.end());
-        ++tap.blocks;
-    }
-    int sample_rate() const override { return kSampleRate; }
-    void set_muted(bool) override {}
-    void set_gain(float) override {}
-    void set_mono(bool) override {}
-    void set_paused(bool) override {}
-    void close() override {}
-};
-
 // Scripted keys by pass: a save on 20; paused from 40 to 50; the menu open
 // on 60-69; fast-forward on 80-99; rewind held on 120-139; from 150 on a
 // load of the saved state every fifth pass, sixty times.
-class ScriptedPlayer final : public IPresentBackend {
-public:
-    explicit ScriptedPlayer(Tap& t) : tap(t) {}
-    Tap& tap;
-    int passes = 0;
-    int loads = 0;
-    bool init(const char*, int) override { return true; }
-    void present(std::span<const std::uint32_t> picture, int, int) override {
-        if (tap.blocks != tap.blocks_shown) {
-            tap.blocks_shown = tap.blocks;
-            tap.pictures.insert(tap.pictures.end(), picture.begin(), picture.end());
-        }
+PlayerRequests scripted_keys(int p, int& loads) {
+    PlayerRequests r;
+    r.save_state = p == 20;
+    r.toggle_pause = p == 40 || p == 50;
+    r.fast_forward_held = p >= 80 && p < 100;
+    r.rewind_held = p >= 120 && p < 140;
+    if (p >= 150 && (p - 150) % 5 == 0 && loads < 60) {
+        r.load_state = true;
+        ++loads;
     }
-    bool pump_events(bool& quit) override {
-        quit = false;
-        ++passes;
-        return true;
-    }
-    bool menu_open() override { return passes - 1 >= 60 && passes - 1 < 70; }
-    bool take_restart_request() override { return false; }
-    void set_vsync(bool) override {}
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-    PlayerRequests take_player_requests() override {
-        const int p = passes - 1;
-        PlayerRequests r;
-        r.save_state = p == 20;
-        r.toggle_pause = p == 40 || p == 50;
-        r.fast_forward_held = p >= 80 && p < 100;
-        r.rewind_held = p >= 120 && p < 140;
-        if (p >= 150 && (p - 150) % 5 == 0 && loads < 60) {
-            r.load_state = true;
-            ++loads;
-        }
-        return r;
-    }
-};
-
-class ScriptedHands final : public IInputBackend {
-public:
-    int polls = 0;
-    void poll(InputState& in) override {
-        in = InputState{};
-        const int p = polls++;
-        in.bytes[0] = std::uint8_t(0xFF ^ (1u << (p / 7 % 4)));
-        if (p >= 10 && p < 14) {
-            in.press(InputState::kSystem, InputState::kCoin1);
-        }
-        if (p >= 30 && p < 34) {
-            in.press(InputState::kPlayer, InputState::kStart1);
-        }
-    }
-};
+    return r;
+}
 
 struct LiveRun {
     Tap tap;
@@ -122,14 +71,25 @@ void run_live(const std::filesystem::path& data, const std::filesystem::path& vi
     s.options.rewind = true;
     s.options.video_scale = 2;
     s.video.waits = true; // a busy test machine must not drop the recording
-    auto player = std::make_unique<ScriptedPlayer>(out.tap);
-    ScriptedPlayer* p = player.get();
+    auto player = std::make_unique<ScriptedPresenter>();
+    ScriptedPresenter* p = player.get();
+    auto heard = std::make_unique<RecordingAudio>();
+    const RecordingAudio* audio = heard.get();
+    p->menu = [](int pass) { return pass >= 60 && pass < 70; };
+    p->requests = [&out](int pass) { return scripted_keys(pass, out.loads); };
+    p->on_present = [&out, p, audio](int) {
+        if (audio->blocks != out.tap.blocks_shown) {
+            out.tap.blocks_shown = audio->blocks;
+            out.tap.pictures.insert(out.tap.pictures.end(), p->last_shown.begin(), p->last_shown.end());
+        }
+    };
     s.presenter = std::move(player);
-    s.set_audio(std::make_unique<TapAudio>(out.tap));
-    s.input_backend = std::make_unique<ScriptedHands>();
+    s.set_audio(std::move(heard));
+    s.input_backend = std::make_unique<WalkingHands>(7, WalkingHands::Polls{10, 14}, WalkingHands::Polls{30, 34});
     ASSERT_EQ("", s.start_video_recording(video));
     out.frames = s.run(frames);
-    out.loads = p->loads;
+    out.tap.samples = audio->samples;
+    out.tap.blocks = audio->blocks;
 }
 
 TEST(VideoSession, TheExactFileHoldsEveryFrameShownAndItsSoundAcrossPausesRewindsAndLoads) {
@@ -176,37 +136,6 @@ TEST(VideoSession, TheCompactFileIsEnlargedByTheOptionsScale) {
 
 // F3 in the window: a recording in the chosen format into videos/, named
 // by date and time, with its mark and its messages.
-class F3Script final : public IPresentBackend {
-public:
-    Session* session = nullptr;
-    int passes = 0;
-    std::vector<std::string> messages;
-    std::vector<std::string> marks;
-    bool init(const char*, int) override { return true; }
-    void present(std::span<const std::uint32_t>, int, int) override {}
-    bool pump_events(bool& quit) override {
-        quit = false;
-        ++passes;
-        if (passes - 1 == 100) {
-            session->options.video_format = 1; // the menu's row
-        }
-        return true;
-    }
-    bool menu_open() override { return false; }
-    bool take_restart_request() override { return false; }
-    void set_vsync(bool) override {}
-    void set_fullscreen(bool) override {}
-    void shutdown() override {}
-    PlayerRequests take_player_requests() override {
-        const int p = passes - 1;
-        PlayerRequests r;
-        r.video_record = p == 10 || p == 70 || p == 100 || p == 130;
-        return r;
-    }
-    void show_message(const std::string& text) override { messages.push_back(text); }
-    void show_mark(const std::string& text) override { marks.push_back(text); }
-};
-
 TEST(VideoSession, F3RecordsIntoTheVideosFolderInTheChosenFormat) {
     test::TempFolder dir;
     RunConfig cfg;
@@ -219,9 +148,18 @@ TEST(VideoSession, F3RecordsIntoTheVideosFolderInTheChosenFormat) {
     s.clock = time.clock();
     s.options.video_scale = 1;
     s.video.waits = true; // the loop runs unpaced here, faster than any encoder
-    auto script = std::make_unique<F3Script>();
-    F3Script* keys = script.get();
-    keys->session = &s;
+    auto script = std::make_unique<ScriptedPresenter>();
+    ScriptedPresenter* keys = script.get();
+    keys->on_pump = [&s](int pass) {
+        if (pass == 100) {
+            s.options.video_format = 1; // the menu's row
+        }
+    };
+    keys->requests = [](int pass) {
+        PlayerRequests r;
+        r.video_record = pass == 10 || pass == 70 || pass == 100 || pass == 130;
+        return r;
+    };
     s.presenter = std::move(script);
     s.set_audio(make_null_audio());
     ASSERT_EQ(150, s.run(150));
