@@ -8,59 +8,32 @@
 // "REC" and "REWIND".
 #include <gtest/gtest.h>
 
-#include <SDL3/SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/demo_launch.h"
-#include "session/session.h"
-#include "session/watching_presenter.h"
-#include "platform/sdl_audio.h"
-#include "platform/sdl_input.h"
-#include "platform/sdl_present.h"
-#include "platform/xvfb.h"
-#include "romset/fake_set.h"
-#include "romset/prepared_set.h"
+#include "support/demo_window.h"
 
 namespace mw {
 namespace {
 
 using test::message_starting;
-using test::WatchingPresenter;
 
-TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
-    test::Xvfb x;
-    const std::string err = x.start();
-    ASSERT_TRUE(err.empty()) << err;
-    test::TempFolder t;
-    const PreparedSet set = load_prepared_set(prepare_demo(t.path()));
+class MovieWindow : public test::DemoWindow {};
 
-    RunConfig windowed;
-    windowed.scale = 2;
-    windowed.data_folder = t.path();
-    Session s(windowed);
-    auto watching = std::make_unique<WatchingPresenter>(std::make_unique<SdlPresent>(&s.options), s);
-    WatchingPresenter* w = watching.get();
-    s.presenter = std::move(watching);
-    s.input_backend = make_sdl_input(&s.options);
-    s.set_audio(make_sdl_audio());
-    s.load(set);
-    s.reset(false);
+TEST_F(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
+    Session& s = open_window(2);
     s.options.run_ahead = 2;
     ASSERT_TRUE(s.options.rewind);
 
     // Each key waits for the one before to have shown its effect.
     int step = 0;
     int at = 0;
-    w->after_present = [&](int n) {
+    after_present = [&](int n) {
         const auto next = [&](const char* keys, bool ready = true) {
             if (ready && n >= at + 20) {
-                w->keys(keys);
+                xdotool(keys);
                 at = n;
                 ++step;
             }
@@ -68,20 +41,20 @@ TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
         switch (step) {
         case 0: next("key Insert", n >= 30); break;
         // Held across a few polls: a press and release between two frames is missed.
-        case 1: next("keydown 5", message_starting(w->messages, "Recording ") != nullptr); break;
+        case 1: next("keydown 5", message_starting(messages, "Recording ") != nullptr); break;
         case 2: next("keyup 5"); break;
         case 3: next("keydown Right"); break;
         case 4: next("keyup Right"); break;
         case 5: next("key F5"); break;
-        case 6: next("keydown Left", message_starting(w->messages, "State 0 saved") != nullptr); break;
+        case 6: next("keydown Left", message_starting(messages, "State 0 saved") != nullptr); break;
         case 7: next("keyup Left"); break;
         case 8: next("keydown BackSpace"); break;
         case 9: next("keyup BackSpace"); break;
         case 10: next("key F7"); break;
-        case 11: next("keydown 1", message_starting(w->messages, "State 0 loaded") != nullptr); break;
+        case 11: next("keydown 1", message_starting(messages, "State 0 loaded") != nullptr); break;
         case 12: next("keyup 1"); break;
         case 13: next("key F4"); break;
-        case 14: next("key Insert", message_starting(w->messages, "Clip saved: ") != nullptr); break;
+        case 14: next("key Insert", message_starting(messages, "Clip saved: ") != nullptr); break;
         default: break;
         }
     };
@@ -89,12 +62,12 @@ TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
     ASSERT_EQ(s.run(kFrames), kFrames);
     ASSERT_EQ(step, 15) << "the keys did not all go out";
 
-    const auto* recorded = message_starting(w->messages, "Movie saved: ");
-    const auto* clipped = message_starting(w->messages, "Clip saved: ");
+    const auto* recorded = message_starting(messages, "Movie saved: ");
+    const auto* clipped = message_starting(messages, "Clip saved: ");
     ASSERT_NE(recorded, nullptr);
     ASSERT_NE(clipped, nullptr);
     std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(t.path() / "movies")) {
+    for (const auto& e : std::filesystem::directory_iterator(data.path() / "movies")) {
         files.push_back(e.path());
     }
     ASSERT_EQ(files.size(), 2u);
@@ -132,12 +105,12 @@ TEST(MovieWindow, InsertRecordsAndF4KeepsAClipThatBothVerify) {
         EXPECT_TRUE(start) << path;
     }
     // The mark counted the frames recorded, in the corner, and went away.
-    ASSERT_GE(w->marks.size(), 3u);
-    EXPECT_EQ(w->marks.front(), "REC 1");
-    EXPECT_EQ(w->marks.back(), "");
-    EXPECT_NE(std::find_if(w->marks.begin(), w->marks.end(),
+    ASSERT_GE(presenter->marks.size(), 3u);
+    EXPECT_EQ(presenter->marks.front(), "REC 1");
+    EXPECT_EQ(presenter->marks.back(), "");
+    EXPECT_NE(std::find_if(presenter->marks.begin(), presenter->marks.end(),
                            [](const std::string& m) { return m.rfind("REWIND  REC ", 0) == 0; }),
-              w->marks.end());
+              presenter->marks.end());
 }
 
 } // namespace

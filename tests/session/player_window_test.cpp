@@ -4,25 +4,13 @@
 // back through the frames shown; play goes on from there.
 #include <gtest/gtest.h>
 
-#include <SDL3/SDL.h>
-
-#include <cstdlib>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/demo_launch.h"
-#include "session/session.h"
 #include "record/state_file.h"
-#include "platform/sdl_audio.h"
-#include "platform/sdl_input.h"
-#include "platform/sdl_present.h"
-#include "platform/xvfb.h"
-#include "romset/fake_set.h"
 #include "shared/file_io.h"
-#include "romset/prepared_set.h"
+#include "support/demo_window.h"
 
 namespace mw {
 namespace {
@@ -33,61 +21,8 @@ std::vector<std::uint8_t> state_of(const Board& b) {
     return out;
 }
 
-// Forwards to the SDL presenter; after every present it tells the test,
-// and it notes every on-screen message with the board as it was then.
-class WatchingPresenter final : public IPresentBackend {
-public:
-    WatchingPresenter(std::unique_ptr<SdlPresent> p, const Session& s) : inner(std::move(p)), session(s) {}
-    bool init(const char* title, int scale) override { return inner->init(title, scale); }
-    void present(std::span<const std::uint32_t> px, int w, int h) override {
-        inner->present(px, w, h);
-        shown.push_back({session.board.frame_counter, std::vector<std::uint32_t>(px.begin(), px.end())});
-        if (after_present) {
-            after_present(int(shown.size()));
-        }
-    }
-    bool pump_events(bool& quit) override { return inner->pump_events(quit); }
-    bool menu_open() override { return inner->menu_open(); }
-    bool take_restart_request() override { return inner->take_restart_request(); }
-    void set_vsync(bool on) override { inner->set_vsync(on); }
-    void set_fullscreen(bool on) override { inner->set_fullscreen(on); }
-    void shutdown() override { inner->shutdown(); }
-    PlayerRequests take_player_requests() override { return inner->take_player_requests(); }
-    void show_message(const std::string& text) override {
-        inner->show_message(text);
-        messages.push_back({text, session.board.frame_counter, state_of(session.board)});
-    }
-    bool save_window_picture(const std::filesystem::path& path, std::string& error) override {
-        return inner->save_window_picture(path, error);
-    }
-
-    // Real X key events to the window (it takes the focus first).
-    void keys(const std::string& what) {
-        const long long wid =
-            SDL_GetNumberProperty(SDL_GetWindowProperties(inner->window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
-        ASSERT_NE(wid, 0);
-        const std::string cmd = "xdotool windowfocus --sync " + std::to_string(wid) + " " + what + " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
-
-    struct Shown {
-        std::uint64_t frame;
-        std::vector<std::uint32_t> picture;
-    };
-    struct Message {
-        std::string text;
-        std::uint64_t frame;
-        std::vector<std::uint8_t> state;
-    };
-    std::unique_ptr<SdlPresent> inner;
-    const Session& session;
-    std::function<void(int)> after_present;
-    std::vector<Shown> shown;
-    std::vector<Message> messages;
-};
-
-const WatchingPresenter::Message* find_message(const std::vector<WatchingPresenter::Message>& all,
-                                               const std::string& text) {
+const test::DemoWindow::Message* find_message(const std::vector<test::DemoWindow::Message>& all,
+                                              const std::string& text) {
     for (const auto& m : all) {
         if (m.text == text) {
             return &m;
@@ -96,24 +31,13 @@ const WatchingPresenter::Message* find_message(const std::vector<WatchingPresent
     return nullptr;
 }
 
-TEST(PlayerWindow, KeysSaveLoadAndRewindTheRunningGame) {
-    test::Xvfb x;
-    const std::string err = x.start();
-    ASSERT_TRUE(err.empty()) << err;
-    test::TempFolder t;
-    const PreparedSet set = load_prepared_set(prepare_demo(t.path()));
+// Every picture shown is kept with its frame, every message with the board
+// as it was then.
+class PlayerWindow : public test::DemoWindow {};
 
-    RunConfig windowed;
-    windowed.scale = 2;
-    windowed.data_folder = t.path();
-    Session s(windowed);
-    auto watching = std::make_unique<WatchingPresenter>(std::make_unique<SdlPresent>(&s.options), s);
-    WatchingPresenter* w = watching.get();
-    s.presenter = std::move(watching);
-    s.input_backend = make_sdl_input(&s.options);
-    s.set_audio(make_sdl_audio());
-    s.load(set);
-    s.reset(false);
+TEST_F(PlayerWindow, KeysSaveLoadAndRewindTheRunningGame) {
+    keep_presented = true;
+    Session& s = open_window(2);
     ASSERT_TRUE(s.options.rewind);
     ASSERT_EQ(s.options.state_slot, 0);
 
@@ -122,19 +46,19 @@ TEST(PlayerWindow, KeysSaveLoadAndRewindTheRunningGame) {
     constexpr int kSaveAt = 40;
     constexpr int kHeldPresents = 120; // two seconds of rewind
     int load_sent_at = 0, rewind_down_at = 0, rewind_up_at = 0;
-    w->after_present = [&](int n) {
-        const bool saved = find_message(w->messages, "State 0 saved") != nullptr;
-        const bool loaded = find_message(w->messages, "State 0 loaded") != nullptr;
+    after_present = [&](int n) {
+        const bool saved = find_message(messages, "State 0 saved") != nullptr;
+        const bool loaded = find_message(messages, "State 0 loaded") != nullptr;
         if (n == kSaveAt) {
-            w->keys("key F5");
+            xdotool("key F5");
         } else if (saved && load_sent_at == 0 && n >= kSaveAt + 60) {
-            w->keys("key F7");
+            xdotool("key F7");
             load_sent_at = n;
         } else if (loaded && rewind_down_at == 0 && n >= load_sent_at + 150) {
-            w->keys("keydown BackSpace");
+            xdotool("keydown BackSpace");
             rewind_down_at = n;
         } else if (rewind_down_at > 0 && rewind_up_at == 0 && n >= rewind_down_at + kHeldPresents) {
-            w->keys("keyup BackSpace");
+            xdotool("keyup BackSpace");
             rewind_up_at = n;
         }
     };
@@ -143,9 +67,9 @@ TEST(PlayerWindow, KeysSaveLoadAndRewindTheRunningGame) {
     ASSERT_GT(rewind_up_at, 0) << "the keys did not all go out";
 
     // F5 wrote the slot: the board as it was when the message came.
-    const auto* saved = find_message(w->messages, "State 0 saved");
+    const auto* saved = find_message(messages, "State 0 saved");
     ASSERT_NE(saved, nullptr);
-    const std::filesystem::path slot = t.path() / "states" / "gloamrot-0.mwstate";
+    const std::filesystem::path slot = data.path() / "states" / "gloamrot-0.mwstate";
     ASSERT_TRUE(std::filesystem::exists(slot));
     Board from_file;
     from_file.load(set);
@@ -154,13 +78,13 @@ TEST(PlayerWindow, KeysSaveLoadAndRewindTheRunningGame) {
     EXPECT_EQ(state_of(from_file), saved->state);
 
     // F7 put that board back exactly, frames after it was saved.
-    const auto* loaded = find_message(w->messages, "State 0 loaded");
+    const auto* loaded = find_message(messages, "State 0 loaded");
     ASSERT_NE(loaded, nullptr);
     EXPECT_GT(loaded->frame, 0u);
     EXPECT_EQ(loaded->frame, saved->frame);
     EXPECT_EQ(loaded->state, saved->state);
     bool went_on_before_load = false;
-    for (const auto& shown : w->shown) {
+    for (const auto& shown : presented) {
         went_on_before_load |= shown.frame > saved->frame + 30;
     }
     EXPECT_TRUE(went_on_before_load);
@@ -169,9 +93,9 @@ TEST(PlayerWindow, KeysSaveLoadAndRewindTheRunningGame) {
     // picture first shown for that frame, then forwards again after release.
     std::map<std::uint64_t, const std::vector<std::uint32_t>*> first_shown;
     std::size_t longest_back = 0, run = 0, mismatched = 0;
-    for (std::size_t i = 0; i < w->shown.size(); ++i) {
-        const auto& shown = w->shown[i];
-        if (i > 0 && shown.frame + 1 == w->shown[i - 1].frame) {
+    for (std::size_t i = 0; i < presented.size(); ++i) {
+        const auto& shown = presented[i];
+        if (i > 0 && shown.frame + 1 == presented[i - 1].frame) {
             ++run;
             longest_back = std::max(longest_back, run);
             const auto it = first_shown.find(shown.frame);
@@ -185,8 +109,8 @@ TEST(PlayerWindow, KeysSaveLoadAndRewindTheRunningGame) {
     EXPECT_GE(longest_back, std::size_t(kHeldPresents - 10));
     EXPECT_LE(longest_back, std::size_t(kHeldPresents + 10));
     EXPECT_EQ(mismatched, 0u);
-    ASSERT_FALSE(w->shown.empty());
-    EXPECT_GT(w->shown.back().frame, w->shown[std::size_t(rewind_up_at) - 1].frame);
+    ASSERT_FALSE(presented.empty());
+    EXPECT_GT(presented.back().frame, presented[std::size_t(rewind_up_at) - 1].frame);
 
     // Play went on from the rewound frame as if it had always been there.
     RunConfig probe;

@@ -4,76 +4,50 @@
 // file holds the frames the message counted.
 #include <gtest/gtest.h>
 
-#include <SDL3/SDL.h>
-
+#include <algorithm>
 #include <cstdlib>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/demo_launch.h"
-#include "session/session.h"
+#include "support/demo_window.h"
 #include "support/video_decode.h"
-#include "session/watching_presenter.h"
-#include "platform/sdl_audio.h"
-#include "platform/sdl_input.h"
-#include "platform/sdl_present.h"
-#include "platform/xvfb.h"
-#include "romset/fake_set.h"
-#include "romset/prepared_set.h"
 
 namespace mw {
 namespace {
 
 using test::message_starting;
-using test::WatchingPresenter;
 
-TEST(VideoWindow, F3RecordsAVideoIntoTheVideosFolder) {
-    test::Xvfb x;
-    const std::string err = x.start();
-    ASSERT_TRUE(err.empty()) << err;
-    test::TempFolder t;
-    const PreparedSet set = load_prepared_set(prepare_demo(t.path()));
+class VideoWindow : public test::DemoWindow {};
 
-    RunConfig windowed;
-    windowed.scale = 2;
-    windowed.data_folder = t.path();
-    Session s(windowed);
-    auto watching = std::make_unique<WatchingPresenter>(std::make_unique<SdlPresent>(&s.options), s);
-    WatchingPresenter* w = watching.get();
-    s.presenter = std::move(watching);
-    s.input_backend = make_sdl_input(&s.options);
-    s.set_audio(make_sdl_audio());
-    s.load(set);
-    s.reset(false);
+TEST_F(VideoWindow, F3RecordsAVideoIntoTheVideosFolder) {
+    Session& s = open_window(2);
     s.video.waits = true; // a busy test machine must not drop the recording
 
     int step = 0;
     int at = 0;
-    w->after_present = [&](int n) {
+    after_present = [&](int n) {
         const auto next = [&](const char* keys, bool ready = true) {
             if (ready && n >= at + 40) {
-                w->keys(keys);
+                xdotool(keys);
                 at = n;
                 ++step;
             }
         };
         switch (step) {
         case 0: next("key F3", n >= 30); break;
-        case 1: next("key F3", message_starting(w->messages, "Recording video ") != nullptr); break;
+        case 1: next("key F3", message_starting(messages, "Recording video ") != nullptr); break;
         default: break;
         }
     };
     ASSERT_EQ(s.run(200), 200);
     ASSERT_EQ(step, 2) << "the keys did not all go out";
 
-    const auto* started = message_starting(w->messages, "Recording video ");
-    const auto* saved = message_starting(w->messages, "Video saved: ");
+    const auto* started = message_starting(messages, "Recording video ");
+    const auto* saved = message_starting(messages, "Video saved: ");
     ASSERT_NE(started, nullptr);
     ASSERT_NE(saved, nullptr);
     std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(t.path() / "videos")) {
+    for (const auto& e : std::filesystem::directory_iterator(data.path() / "videos")) {
         files.push_back(e.path());
     }
     ASSERT_EQ(files.size(), 1u);
@@ -88,9 +62,9 @@ TEST(VideoWindow, F3RecordsAVideoIntoTheVideosFolder) {
     EXPECT_EQ("codec_name=ffv1|nb_read_frames=" + std::to_string(frames),
               test::probed_stream(files[0], "v:0", "codec_name,nb_read_frames"));
     // The corner mark counted the frames and went away.
-    ASSERT_GE(w->marks.size(), 3u);
-    EXPECT_EQ(w->marks.front(), "VIDEO 0");
-    EXPECT_EQ(w->marks.back(), "");
+    ASSERT_GE(presenter->marks.size(), 3u);
+    EXPECT_EQ(presenter->marks.front(), "VIDEO 0");
+    EXPECT_EQ(presenter->marks.back(), "");
 }
 
 } // namespace
