@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demo_session.h"
 #include "support/fake_time.h"
 #include "support/scripted_presenter.h"
 #include "support/walking_hands.h"
@@ -31,14 +32,7 @@ struct Rig {
     ScriptedPresenter* keys = nullptr;
 
     Rig() {
-        RunConfig cfg;
-        cfg.headless = false;
-        cfg.data_folder = dir.path();
-        s = std::make_unique<Session>(cfg);
-        s->load(test::demo_prepared_set());
-        s->reset(false);
-        s->clock = time.clock();
-        s->options.skip_checksum = false;
+        s = test::windowless_demo_session(dir.path(), time);
         s->options.rewind = true;
         s->options.run_ahead = 1;
         auto p = std::make_unique<ScriptedPresenter>();

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "support/demo_session.h"
 #include "support/fake_time.h"
 #include "support/scripted_presenter.h"
 #include "support/walking_hands.h"
@@ -42,15 +43,9 @@ std::unique_ptr<WalkingHands> scripted_hands() { return std::make_unique<Walking
 
 TEST(MovieSession, RewindsLoadsAndRunAheadKeepTheRealTimeline) {
     test::TempFolder dir;
-    RunConfig cfg;
-    cfg.headless = false;
-    cfg.data_folder = dir.path();
-    Session s(cfg);
-    s.load(test::demo_prepared_set());
-    s.reset(false);
     test::FakeTime time;
-    s.clock = time.clock();
-    s.options.skip_checksum = false;
+    const auto session = test::windowless_demo_session(dir.path(), time);
+    Session& s = *session;
     s.options.run_ahead = 2;
     s.options.rewind = true;
     s.presenter = scripted_player();

@@ -11,6 +11,7 @@
 #include <regex>
 #include <memory>
 
+#include "support/demo_session.h"
 #include "support/fake_time.h"
 #include "support/recording_audio.h"
 #include "support/scripted_presenter.h"
@@ -58,15 +59,9 @@ struct LiveRun {
 };
 
 void run_live(const std::filesystem::path& data, const std::filesystem::path& video, LiveRun& out, int frames) {
-    RunConfig cfg;
-    cfg.headless = false;
-    cfg.data_folder = data;
-    Session s(cfg);
-    s.load(test::demo_prepared_set());
-    s.reset(false);
     test::FakeTime time;
-    s.clock = time.clock();
-    s.options.skip_checksum = false;
+    const auto session = test::windowless_demo_session(data, time);
+    Session& s = *session;
     s.options.run_ahead = 1; // the recording shows what the player saw: the frame ahead
     s.options.rewind = true;
     s.options.video_scale = 2;
