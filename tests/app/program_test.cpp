@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/program_runner.h"
+#include "support/program_runner.h"
 #include "romset/fake_set.h"
 
 namespace mw {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_runner.h"
+#include "support/program_runner.h"
 #include "romset/fake_set.h"
 
 namespace mw {

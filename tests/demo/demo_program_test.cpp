@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/program_runner.h"
+#include "support/program_runner.h"
 #include "demo/demo_art.h"
 #include "demo/demo_set.h"
 #include "demo/demo_sources.h"

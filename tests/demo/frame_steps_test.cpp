@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/demo_prepared_set.h"
+#include "support/demo_prepared_set.h"
 #include "board/board.h"
 
 namespace mw {

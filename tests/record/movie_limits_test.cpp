@@ -15,8 +15,7 @@
 #include "record/movie_file.h"
 
 // The largest single allocation, for the test of what a refused claim costs.
-#define MW_LARGEST_NEW_DEFINE
-#include "largest_new.h"
+#include "../counting_new.h"
 
 namespace mw {
 namespace {

@@ -1,0 +1,131 @@
+// --verify-movie says ok and exits 0 only when checkpoints cover every
+// frame: a recording's own movie does, one whose inputs were all replaced
+// and whose checkpoints were removed (its checksum made again, as anyone
+// can) proves nothing and exits 1, though it still plays. A FIFO given as a
+// movie or a script is refused at once with one line, not waited on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/program_runner.h"
+#include "record/movie_file.h"
+#include "romset/fake_set.h"
+
+namespace mw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::slurp;
+
+class MovieProofProgram : public ::testing::Test {
+protected:
+    test::TempFolder dir;
+    test::ProgramResult run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data", (dir / "data").string(), "--demo"});
+        return test::run_program(dir.path(), args);
+    }
+    Movie read(const fs::path& p) {
+        const std::string bytes = slurp(p);
+        Movie m;
+        MovieRefusal kind = MovieRefusal::None;
+        EXPECT_EQ("", decode_movie(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), m, kind));
+        return m;
+    }
+};
+
+// Opens the FIFO for writing again and again while it lives, so that a
+// reader waiting on it wakes up to an empty file instead of hanging the test.
+class FifoWaker {
+public:
+    explicit FifoWaker(fs::path fifo)
+        : fifo_(std::move(fifo)), thread_([this] {
+              while (!done_) {
+                  const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      ::close(fd);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~FifoWaker() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    fs::path fifo_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST_F(MovieProofProgram, OkOnlyWhenCheckpointsCoverEveryFrame) {
+    const std::string movie = (dir / "run.mwmovie").string();
+    ASSERT_EQ(0, run({"--probe", "700", "--coin-frame", "100", "--start-frame", "200", "--record-movie", movie,
+                      "--probe-out", (dir / "rec").string()})
+                     .exit_code);
+    test::ProgramResult r = run({"--verify-movie", movie});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("frames 1 to 700 covered by 2 checkpoints\n"
+                                                    "700 frames, hash [0-9A-F]{16}, ok\n$")))
+        << r.out;
+
+    Movie forged = read(movie);
+    for (InputState& in : forged.inputs) {
+        in = InputState{}; // nothing pressed, ever
+    }
+    forged.checkpoints.clear();
+    const std::string forged_path = (dir / "forged.mwmovie").string();
+    test::write_bytes(forged_path, encode_movie(forged));
+    r = run({"--verify-movie", forged_path});
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("no frame covered by a checkpoint\n"
+                                                    "700 frames, hash [0-9A-F]{16}, nothing proven \\(no checkpoint\\)\n$")))
+        << r.out;
+    // Playing it is still allowed.
+    r = run({"--probe", "10", "--play-movie", forged_path, "--probe-out", (dir / "play").string()});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+
+    Movie open_tail = read(movie);
+    open_tail.checkpoints.pop_back();
+    const std::string open_path = (dir / "open.mwmovie").string();
+    test::write_bytes(open_path, encode_movie(open_tail));
+    r = run({"--verify-movie", open_path});
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("frames 1 to 600 covered by 1 checkpoint\n"
+                                                    "700 frames, hash [0-9A-F]{16}, frames 601 to 700 not proven\n$")))
+        << r.out;
+}
+
+TEST_F(MovieProofProgram, AFifoIsRefusedAtOnceEverywhereAFileIsRead) {
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const FifoWaker waker(fifo);
+    const std::string p = fifo.string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--verify-movie", p}, "Cannot play movie " + p + ": a FIFO, not a regular file\n"},
+        {{"--probe", "5", "--play-movie", p, "--probe-out", (dir / "o").string()},
+         "error: Cannot play movie " + p + ": a FIFO, not a regular file\n"},
+        {{"--debug-script", p}, "error: Cannot open " + p + ": a FIFO, not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const test::ProgramResult r = run(c.args);
+        EXPECT_EQ(1, r.exit_code);
+        EXPECT_EQ(c.err, r.err);
+    }
+}
+
+} // namespace
+} // namespace mw
