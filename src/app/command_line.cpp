@@ -165,6 +165,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             cl.skip_checksum = true;
         } else if (arg == "--demo") {
             cl.demo = true;
+        } else if (arg == "--json") {
+            cl.verify_json = true;
         } else if (takes("--wav")) {
             cl.wav_path = argv[++i];
         } else if (arg == "--save-state-at") {
@@ -262,6 +264,7 @@ constexpr const char* kUsageLines[] = {
     "  --record-movie PATH  Record the run's inputs as a movie (from --load-state's state if given)",
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
+    "                    and its assists; with --json, all of it as one JSON object",
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
     "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264",
     "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)",

@@ -26,6 +26,7 @@ struct CommandLine {
     bool demo = false;                      // "--demo": run the project's own demo set
     std::filesystem::path wav_path;         // "--wav": record the run's sound
     std::filesystem::path verify_movie_path; // "--verify-movie": replay it headless and say whether it holds
+    bool verify_json = false;               // "--json": --verify-movie's verdict as one JSON object
     std::filesystem::path debug_script_path; // "--debug-script": run the debugger's script headless
 };
 

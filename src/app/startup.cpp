@@ -161,7 +161,7 @@ namespace {
 // --verify-movie: the movie replayed headless on a board of its own, its
 // verdict on standard output; 1 when it is refused, parts from its recording
 // or leaves frames that no checkpoint proves.
-int verify_movie_command(const fs::path& path, const PreparedSet& set) {
+int verify_movie_command(const fs::path& path, const PreparedSet& set, bool json) {
     // Sound and half of each picture on a helper thread, as in any run:
     // the outputs are the same to the bit, the replay nearly twice as fast.
     HelperThread helper;
@@ -184,9 +184,10 @@ int verify_movie_command(const fs::path& path, const PreparedSet& set) {
         std::fflush(stderr);
         return 1;
     }
-    std::fputs(verdict_text(verdict).c_str(), stdout);
+    const std::string text = json ? verdict_json(verdict, movie, set.name, MW_VERSION) : verdict_text(verdict);
+    std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
-    return verdict.proves_all() ? 0 : 1;
+    return verdict.holds() ? 0 : 1;
 }
 
 } // namespace
@@ -261,7 +262,7 @@ int run_program(int argc, const char* const* argv) {
 
     PreparedSet set = open_set(rom_source, prepared_folder);
     if (!cl.verify_movie_path.empty()) {
-        return verify_movie_command(cl.verify_movie_path, set);
+        return verify_movie_command(cl.verify_movie_path, set, cl.verify_json);
     }
     if (!cl.debug_script_path.empty()) {
         return debug_script_command(cl.debug_script_path, set,

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "record/movie_file.h"
@@ -27,8 +29,9 @@ public:
     // the state file `start_state` (the board's state now) when not empty.
     void start(const Board& board, std::string_view program_version, std::vector<std::uint8_t> start_state = {});
     bool recording() const { return recording_; }
-    // The next frame's input, before it runs.
-    void input(const InputState& in);
+    // The next frame's input, before it runs; `script` when a script gave
+    // it (recorded as an event when that changes, and counted).
+    void input(const InputState& in, bool script = false);
     // After the frame ran: a checkpoint every kMovieCheckpointInterval frames.
     void frame_done(const Board& board);
     // An event before the next frame (a soft reset, switches changed).
@@ -45,6 +48,8 @@ public:
     void restore(const Movie& earlier);
     // The switch bits in effect for the next frame.
     std::uint8_t switches_now() const;
+    // Whether the last frame recorded took a script's input.
+    bool script_now() const;
     // Ends the recording with a checkpoint of the board's state now.
     void stop(const Board& board);
     // Writes the recording as it stands to `path` (through a temporary file
@@ -77,6 +82,8 @@ public:
     // Applies the events due before the next frame (resets, switches) and
     // returns its input bytes. Only while playing().
     InputState next(Board& board);
+    // Whether the frame last handed out took a script's input when recorded.
+    bool script_input() const { return script_; }
     // After the frame ran: compares a checkpoint of this frame. False at
     // the first one that differs (and `desync_frame` names it).
     bool frame_done(Board& board);
@@ -91,6 +98,7 @@ private:
     std::size_t event_ = 0;
     std::size_t checkpoint_ = 0;
     bool playing_ = false;
+    bool script_ = false;
 };
 
 struct MovieVerdict {
@@ -100,10 +108,22 @@ struct MovieVerdict {
     std::uint32_t proven = 0;       // frames 1..proven covered by checkpoints that matched
     std::uint32_t checkpoints = 0;  // checkpoints that matched
     std::string refused;            // the start state was refused (nothing replayed)
+    // What the replay itself saw: the frames (1-based, first and last) with
+    // each switch on, in bit order, and the frames that took a script's input.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> switch_runs[4];
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> script_runs;
+    MovieAssists assists; // the movie's own record
+    bool from_state = false; // the movie starts from an embedded state
+    // Where the record and the replay disagree ("invincible on 0 frames
+    // recorded, 3100 replayed"), or empty.
+    std::string record_disagrees;
 
     // Every frame replayed and covered by a checkpoint; a movie of no frame
     // proves nothing.
     bool proves_all() const { return desync_frame < 0 && frames > 0 && proven == frames; }
+    // And its assist record agrees with the replay (a record not known, of
+    // an older movie, agrees with anything).
+    bool holds() const { return proves_all() && record_disagrees.empty(); }
 };
 
 // Replays the whole movie on `board` (loaded with its set) headless;
@@ -111,13 +131,27 @@ struct MovieVerdict {
 MovieVerdict verify_movie(const Movie& movie, Board& board, std::span<const std::uint8_t> power_on);
 
 // What --verify-movie prints for a verdict of a movie that was not
-// refused, each line ending in '\n': the frames its checkpoints cover, then
+// refused, each line ending in '\n': the frames its checkpoints cover, its
+// assists (below), then
 //   "N frames, hash H, ok"                          every frame proven
 //   "N frames, hash H, frames K+1 to N not proven"  the last checkpoint at K
 //   "N frames, hash H, nothing proven (no checkpoint)"
+//   "N frames, hash H, not verified (its assist record disagrees)"
 //   "desynchronised at frame K"                     (that line alone)
-// with H the final hash in 16 hexadecimal digits.
+// with H the final hash in 16 hexadecimal digits. The assists line:
+//   "clean: from power-on, no assists"
+//   "assists: 12 state loads, 340 rewind steps, invincible on frames 900-4000"
+//   "assists unknown (older movie)"
+//   "assist record disagrees with the replay: invincible on 0 frames recorded, 3100 replayed"
+// with "recorded in competition mode" and the frames that are no assist
+// (advanced while paused, run-ahead) after a "; ".
 std::string verdict_text(const MovieVerdict& verdict);
+// The assists line alone, without its '\n'.
+std::string assists_text(const MovieVerdict& verdict);
+// The verdict as one JSON object, for a score board's scripts: frames,
+// final hash, coverage, assists, switches, the set and the program.
+std::string verdict_json(const MovieVerdict& verdict, const Movie& movie, std::string_view set_name,
+                         std::string_view program_version);
 
 // Reads and checks a movie file; the reason it was refused, or empty. A
 // file that cannot be read is named for what it is ("not found", "a FIFO,

@@ -32,6 +32,7 @@ std::string MovieDeck::start_recording(const Board& board, const std::filesystem
         start = encode_state_file(board, MW_VERSION);
     }
     recorder.start(board, MW_VERSION, std::move(start));
+    recorder.movie.assists.competition = competition;
     if (from_state && loaded_movie_) {
         // The state was saved while a movie recorded: the new recording
         // goes on with the inputs that led to it.
@@ -93,10 +94,13 @@ std::string MovieDeck::start_playback(Board& board, const std::filesystem::path&
     return {};
 }
 
-void MovieDeck::before_frame(Board& board, InputState& in) {
+void MovieDeck::before_frame(Board& board, InputState& in, FrameHelp help) {
     loaded_movie_.reset();
+    script_frame_ = script_next_;
+    script_next_ = false;
     if (player.playing()) {
         in = player.next(board);
+        script_frame_ = player.script_input();
         return;
     }
     if (!recorder.recording()) {
@@ -106,7 +110,10 @@ void MovieDeck::before_frame(Board& board, InputState& in) {
     if (bits != recorder.switches_now()) {
         recorder.event(MovieEventKind::Switches, bits);
     }
-    recorder.input(in);
+    MovieAssists& a = recorder.movie.assists;
+    a.paused_frames += help.paused_advance ? 1 : 0;
+    a.run_ahead_frames += help.run_ahead ? 1 : 0;
+    recorder.input(in, script_frame_);
 }
 
 std::optional<Notice> MovieDeck::after_frame(Board& board) {
@@ -179,6 +186,7 @@ bool MovieDeck::may_rewind() const { return !recorder.recording() || recorder.mo
 void MovieDeck::rewound(bool first_step) {
     if (recorder.recording()) {
         recorder.rewind_to(recorder.movie.frames() - 1, first_step);
+        ++recorder.movie.assists.rewind_steps;
     } else if (player.playing()) {
         player = MoviePlayer{};
     }
@@ -209,6 +217,7 @@ std::optional<Notice> MovieDeck::state_loaded(const Board& board, std::optional<
         return Notice{ui_text(language).msg_movie_off_timeline, {}};
     }
     recorder.restore(*loaded_movie_);
+    ++recorder.movie.assists.state_loads;
     return std::nullopt;
 }
 

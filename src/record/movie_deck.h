@@ -19,12 +19,20 @@
 
 namespace mw {
 
+// What the loop says of the next frame besides its input, for the
+// recording's assist record.
+struct FrameHelp {
+    bool paused_advance = false; // played paused, one frame at a time
+    bool run_ahead = false;      // shown with run-ahead on
+};
+
 class MovieDeck {
 public:
     MovieRecorder recorder;
     MoviePlayer player;
     std::filesystem::path path; // where the recording goes
     int language = 0;           // of the notices
+    bool competition = false;   // recordings started now are marked as in competition mode
 
     bool recording() const { return recorder.recording(); }
     bool playing() const { return player.playing(); }
@@ -48,7 +56,14 @@ public:
 
     // Before a frame: the movie's input in place of `in` while it plays;
     // the input (and a change of switches) recorded while it records.
-    void before_frame(Board& board, InputState& in);
+    void before_frame(Board& board, InputState& in, FrameHelp help = {});
+    // The next frame's input comes from a script: said by the script's
+    // host before before_frame, for that one frame. A recording notes it
+    // (an event where that changes, and the frames counted).
+    void script_input() { script_next_ = true; }
+    // Whether the frame last run took a script's input: a script's, or the
+    // movie's that a script gave when recorded.
+    bool script_frame() const { return script_frame_; }
     // After the frame: the playback checked and ended, or the recording's
     // checkpoint and periodic write.
     std::optional<Notice> after_frame(Board& board);
@@ -86,6 +101,8 @@ private:
     bool written_ = false;         // the file was written since the recording started
     bool failed_ = false;          // a recording's write failed
     bool desync_told_ = false;
+    bool script_next_ = false;  // script_input() was said for the next frame
+    bool script_frame_ = false;
 };
 
 } // namespace mw

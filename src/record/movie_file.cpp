@@ -26,10 +26,14 @@ static_assert(kMaxMovieStartState == kStateHeaderSize + kMaxStatePayload);
 // author text and start state, and the most events and checkpoints that many
 // frames may hold. A header that claims more is refused before anything is
 // decompressed.
-std::uint64_t largest_body(std::uint64_t frames) {
-    return 4 + 4 + kMaxMovieAuthor + 4 + kMaxMovieStartState + 4 + frames * kInputBytes + 4 +
-           (frames + kMaxMovieEventsPerFrame) * kEventBytes + 4 + frames * kCheckpointBytes;
+std::uint64_t largest_body(std::uint64_t frames, std::uint32_t format) {
+    const std::uint64_t events = (format >= 2 ? 2 * frames : frames) + kMaxMovieEventsPerFrame;
+    return 4 + 4 + kMaxMovieAuthor + 4 + kMaxMovieStartState + 4 + frames * kInputBytes + 4 + events * kEventBytes +
+           4 + frames * kCheckpointBytes + (format >= 2 ? kMovieAssistBytes : 0);
 }
+
+constexpr std::uint32_t kAssistCompetition = 1;
+constexpr std::uint32_t kAssistUnknown = 2;
 
 // Over the header before the checksum and every stored byte.
 std::uint64_t checksum(std::span<const std::uint8_t> file) {
@@ -82,7 +86,8 @@ private:
     const char* error_ = nullptr;
 };
 
-std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_frames, Movie& m) {
+std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_frames, std::uint32_t format,
+                       Movie& m) {
     BodyReader in(body);
     const std::uint64_t start = in.number(1);
     if (start > 1) {
@@ -126,7 +131,7 @@ std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_
         }
     }
     const std::uint64_t events = in.number(4);
-    if (in.error() == nullptr && events > frames + kMaxMovieEventsPerFrame) {
+    if (in.error() == nullptr && events > (format >= 2 ? 2 * frames : frames) + kMaxMovieEventsPerFrame) {
         in.fail("more events than frames");
     }
     if (events > in.remaining() / kEventBytes) {
@@ -148,6 +153,8 @@ std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_
             e.kind = MovieEventKind::SoftReset;
         } else if (kind == std::uint64_t(MovieEventKind::Switches) && (e.value & ~kMovieSwitchMask) == 0) {
             e.kind = MovieEventKind::Switches;
+        } else if (format >= 2 && kind == std::uint64_t(MovieEventKind::ScriptInput) && e.value <= 1) {
+            e.kind = MovieEventKind::ScriptInput;
         } else {
             in.fail("unknown event");
         }
@@ -176,6 +183,35 @@ std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_
         previous = c.frame;
         m.checkpoints.push_back(c);
     }
+    if (format < 2) {
+        m.assists = MovieAssists{};
+        m.assists.known = false;
+    } else {
+        MovieAssists& a = m.assists;
+        const std::uint64_t flags = in.number(4);
+        if ((flags & ~std::uint64_t(kAssistCompetition | kAssistUnknown)) != 0) {
+            in.fail("unknown assist flags");
+        }
+        a.competition = (flags & kAssistCompetition) != 0;
+        a.known = (flags & kAssistUnknown) == 0;
+        a.state_loads = std::uint32_t(in.number(4));
+        a.rewind_steps = std::uint32_t(in.number(4));
+        for (std::uint32_t& n : a.switch_frames) {
+            n = std::uint32_t(in.number(4));
+        }
+        a.script_frames = std::uint32_t(in.number(4));
+        a.debugger_edits = std::uint32_t(in.number(4));
+        a.paused_frames = std::uint32_t(in.number(4));
+        a.run_ahead_frames = std::uint32_t(in.number(4));
+        for (const std::uint32_t n : a.switch_frames) {
+            if (n > frames) {
+                in.fail("more switch frames than frames");
+            }
+        }
+        if (a.script_frames > frames) {
+            in.fail("more script frames than frames");
+        }
+    }
     if (in.error() == nullptr && in.remaining() != 0) {
         in.fail("extra bytes at the end");
     }
@@ -186,7 +222,7 @@ std::string parse_body(std::span<const std::uint8_t> body, std::uint32_t header_
 
 std::vector<std::uint8_t> encode_movie(const Movie& movie, int level) {
     std::vector<std::uint8_t> body;
-    body.reserve(32 + movie.author.size() + movie.start_state.size() + movie.inputs.size() * kInputBytes +
+    body.reserve(32 + kMovieAssistBytes + movie.author.size() + movie.start_state.size() + movie.inputs.size() * kInputBytes +
                  movie.events.size() * kEventBytes + movie.checkpoints.size() * kCheckpointBytes);
     append_le(body, std::uint8_t(movie.start), 1);
     append_le(body, movie.switches & kMovieSwitchMask, 1);
@@ -214,6 +250,17 @@ std::vector<std::uint8_t> encode_movie(const Movie& movie, int level) {
         append_le(body, c.frame, 4);
         append_le(body, c.hash, 8);
     }
+    const MovieAssists& a = movie.assists;
+    append_le(body, (a.competition ? kAssistCompetition : 0) | (a.known ? 0 : kAssistUnknown), 4);
+    append_le(body, a.state_loads, 4);
+    append_le(body, a.rewind_steps, 4);
+    for (const std::uint32_t n : a.switch_frames) {
+        append_le(body, n, 4);
+    }
+    append_le(body, a.script_frames, 4);
+    append_le(body, a.debugger_edits, 4);
+    append_le(body, a.paused_frames, 4);
+    append_le(body, a.run_ahead_frames, 4);
 
     std::vector<std::uint8_t> file(kMovieHeaderSize + ZSTD_compressBound(body.size()));
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
@@ -262,7 +309,7 @@ std::string decode_movie(std::span<const std::uint8_t> file, Movie& movie, Movie
         return "written by a newer version of Mirewick (movie format " + std::to_string(format) + ")";
     }
     kind = MovieRefusal::OlderFormat;
-    if (format != kMovieFormat) {
+    if (format < 1) {
         return "unsupported movie format " + std::to_string(format);
     }
     kind = MovieRefusal::Damaged;
@@ -278,7 +325,7 @@ std::string decode_movie(std::span<const std::uint8_t> file, Movie& movie, Movie
     if (frames > kMaxMovieFrames) {
         return "damaged (it claims " + std::to_string(frames) + " frames, more than 100 hours)";
     }
-    if (body_size > kMaxMovieBody || body_size > largest_body(frames)) {
+    if (body_size > kMaxMovieBody || body_size > largest_body(frames, format)) {
         return "damaged (it claims " + std::to_string(body_size) + " bytes of movie)";
     }
     if (checksum(file) != get_le(h + kChecksumAt, 8)) {
@@ -305,7 +352,7 @@ std::string decode_movie(std::span<const std::uint8_t> file, Movie& movie, Movie
     m.program_version.assign(v, strnlen(v, kVersionSize));
     m.set_identity = get_le(h + 32, 8);
     m.rerecords = std::uint32_t(get_le(h + 44, 4));
-    const std::string refused = parse_body(body, frames, m);
+    const std::string refused = parse_body(body, frames, format, m);
     if (!refused.empty()) {
         return "damaged (" + refused + ")";
     }

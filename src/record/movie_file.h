@@ -32,11 +32,12 @@
 //               then S bytes: a whole state file as the game saves it
 //      4        frame count F (as in the header, at most kMaxMovieFrames)
 //      F x 5    the five input bytes of each frame, in frame order
-//      4        event count E (at most F + kMaxMovieEventsPerFrame), then E
+//      4        event count E (at most F + kMaxMovieEventsPerFrame; format 2:
+//               2F + kMaxMovieEventsPerFrame), then E
 //               events of 6 bytes (at most kMaxMovieEventsPerFrame of one frame):
 //                 4  frame: the event happens before this frame runs (0..F)
 //                 1  kind: 1 soft reset (value 0), 2 switches (value: the
-//                    new switch bits)
+//                    new switch bits), 3 script input (format 2; value 1 or 0)
 //                 1  value
 //               in order of their frames (events of one frame in the order
 //               they happened)
@@ -44,6 +45,19 @@
 //                 4  frame: frames run from the start when the hash was taken (1..F)
 //                 8  FNV-1a 64 of the board's state sections (with the picture)
 //               in strictly rising frame order
+//      44       (format 2) the assists, kMovieAssistBytes:
+//                 4  flags: bit 0 recorded in competition mode, bit 1 not
+//                    known (the recording went on from a format 1 movie)
+//                 4  state loads      4  rewind steps
+//                 16 frames with each switch on, in bit order (4 each)
+//                 4  frames whose input came from a script
+//                 4  debugger edits
+//                 4  frames advanced one at a time while paused
+//                 4  frames played with run-ahead on
+//
+// Format 2 adds the assists and event kind 3, script input (value 1: the
+// frames from this one on take a script's input; 0: they no longer do).
+// Format 1 files are read with their assists not known.
 //
 // Frame numbers count from the movie's start, whatever the board's own frame
 // counter says in an embedded state.
@@ -62,7 +76,8 @@ namespace mw {
 class Board;
 struct Switches;
 
-constexpr std::uint32_t kMovieFormat = 1;
+constexpr std::uint32_t kMovieFormat = 2;
+constexpr std::size_t kMovieAssistBytes = 44;
 constexpr std::size_t kMovieHeaderSize = 64;
 constexpr std::uint32_t kMovieCheckpointInterval = 600;
 constexpr std::uint32_t kMaxMovieAuthor = 1024;
@@ -76,8 +91,9 @@ constexpr std::uint32_t kMaxMovieBody = 256u << 20;
 // replay busy for days.
 constexpr std::uint32_t kMaxMovieFrames = std::uint32_t(100ull * 3600 * 48000 / 792);
 // Events before any one frame: a soft reset and a change of switches, twice
-// over, is already more than hands do between two frames. In all, a movie
-// holds at most one event a frame and this many more.
+// over, is already more than hands do between two frames. In all, a format
+// 1 movie holds at most one event a frame and this many more; a format 2
+// movie two a frame (a script taking over and letting go besides).
 constexpr std::uint32_t kMaxMovieEventsPerFrame = 4;
 // The embedded state file: at most as large as a state file the game
 // loads (kStateHeaderSize + kMaxStatePayload).
@@ -91,12 +107,12 @@ constexpr std::uint8_t kMovieUntouchable = 0x08;
 constexpr std::uint8_t kMovieSwitchMask = 0x0F;
 
 enum class MovieStart : std::uint8_t { PowerOn = 0, State = 1 };
-enum class MovieEventKind : std::uint8_t { SoftReset = 1, Switches = 2 };
+enum class MovieEventKind : std::uint8_t { SoftReset = 1, Switches = 2, ScriptInput = 3 };
 
 struct MovieEvent {
     std::uint32_t frame = 0; // happens before this frame of the movie runs
     MovieEventKind kind = MovieEventKind::SoftReset;
-    std::uint8_t value = 0;  // Switches: the new switch bits
+    std::uint8_t value = 0;  // Switches: the new switch bits; ScriptInput: 1 on, 0 off
     bool operator==(const MovieEvent&) const = default;
 };
 
@@ -104,6 +120,24 @@ struct MovieCheckpoint {
     std::uint32_t frame = 0; // frames run when the hash was taken
     std::uint64_t hash = 0;  // movie_state_hash of the board then
     bool operator==(const MovieCheckpoint&) const = default;
+};
+
+// What helped a recording besides the player's hands. Loads, rewind steps,
+// edits, paused and run-ahead frames count everything done while it
+// recorded, across every attempt; the switch and script frames count the
+// frames of the movie as it stands, which its events say again (a replay
+// counts them itself).
+struct MovieAssists {
+    bool known = true;         // false for a format 1 movie, or one that went on from it
+    bool competition = false;  // recorded in competition mode
+    std::uint32_t state_loads = 0;
+    std::uint32_t rewind_steps = 0;
+    std::uint32_t switch_frames[4] = {}; // stage select, fast boot, invincible, untouchable
+    std::uint32_t script_frames = 0;
+    std::uint32_t debugger_edits = 0;
+    std::uint32_t paused_frames = 0;     // not an assist: frame advance while paused
+    std::uint32_t run_ahead_frames = 0;  // not an assist: run-ahead changes no emulation
+    bool operator==(const MovieAssists&) const = default;
 };
 
 struct Movie {
@@ -117,6 +151,7 @@ struct Movie {
     std::vector<InputState> inputs;        // one per frame
     std::vector<MovieEvent> events;
     std::vector<MovieCheckpoint> checkpoints;
+    MovieAssists assists;
 
     std::uint32_t frames() const { return std::uint32_t(inputs.size()); }
     bool operator==(const Movie&) const = default;

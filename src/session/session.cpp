@@ -182,7 +182,7 @@ void Session::run_frame() {
     polled_input_ = in;
     in = config.presses().apply(board.frame_counter, in);
     const bool movie_reset = movie.resets_next();
-    movie.before_frame(board, in);
+    movie.before_frame(board, in, FrameHelp{paused, run_ahead_frames() > 0});
     const std::int64_t emulate_start = clock.now_ns();
     if (movie_reset) {
         drop_run_ahead(); // the movie reset the board before its frame

@@ -35,6 +35,9 @@ Movie sample_movie() {
     m.events = {{0, MovieEventKind::Switches, kMovieInvincible}, {600, MovieEventKind::SoftReset, 0},
                 {600, MovieEventKind::Switches, 0}, {1300, MovieEventKind::SoftReset, 0}};
     m.checkpoints = {{600, 0xDEADBEEF01234567ull}, {1200, 42}, {1300, 0xFFFFFFFFFFFFFFFFull}};
+    m.events.insert(m.events.begin() + 1, MovieEvent{500, MovieEventKind::ScriptInput, 1});
+    m.events.insert(m.events.begin() + 4, MovieEvent{700, MovieEventKind::ScriptInput, 0});
+    m.assists = {true, true, 3, 40, {0, 0, 600, 0}, 200, 1, 9, 1300};
     return m;
 }
 
@@ -132,6 +135,95 @@ TEST(MovieFile, ReadsAFileWrittenFromTheLayout) {
     EXPECT_EQ((MovieCheckpoint{2, 0x0102030405060708ull}), m.checkpoints[0]);
 }
 
+// The two frames of hand_body in format 2: a script gives frame 2's input,
+// and the assists follow the checkpoints.
+std::vector<std::uint8_t> hand_body_2(std::uint32_t flags = 1, std::uint32_t invincible_frames = 2) {
+    std::vector<std::uint8_t> b = hand_body();
+    const std::size_t events_at = 4 + 4 + 2 + 4 + 4 + 10;
+    b[events_at] = 2; // two events
+    const std::vector<std::uint8_t> script = {1, 0, 0, 0, 3, 1};
+    b.insert(b.begin() + std::ptrdiff_t(events_at + 4 + 6), script.begin(), script.end());
+    put(b, flags, 4);
+    put(b, 5, 4);                 // state loads
+    put(b, 6, 4);                 // rewind steps
+    put(b, 2, 4);                 // stage select frames
+    put(b, 0, 4);
+    put(b, invincible_frames, 4); // invincible frames
+    put(b, 0, 4);
+    put(b, 1, 4);                 // script frames
+    put(b, 7, 4);                 // debugger edits
+    put(b, 8, 4);                 // paused frames
+    put(b, 9, 4);                 // run-ahead frames
+    return b;
+}
+
+TEST(MovieFile, ReadsAFormat2FileWrittenFromTheLayout) {
+    Movie m;
+    MovieRefusal kind = MovieRefusal::Damaged;
+    ASSERT_EQ("", decode_movie(hand_file(hand_body_2(), 2, 2), m, kind));
+    ASSERT_EQ(2u, m.frames());
+    EXPECT_EQ((std::vector<MovieEvent>{{1, MovieEventKind::SoftReset, 0}, {1, MovieEventKind::ScriptInput, 1}}),
+              m.events);
+    const MovieAssists a = m.assists;
+    EXPECT_TRUE(a.known);
+    EXPECT_TRUE(a.competition);
+    EXPECT_EQ(5u, a.state_loads);
+    EXPECT_EQ(6u, a.rewind_steps);
+    EXPECT_EQ(2u, a.switch_frames[0]);
+    EXPECT_EQ(0u, a.switch_frames[1]);
+    EXPECT_EQ(2u, a.switch_frames[2]);
+    EXPECT_EQ(0u, a.switch_frames[3]);
+    EXPECT_EQ(1u, a.script_frames);
+    EXPECT_EQ(7u, a.debugger_edits);
+    EXPECT_EQ(8u, a.paused_frames);
+    EXPECT_EQ(9u, a.run_ahead_frames);
+    // Bit 1: the record is not known.
+    ASSERT_EQ("", decode_movie(hand_file(hand_body_2(2), 2, 2), m, kind));
+    EXPECT_FALSE(m.assists.known);
+    EXPECT_FALSE(m.assists.competition);
+}
+
+TEST(MovieFile, AFormat1FileHasItsAssistsNotKnown) {
+    Movie m;
+    MovieRefusal kind = MovieRefusal::Damaged;
+    ASSERT_EQ("", decode_movie(hand_file(hand_body(), 2, 1), m, kind));
+    MovieAssists unknown;
+    unknown.known = false;
+    EXPECT_EQ(unknown, m.assists);
+    // Written again, it keeps saying so.
+    Movie back;
+    ASSERT_EQ("", decode_movie(encode_movie(m), back, kind));
+    EXPECT_EQ(m, back);
+}
+
+TEST(MovieFile, RefusesAFormat2BodyThatIsWrong) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        const char* reason;
+    };
+    std::vector<std::uint8_t> cut = hand_body_2();
+    cut.resize(cut.size() - 4);
+    std::vector<std::uint8_t> script_in_1 = hand_body_2();
+    script_in_1.resize(script_in_1.size() - kMovieAssistBytes);
+    const Case cases[] = {
+        {"assists cut short", hand_file(cut, 2, 2), "damaged (cut short)"},
+        {"no assists", hand_file(hand_body(), 2, 2), "damaged (cut short)"},
+        {"assist flags", hand_file(hand_body_2(4), 2, 2), "damaged (unknown assist flags)"},
+        {"switch frames", hand_file(hand_body_2(1, 3), 2, 2), "damaged (more switch frames than frames)"},
+        {"script event in format 1", hand_file(script_in_1, 2, 1), "damaged (unknown event)"},
+        {"assists in format 1", hand_file(hand_body_2(), 2, 1), "damaged (unknown event)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Movie kept = sample_movie();
+        MovieRefusal kind = MovieRefusal::None;
+        EXPECT_EQ(c.reason, decode_movie(c.file, kept, kind, kSet));
+        EXPECT_EQ(MovieRefusal::Damaged, kind);
+        EXPECT_EQ(sample_movie(), kept);
+    }
+}
+
 TEST(MovieFile, EmbedsAStateFile) {
     auto board = test::make_board(test::BoardPrograms{});
     for (int i = 0; i < 3; ++i) {
@@ -180,8 +272,8 @@ std::vector<RefusalCase> refusal_cases() {
     cases.push_back({"empty", {}, MovieRefusal::NotAMovie, "not a Mirewick movie"});
     cases.push_back({"zeros", std::vector<std::uint8_t>(good.size(), 0), MovieRefusal::NotAMovie,
                      "not a Mirewick movie"});
-    cases.push_back({"newer format", hand_file(body, 2, 2), MovieRefusal::NewerFormat,
-                     "written by a newer version of Mirewick (movie format 2)"});
+    cases.push_back({"newer format", hand_file(body, 2, 3), MovieRefusal::NewerFormat,
+                     "written by a newer version of Mirewick (movie format 3)"});
     cases.push_back({"format 0", hand_file(body, 2, 0), MovieRefusal::OlderFormat, "unsupported movie format 0"});
     std::vector<std::uint8_t> cut(good.begin(), good.end() - 1);
     cases.push_back({"cut short", cut, MovieRefusal::Damaged, "damaged (cut short)"});

@@ -187,6 +187,7 @@ TEST(DebugScriptProgram, TheOptionComesAfterTheMovieOptions) {
     const auto r = test::run_program(t.path(), {"--help"});
     ASSERT_EQ(r.exit_code, 0);
     const std::string last = "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"\n"
+                             "                    and its assists; with --json, all of it as one JSON object\n"
                              "  --debug-script PATH  Run a debugger script headless, printing on standard output\n"
                              "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264\n"
                              "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)\n"
