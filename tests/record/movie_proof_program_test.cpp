@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <thread>
@@ -77,6 +78,24 @@ TEST_F(MovieProofProgram, OkOnlyWhenCheckpointsCoverEveryFrame) {
                                                     "assists: fast boot on frames 1-700\n" // the option is on by default
                                                     "700 frames, hash [0-9A-F]{16}, ok\n$")))
         << r.out;
+
+    // The same verdict for a score board's scripts: one JSON object on its line.
+    r = run({"--verify-movie", movie, "--json"});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    const Movie recorded = read(movie);
+    char identity[17];
+    std::snprintf(identity, sizeof identity, "%016llX", static_cast<unsigned long long>(recorded.set_identity));
+    EXPECT_TRUE(std::regex_match(last, std::regex("\\{\"result\":\"ok\",\"frames\":700,\"final_hash\":\"[0-9A-F]{16}\","
+                                                  "\"proven\":700,\"checkpoints\":2,\"desync_frame\":null,.*\n")))
+        << last;
+    for (const std::string part :
+         {std::string("\"start\":\"power-on\""), std::string("\"assists\":{\"clean\":false,\"competition\":false,"),
+          std::string("\"fast_boot\":[[1,700]]"), std::string("\"invincible\":[]"),
+          "\"set\":{\"name\":\"gloamrot\",\"identity\":\"" + std::string(identity) + "\"}",
+          std::string("\"program\":{\"recorded_with\":\"" MW_PROJECT_VERSION "\",\"verified_with\":\"" MW_PROJECT_VERSION "\"}")}) {
+        EXPECT_NE(std::string::npos, last.find(part)) << part;
+    }
 
     Movie forged = read(movie);
     for (InputState& in : forged.inputs) {
