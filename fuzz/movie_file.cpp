@@ -5,7 +5,8 @@
 //
 //   bits 0-1  0  a whole file as given: the header, sizes and checksum
 //             1  a body as given, behind a right header (sizes, frame count
-//                from the body's own, checksum): every field of the body
+//                from the body's own, checksum): every field of the body;
+//                bit 4 set, a header of format 1 (today's format without it)
 //             2  the body of a real movie that starts from a state of the
 //                board, with the edits below applied, behind a right header
 //   bit 2     form 2: the embedded state's checksum made right after the
@@ -47,7 +48,7 @@ std::uint32_t get32(const std::uint8_t* at) {
 }
 
 // The body behind a header that agrees with it.
-std::vector<std::uint8_t> wrap(std::span<const std::uint8_t> body, std::uint64_t set_identity) {
+std::vector<std::uint8_t> wrap(std::span<const std::uint8_t> body, std::uint64_t set_identity, std::uint32_t format) {
     std::vector<std::uint8_t> file(mw::kMovieHeaderSize + ZSTD_compressBound(body.size()));
     const std::size_t n = ZSTD_compress(file.data() + mw::kMovieHeaderSize, file.size() - mw::kMovieHeaderSize,
                                         body.data(), body.size(), 1);
@@ -56,7 +57,7 @@ std::vector<std::uint8_t> wrap(std::span<const std::uint8_t> body, std::uint64_t
     }
     file.resize(mw::kMovieHeaderSize + n);
     std::memcpy(file.data(), "MWMOVIE\x1A", 8);
-    put(file.data() + 8, mw::kMovieFormat, 4);
+    put(file.data() + 8, format, 4);
     put(file.data() + 32, set_identity, 8);
     // The frame count sits after the author text and the state; a guess from
     // the fields as given, so most bodies agree with their header.
@@ -89,7 +90,7 @@ std::vector<std::uint8_t> body_of(const std::vector<std::uint8_t>& file) {
 // A board on a small set of blank images, loaded and reset: its power-on
 // sections, and two movies from a state of it after one frame (the state
 // compressed, or stored as it is), three frames long with a soft reset, a
-// change of switches and a checkpoint.
+// change of switches, a script taking over and a checkpoint.
 struct Rig {
     mw::Board board;
     std::vector<std::uint8_t> power_on;
@@ -120,7 +121,12 @@ struct Rig {
             m.start = mw::MovieStart::State;
             m.start_state = mw::encode_state_file(board, "fuzz", plain ? 0 : 3);
             m.inputs.resize(3);
-            m.events = {{1, mw::MovieEventKind::SoftReset, 0}, {2, mw::MovieEventKind::Switches, mw::kMovieInvincible}};
+            m.events = {{1, mw::MovieEventKind::SoftReset, 0},
+                        {2, mw::MovieEventKind::Switches, mw::kMovieInvincible},
+                        {2, mw::MovieEventKind::ScriptInput, 1}};
+            m.assists.switch_frames[2] = 1;
+            m.assists.script_frames = 1;
+            m.assists.state_loads = 2;
             m.checkpoints = {{3, 0x0123456789ABCDEFull}};
             bodies[plain] = body_of(mw::encode_movie(m, 1));
         }
@@ -193,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> file;
     switch (form & 3) {
     case 0: file.assign(rest.begin(), rest.end()); break;
-    case 1: file = wrap(rest, rig.board.set_identity); break;
+    case 1: file = wrap(rest, rig.board.set_identity, (form & 16) != 0 ? 1 : mw::kMovieFormat); break;
     default: {
         const bool plain = (form & 8) != 0;
         std::vector<std::uint8_t> body = rig.bodies[plain ? 1 : 0];
@@ -204,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             put(body.data() + rig.state_at + 56, mw::fnv1a64(state.subspan(mw::kStateHeaderSize), mw::fnv1a64(state.first(56))),
                 8);
         }
-        file = wrap(body, rig.board.set_identity);
+        file = wrap(body, rig.board.set_identity, mw::kMovieFormat);
         break;
     }
     }
