@@ -165,6 +165,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             cl.skip_checksum = true;
         } else if (arg == "--demo") {
             cl.demo = true;
+        } else if (arg == "--competition") {
+            rc.competition = true;
         } else if (arg == "--json") {
             cl.verify_json = true;
         } else if (takes("--wav")) {
@@ -261,6 +263,8 @@ constexpr const char* kUsageLines[] = {
     "  --run-ahead N     Show every frame N frames (0-2) ahead on this launch",
     "  --audio-resampler N  FM sound to 48000 Hz: 0 hold (default for headless and",
     "                    counted runs), 1 band-limited (default in the window)",
+    "  --competition     Competition mode on this launch: no state loads, rewind, switches,",
+    "                    debugger or scripts; movies from power-on, marked so",
     "  --record-movie PATH  Record the run's inputs as a movie (from --load-state's state if given)",
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",

@@ -233,7 +233,7 @@ std::string MovieDeck::mark() const {
 }
 
 Notice MovieDeck::toggle_recording(const Board& board, const std::filesystem::path& folder,
-                                   const std::string& set_name) {
+                                   const std::string& set_name, bool from_state) {
     const UiText& t = ui_text(language);
     if (recorder.recording()) {
         const int frames = int(recorder.movie.frames());
@@ -248,7 +248,7 @@ Notice MovieDeck::toggle_recording(const Board& board, const std::filesystem::pa
     std::error_code ec;
     std::filesystem::create_directories(folder, ec); // else the first write says so
     const std::filesystem::path to = dated_file_path(folder, set_name, local_time_now(), ".mwmovie");
-    const std::string why = start_recording(board, to, true);
+    const std::string why = start_recording(board, to, from_state);
     if (!why.empty()) {
         return {fill_text(t.msg_movie_record_failed, t.reason_unwritable),
                 "Cannot record the movie " + path_to_system_text(to) + ": " + why};

@@ -87,9 +87,11 @@ public:
     std::string mark() const;
 
     // Insert: starts recording into "<folder>/<set>-YYYYMMDD-HHMMSS.mwmovie"
-    // from the board as it stands (its state held in the movie), or ends the
+    // from the board as it stands (its state held in the movie, unless
+    // `from_state` is false: the board is then at power-on), or ends the
     // recording going on.
-    Notice toggle_recording(const Board& board, const std::filesystem::path& folder, const std::string& set_name);
+    Notice toggle_recording(const Board& board, const std::filesystem::path& folder, const std::string& set_name,
+                            bool from_state = true);
     // Shift+Insert: plays the movie at `from`; `ok` says whether it plays.
     Notice play(Board& board, const std::filesystem::path& from, std::span<const std::uint8_t> power_on, bool& ok);
 

@@ -91,6 +91,9 @@ int Session::run_ahead_frames() const {
 void Session::sync_language() { movie.language = video.language = slots.language = options.language; }
 
 Switches Session::option_switches() const {
+    if (competition()) {
+        return Switches{};
+    }
     return Switches{options.stage_select, options.skip_checksum, options.invincible, options.untouchable};
 }
 
@@ -170,8 +173,16 @@ void Session::run_frame() {
     // devices', the scripted presses, the movie's in place of both — and
     // the frozen bytes.
     sync_language();
+    const bool switches_asked = options.stage_select || options.skip_checksum || options.invincible || options.untouchable;
+    if (competition() && switches_asked && !switches_refused_ && !movie.playing()) {
+        refuse_in_competition(Assist::Switches);
+    }
+    switches_refused_ = competition() && switches_asked;
     if (!movie.playing()) {
         board.switches = option_switches();
+    }
+    if (movie.recording() && !competition()) {
+        movie.recorder.movie.assists.competition = false; // turned off while it records
     }
     board.sound.set_rate(audio ? audio->sample_rate() : Sound::kDefaultRate);
     board.sound.set_band_limited(config.audio_resampler >= 0 ? config.audio_resampler != 0 : options.audio_resampler);
@@ -263,11 +274,14 @@ void Session::held_keys(bool menu, const PlayerRequests& keys) {
         history.clear(); // turned off in the menu: give the memory back
     }
     const bool rewind_key = !menu && keys.rewind_held;
-    if (rewind_key && !options.rewind && !rewind_refused_) {
+    const bool competing = competition();
+    if (rewind_key && competing && !rewind_refused_) {
+        refuse_in_competition(Assist::Rewind);
+    } else if (rewind_key && !options.rewind && !rewind_refused_) {
         notify(Notice{ui_text(options.language).msg_rewind_disabled, {}});
     }
-    rewind_refused_ = rewind_key && !options.rewind;
-    set_rewinding(rewind_key && options.rewind);
+    rewind_refused_ = rewind_key && (!options.rewind || competing);
+    set_rewinding(rewind_key && options.rewind && !competing);
     set_fast_forwarding(!menu && keys.fast_forward_held && !paused && !rewinding);
     audio->set_gain(float(std::clamp(options.volume, 0, 100)) / 100.0f);
     audio->set_mono(options.mono_audio);
@@ -318,7 +332,7 @@ void Session::pace(std::int64_t pass_start, std::int64_t& deadline, bool& paced)
     // Fast boot: the game's power-on tests run unpaced until the boot
     // replacement has run. They run while the other processors are still
     // held; a program that releases them first (the demo) is paced at once.
-    const bool fast_boot = options.skip_checksum && !board.patches.boot_done && board.sub_held;
+    const bool fast_boot = option_switches().fast_boot && !board.patches.boot_done && board.sub_held;
     const bool uncapped = game::kBusyB.contains(board.main_cpu.pc) || fast_boot || options.uncap_fps;
     if (uncapped) {
         frame_delay.reset();

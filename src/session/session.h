@@ -159,6 +159,15 @@ public:
     // A movie or video recording failed (said on standard error) since the run began.
     bool recording_failed() const { return movie.failed() || video.failed(); }
 
+    // Competition mode: "--competition" on this launch, or the option. State
+    // loads, rewind, the four switches, the debugger and scripts are then
+    // refused, and recordings start from power-on, marked as made in it.
+    bool competition() const { return config.competition || options.competition_mode; }
+    enum class Assist { StateLoad, Rewind, Switches, Debugger, Script };
+    // In competition mode, tells the player that `what` is off and returns
+    // true; else false. A script host asks it (Script) before a script runs.
+    bool refuse_in_competition(Assist what);
+
     // A line over the game; a detail also goes to standard error.
     void notify(const Notice& notice);
     void notify(const std::optional<Notice>& notice);
@@ -169,6 +178,8 @@ private:
     int frames_run_ = 0;            // frames the loop ran
     bool rewind_refused_ = false;   // the rewind key is held while rewind is off (told once)
     bool rewind_counted_ = false;   // this hold of the rewind key has counted its rerecord
+    bool switches_refused_ = false; // competition mode refuses the switches the options ask for (told once)
+    bool debugger_refused_ = false; // competition mode refuses the open debug window (told once)
     bool stats_shown_ = false;
     std::string mark_;              // the corner mark last handed to the presenter
     // The devices' input as the last frame played read them; the

@@ -50,6 +50,9 @@ std::string Session::try_load_state(const std::filesystem::path& path, StateRefu
 }
 
 void Session::load_state(const std::filesystem::path& path) {
+    if (competition()) {
+        throw Error("Cannot load state " + path_to_system_text(path) + ": refused in competition mode");
+    }
     StateRefusal kind = StateRefusal::None;
     const std::string why = try_load_state(path, kind);
     if (!why.empty()) {
@@ -64,7 +67,27 @@ bool Session::save_slot() {
     return ok;
 }
 
+bool Session::refuse_in_competition(Assist what) {
+    if (!competition()) {
+        return false;
+    }
+    const UiText& t = ui_text(options.language);
+    const char* thing = t.what_state_loads;
+    switch (what) {
+    case Assist::StateLoad: thing = t.what_state_loads; break;
+    case Assist::Rewind: thing = t.what_rewind; break;
+    case Assist::Switches: thing = t.what_switches; break;
+    case Assist::Debugger: thing = t.what_debugger; break;
+    case Assist::Script: thing = t.what_scripts; break;
+    }
+    notify(Notice{fill_text(t.msg_competition_refused, std::string(thing)), {}});
+    return true;
+}
+
 bool Session::load_slot() {
+    if (refuse_in_competition(Assist::StateLoad)) {
+        return false;
+    }
     sync_language();
     const int slot = std::clamp(options.state_slot, 0, 9);
     std::error_code ec;
@@ -103,7 +126,7 @@ std::filesystem::path Session::screenshot(bool window) {
 
 bool Session::rewind_step() {
     // A recording cannot go back past its own start.
-    if (!movie.may_rewind() || !history.step_back(board)) {
+    if (competition() || !movie.may_rewind() || !history.step_back(board)) {
         return false;
     }
     drop_run_ahead();
@@ -122,6 +145,7 @@ std::filesystem::path Session::save_clip() {
 }
 
 std::string Session::start_movie_recording(const std::filesystem::path& path, bool from_state) {
+    movie.competition = competition() && !from_state;
     return movie.start_recording(board, path, from_state);
 }
 
@@ -173,7 +197,15 @@ bool Session::handle_player_requests(const PlayerRequests& r) {
         screenshot(true);
     }
     if (r.movie_record) {
-        notify(movie.toggle_recording(board, data_subfolder(data, "movies"), slots.set_name));
+        // In competition mode a recording starts from power-on: the board
+        // is put there first.
+        const bool from_power_on = competition() && !movie.recording() && !movie.playing() && !power_on.empty();
+        if (from_power_on && board.read_state(power_on).empty()) {
+            board_jumped();
+            history.clear();
+        }
+        movie.competition = from_power_on;
+        notify(movie.toggle_recording(board, data_subfolder(data, "movies"), slots.set_name, !from_power_on));
     }
     if (!r.movie_to_play.empty()) {
         play_movie(path_from_utf8(r.movie_to_play));
@@ -194,6 +226,9 @@ bool Session::handle_player_requests(const PlayerRequests& r) {
 }
 
 std::string Session::debug_refusal() const {
+    if (competition()) {
+        return "competition mode is on";
+    }
     if (movie.recording()) {
         return "a movie is recording; frames the debugger runs or edits would escape it";
     }
@@ -207,6 +242,16 @@ std::string Session::debug_refusal() const {
 }
 
 void Session::debug_window(bool open) {
+    if (open && competition()) {
+        // The window may show; the debugger behind it does not open.
+        if (!debugger_refused_) {
+            refuse_in_competition(Assist::Debugger);
+        }
+        debugger_refused_ = true;
+        open = false;
+    } else if (!open) {
+        debugger_refused_ = false;
+    }
     if (open == debug.open()) {
         return;
     }

@@ -127,6 +127,13 @@ constexpr UiText kEnglish{
     .fast_boot_label = "Fast boot",
     .invincible_label = "Invincible",
     .untouchable_label = "Untouchable",
+    .competition_label = "Competition mode: ",
+    .msg_competition_refused = "%s: off in competition mode",
+    .what_state_loads = "State loads",
+    .what_rewind = "Rewind",
+    .what_switches = "Stage select, fast boot, invincible, untouchable",
+    .what_debugger = "The debugger",
+    .what_scripts = "Scripts",
 };
 
 // Written without accents or tildes: the menu font carries ASCII only.
@@ -250,6 +257,13 @@ constexpr UiText kSpanish{
     .fast_boot_label = "Arranque rapido",
     .invincible_label = "Invencible",
     .untouchable_label = "Intocable",
+    .competition_label = "Modo competicion: ",
+    .msg_competition_refused = "%s: desactivado en modo competicion",
+    .what_state_loads = "Cargar estados",
+    .what_rewind = "Rebobinado",
+    .what_switches = "Seleccion de fase, arranque rapido, invencible, intocable",
+    .what_debugger = "El depurador",
+    .what_scripts = "Los scripts",
 };
 
 } // namespace

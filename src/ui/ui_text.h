@@ -135,6 +135,13 @@ struct UiText {
     const char* fast_boot_label;  // Options::skip_checksum
     const char* invincible_label;
     const char* untouchable_label;
+    const char* competition_label;     // the competition mode's row
+    const char* msg_competition_refused; // %s: what is refused (the texts below)
+    const char* what_state_loads;
+    const char* what_rewind;
+    const char* what_switches;         // the four switches together
+    const char* what_debugger;
+    const char* what_scripts;
 };
 
 // The Spanish table for language 1, the English one for every other value.

@@ -38,6 +38,7 @@ std::vector<std::pair<std::string, int>> fields(const Options& o) {
     f.emplace_back("audio_resampler", o.audio_resampler);
     f.emplace_back("video_format", o.video_format);
     f.emplace_back("video_scale", o.video_scale);
+    f.emplace_back("competition_mode", o.competition_mode);
     return f;
 }
 
@@ -64,7 +65,7 @@ const std::string kDefaultFile =
     "key0=82\npad0=11\nkey1=81\npad1=12\nkey2=80\npad2=13\nkey3=79\npad3=14\n"
     "key4=29\npad4=2\nkey5=27\npad5=0\nkey6=30\npad6=6\nkey7=34\npad7=4\n"
     "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\nframe_delay_auto=1\nshow_stats=0\n"
-    "video_format=0\nvideo_scale=4\n";
+    "video_format=0\nvideo_scale=4\ncompetition_mode=0\n";
 
 } // namespace
 
@@ -81,7 +82,7 @@ TEST(Options, DefaultsMatchTheDefaultFile) {
                              {"key6", 30},        {"pad6", 6},          {"key7", 34},      {"pad7", 4},
                              {"run_ahead", 0},    {"rewind", 1},        {"fast_forward_max", 8},
                              {"state_slot", 0},   {"audio_resampler", 1}, {"video_format", 0},
-                             {"video_scale", 4}}));
+                             {"video_scale", 4},  {"competition_mode", 0}}));
 }
 
 TEST(Options, FileLinesToValues) {
@@ -206,7 +207,7 @@ TEST(Options, FirstLoadWritesTheDefaultFile) {
     EXPECT_EQ(fields(o), fields(Options{}));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_EQ(text, kDefaultFile);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 41);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 42);
     EXPECT_FALSE(fs::exists(tmp / "options.cfg.tmp"));
 }
 
@@ -236,6 +237,7 @@ TEST(Options, RoundTripOfEveryField) {
     o.audio_resampler = false;
     o.video_format = 1;
     o.video_scale = 2;
+    o.competition_mode = true;
     o.dirty = true;
 
     TempFolder tmp;
@@ -246,7 +248,7 @@ TEST(Options, RoundTripOfEveryField) {
     EXPECT_EQ(fields(loaded), fields(o));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_NE(text.find("\npad0=-1\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 41);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 42);
 }
 
 // A file written before run-ahead, rewind, fast-forward and the slot were
@@ -272,7 +274,7 @@ TEST(Options, AnOlderFileLoadsWithTheNewDefaults) {
     ASSERT_TRUE(save_options(tmp / "options.cfg", o));
     EXPECT_EQ(read_text(tmp / "options.cfg"),
               old_file + "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\n"
-                             "frame_delay_auto=1\nshow_stats=0\nvideo_format=0\nvideo_scale=4\n");
+                             "frame_delay_auto=1\nshow_stats=0\nvideo_format=0\nvideo_scale=4\ncompetition_mode=0\n");
 }
 
 TEST(Options, LanguageIsWrittenAsZeroOrOne) {

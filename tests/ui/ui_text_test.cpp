@@ -135,6 +135,14 @@ const Row kRows[] = {
     {&UiText::fast_boot_label, "Fast boot", "Arranque rapido"},
     {&UiText::invincible_label, "Invincible", "Invencible"},
     {&UiText::untouchable_label, "Untouchable", "Intocable"},
+    {&UiText::competition_label, "Competition mode: ", "Modo competicion: "},
+    {&UiText::msg_competition_refused, "%s: off in competition mode", "%s: desactivado en modo competicion"},
+    {&UiText::what_state_loads, "State loads", "Cargar estados"},
+    {&UiText::what_rewind, "Rewind", "Rebobinado"},
+    {&UiText::what_switches, "Stage select, fast boot, invincible, untouchable",
+     "Seleccion de fase, arranque rapido, invencible, intocable"},
+    {&UiText::what_debugger, "The debugger", "El depurador"},
+    {&UiText::what_scripts, "Scripts", "Los scripts"},
 };
 
 // The value lists, unused entries null.
