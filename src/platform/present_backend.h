@@ -32,6 +32,7 @@ struct PlayerRequests {
     std::string movie_to_play{};    // Shift+Insert, or the menu's Play movie: the file chosen (UTF-8)
     bool save_clip = false;         // F4: the rewind history as a movie
     bool toggle_stats = false;      // Home: the statistics overlay on or off
+    bool toggle_inputs = false;     // End: the input display on or off
     bool video_record = false;      // F3: starts or stops a video recording
     bool rewind_held = false;       // Backspace, held
     bool fast_forward_held = false; // ` (scancode 53), held
@@ -82,6 +83,9 @@ public:
     virtual void show_mark(const std::string& /*text*/) {}
     // The statistics overlay's figures, shown from now on; null hides it.
     virtual void show_stats(const FrameStats* /*stats*/) {}
+    // The input display's actions held (bit i: action i, as held_actions
+    // gives them), shown from now on; null hides it.
+    virtual void show_inputs(const std::uint8_t* /*held*/) {}
     // How long ago (ns) the earliest key or button press since the last call
     // happened, or a negative value when there was none.
     virtual std::int64_t take_press_age_ns() { return -1; }

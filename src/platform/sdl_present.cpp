@@ -16,6 +16,7 @@
 #include "platform/debug_window.h"
 #include "platform/gui_font.h"
 #include "platform/icon.h"
+#include "platform/input_pad.h"
 #include "platform/menu_view.h"
 #include "platform/png_writer.h"
 
@@ -66,6 +67,7 @@ constexpr int kScanF8 = 65;         // screenshot of the game, Shift: of the win
 constexpr int kScanF9 = 66;         // pause
 constexpr int kScanF10 = 67;        // one frame while paused
 constexpr int kScanHome = 74;       // the statistics overlay
+constexpr int kScanEnd = 77;        // the input display
 
 // SDL3 gamepad buttons used for navigation, in the order of `prev_nav`.
 constexpr std::array<int, 8> kNavButtons = {11, 12, 13, 14, 0, 1, 9, 10};
@@ -190,7 +192,7 @@ float MessageOverlay::text_size(int out_h) {
 
 void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     const bool message = active(now_ns);
-    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || (!message && mark_.empty() && !stats_on_)) {
+    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || (!message && mark_.empty() && !stats_on_ && !inputs_on_)) {
         return;
     }
     int out_w = 0, out_h = 0;
@@ -242,6 +244,24 @@ void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     }
     if (stats_on_) {
         draw_stats(dl, font_, std::round(size * 0.6f), picture, stats_, ui_text(stats_language_));
+    }
+    if (inputs_on_) {
+        // The pad's cells, in the picture's pixels scaled to the window.
+        const float sx = picture.w / float(kScreenWidth);
+        const float sy = picture.h / float(kScreenHeight);
+        const auto rect = [&](const PadCell& c) {
+            return std::pair(ImVec2(picture.x + float(c.x) * sx, picture.y + float(c.y) * sy),
+                             ImVec2(picture.x + float(c.x + c.w) * sx, picture.y + float(c.y + c.h) * sy));
+        };
+        const auto colour = [](std::uint32_t argb) {
+            return IM_COL32((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, 255);
+        };
+        const auto [p0, p1] = rect(kPadPlate);
+        dl->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 128));
+        for (int i = 0; i < 8; ++i) {
+            const auto [c0, c1] = rect(kPadCells[i]);
+            dl->AddRectFilled(c0, c1, colour((inputs_ >> i) & 1u ? kPadLit : kPadUnlit));
+        }
     }
     ImGui::Render();
     ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
@@ -515,6 +535,11 @@ void SdlPresent::player_key(const SDL_Event& event) {
             r.toggle_stats = !r.toggle_stats;
         }
         break;
+    case kScanEnd:
+        if (!repeat) {
+            r.toggle_inputs = !r.toggle_inputs;
+        }
+        break;
     case kScanF8:
         if (!repeat) {
             (shift ? r.screenshot_window : r.screenshot_game) = true;
@@ -582,6 +607,8 @@ std::int64_t SdlPresent::take_press_age_ns() {
 void SdlPresent::show_stats(const FrameStats* stats) {
     overlay.set_stats(stats, options != nullptr ? options->language : 0);
 }
+
+void SdlPresent::show_inputs(const std::uint8_t* held) { overlay.set_inputs(held); }
 
 bool SdlPresent::wants_redraw() {
     // A message fades out: drawn until it is gone, then once without it.

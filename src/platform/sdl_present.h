@@ -101,6 +101,11 @@ public:
         stats_language_ = language;
     }
     bool stats_shown() const { return stats_on_; }
+    // The input display in the bottom left corner from now on; null hides it.
+    void set_inputs(const std::uint8_t* held) {
+        inputs_on_ = held != nullptr;
+        inputs_ = held != nullptr ? *held : 0;
+    }
 
 private:
     SDL_Renderer* renderer_ = nullptr;  // not owned
@@ -111,6 +116,8 @@ private:
     FrameStats stats_{};
     bool stats_on_ = false;
     int stats_language_ = 0;
+    bool inputs_on_ = false;
+    std::uint8_t inputs_ = 0;
     std::uint64_t shown_at_ns_ = 0;
     std::uint64_t last_frame_ns_ = 0;
 };
@@ -201,6 +208,7 @@ public:
     void show_mark(const std::string& text) override;
     bool wants_redraw() override;
     void show_stats(const FrameStats* stats) override;
+    void show_inputs(const std::uint8_t* held) override;
     std::int64_t take_press_age_ns() override;
     bool save_window_picture(const std::filesystem::path& path, std::string& error) override;
     bool debug_window_open() override { return debug_open; }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/game_addresses.h"
+#include "platform/input_pad.h"
 #include "platform/png_writer.h"
 #include "record/probe.h"
 #include "shared/error.h"
@@ -168,6 +169,28 @@ void Session::update_stats_overlay() {
     stats_shown_ = true;
 }
 
+void Session::update_inputs_overlay() {
+    if (!presenter) {
+        return;
+    }
+    if (options.show_inputs) {
+        presenter->show_inputs(&held_);
+    } else if (inputs_shown_) {
+        presenter->show_inputs(nullptr);
+    }
+    inputs_shown_ = options.show_inputs;
+}
+
+std::span<const std::uint32_t> Session::video_picture() {
+    const std::span<const std::uint32_t> shown = shown_picture();
+    if (!options.video_overlays || !options.show_inputs || !video.recording()) {
+        return shown;
+    }
+    video_picture_.assign(shown.begin(), shown.end());
+    draw_input_pad(video_picture_, held_);
+    return video_picture_;
+}
+
 void Session::run_frame() {
     // Before the frame: switches and sound settings, then the input — the
     // devices', the scripted presses, the movie's in place of both — and
@@ -194,6 +217,7 @@ void Session::run_frame() {
     in = config.presses().apply(board.frame_counter, in);
     const bool movie_reset = movie.resets_next();
     movie.before_frame(board, in, FrameHelp{paused, run_ahead_frames() > 0});
+    held_ = held_actions(in); // what the board gets: the player's, the movie's or a script's
     const std::int64_t emulate_start = clock.now_ns();
     if (movie_reset) {
         drop_run_ahead(); // the movie reset the board before its frame
@@ -218,8 +242,9 @@ void Session::run_frame() {
     video.keep_sound(sound); // run-ahead's frames below overwrite the board's block
     ahead.frames_ahead(board, in, frames_ahead);
     emulate_ns_ = clock.now_ns() - emulate_start;
+    update_inputs_overlay();
     present_shown();
-    notify(video.after_frame(shown_picture()));
+    notify(video.after_frame(video_picture()));
     // Only a player at a window can rewind: headless and probe runs keep no
     // history (it would cost a state and its difference every frame).
     history.after_frame(board, in, movie_reset, options.rewind && !config.headless);

@@ -181,6 +181,9 @@ private:
     bool switches_refused_ = false; // competition mode refuses the switches the options ask for (told once)
     bool debugger_refused_ = false; // competition mode refuses the open debug window (told once)
     bool stats_shown_ = false;
+    bool inputs_shown_ = false;     // the input display is handed to the presenter
+    std::uint8_t held_ = 0;         // the actions the input of the last frame run held
+    std::vector<std::uint32_t> video_picture_; // the picture with its overlays, for a video that asks
     std::string mark_;              // the corner mark last handed to the presenter
     // The devices' input as the last frame played read them; the
     // debugger's frames take it, so that keys typed into the window press
@@ -204,6 +207,9 @@ private:
     void set_rewinding(bool on);
     void set_fast_forwarding(bool on);
     void update_stats_overlay();
+    void update_inputs_overlay();
+    // The picture a video records: the one shown, with the overlays when asked.
+    std::span<const std::uint32_t> video_picture();
     // The corner mark: fast-forward or rewind, the movie's and the video's.
     void show_marks();
     Switches option_switches() const;

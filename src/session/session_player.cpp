@@ -217,6 +217,10 @@ bool Session::handle_player_requests(const PlayerRequests& r) {
         options.show_stats = !options.show_stats;
         options.dirty = true;
     }
+    if (r.toggle_inputs) {
+        options.show_inputs = !options.show_inputs;
+        options.dirty = true;
+    }
     if (r.video_record) {
         notify(video.toggle(data_subfolder(data, "videos"), slots.set_name, options.video_format, options.video_scale,
                             config.headless));

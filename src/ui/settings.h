@@ -138,6 +138,10 @@ inline constexpr Setting kSettings[] = {
                          &UiText::video_scale_label, "x"),
     setting_rows::flag("competition_mode", &Options::competition_mode, false, MenuTab::System, 7,
                        &UiText::competition_label),
+    // In the System tab, where there is room: the Video tab's rows fill its page.
+    setting_rows::flag("show_inputs", &Options::show_inputs, false, MenuTab::System, 8, &UiText::inputs_label),
+    setting_rows::flag("video_overlays", &Options::video_overlays, false, MenuTab::System, 9,
+                       &UiText::video_overlays_label),
 };
 
 // A key of an older file read as a value of a setting: a true value selects

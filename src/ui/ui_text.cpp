@@ -134,6 +134,8 @@ constexpr UiText kEnglish{
     .what_switches = "Stage select, fast boot, invincible, untouchable",
     .what_debugger = "The debugger",
     .what_scripts = "Scripts",
+    .inputs_label = "Input display (End): ",
+    .video_overlays_label = "Overlays in videos: ",
 };
 
 // Written without accents or tildes: the menu font carries ASCII only.
@@ -264,6 +266,8 @@ constexpr UiText kSpanish{
     .what_switches = "Seleccion de fase, arranque rapido, invencible, intocable",
     .what_debugger = "El depurador",
     .what_scripts = "Los scripts",
+    .inputs_label = "Entradas en pantalla (Fin): ",
+    .video_overlays_label = "Capas en los videos: ",
 };
 
 } // namespace

@@ -142,6 +142,8 @@ struct UiText {
     const char* what_switches;         // the four switches together
     const char* what_debugger;
     const char* what_scripts;
+    const char* inputs_label;          // the input display's row
+    const char* video_overlays_label;  // videos with the overlays
 };
 
 // The Spanish table for language 1, the English one for every other value.

@@ -66,6 +66,7 @@ public:
     std::vector<std::string> marks;
     std::vector<bool> vsync_calls;
     std::vector<bool> stats_calls; // true: figures handed over, false: hidden
+    std::vector<int> inputs_calls; // the input display's held actions, -1: hidden
     FrameStats last_stats;
     std::vector<std::filesystem::path> window_pictures;
     IDebugPanels* panels = nullptr;
@@ -85,6 +86,7 @@ public:
     void show_message(const std::string& text) override;
     void show_mark(const std::string& text) override;
     void show_stats(const FrameStats* stats) override;
+    void show_inputs(const std::uint8_t* held) override { inputs_calls.push_back(held != nullptr ? *held : -1); }
     std::int64_t take_press_age_ns() override;
     bool wants_redraw() override;
     bool save_window_picture(const std::filesystem::path& path, std::string& error) override;

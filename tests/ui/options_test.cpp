@@ -39,6 +39,8 @@ std::vector<std::pair<std::string, int>> fields(const Options& o) {
     f.emplace_back("video_format", o.video_format);
     f.emplace_back("video_scale", o.video_scale);
     f.emplace_back("competition_mode", o.competition_mode);
+    f.emplace_back("show_inputs", o.show_inputs);
+    f.emplace_back("video_overlays", o.video_overlays);
     return f;
 }
 
@@ -65,7 +67,7 @@ const std::string kDefaultFile =
     "key0=82\npad0=11\nkey1=81\npad1=12\nkey2=80\npad2=13\nkey3=79\npad3=14\n"
     "key4=29\npad4=2\nkey5=27\npad5=0\nkey6=30\npad6=6\nkey7=34\npad7=4\n"
     "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\nframe_delay_auto=1\nshow_stats=0\n"
-    "video_format=0\nvideo_scale=4\ncompetition_mode=0\n";
+    "video_format=0\nvideo_scale=4\ncompetition_mode=0\nshow_inputs=0\nvideo_overlays=0\n";
 
 } // namespace
 
@@ -82,7 +84,8 @@ TEST(Options, DefaultsMatchTheDefaultFile) {
                              {"key6", 30},        {"pad6", 6},          {"key7", 34},      {"pad7", 4},
                              {"run_ahead", 0},    {"rewind", 1},        {"fast_forward_max", 8},
                              {"state_slot", 0},   {"audio_resampler", 1}, {"video_format", 0},
-                             {"video_scale", 4},  {"competition_mode", 0}}));
+                             {"video_scale", 4},  {"competition_mode", 0},
+                             {"show_inputs", 0},  {"video_overlays", 0}}));
 }
 
 TEST(Options, FileLinesToValues) {
@@ -207,7 +210,7 @@ TEST(Options, FirstLoadWritesTheDefaultFile) {
     EXPECT_EQ(fields(o), fields(Options{}));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_EQ(text, kDefaultFile);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 42);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 44);
     EXPECT_FALSE(fs::exists(tmp / "options.cfg.tmp"));
 }
 
@@ -238,6 +241,8 @@ TEST(Options, RoundTripOfEveryField) {
     o.video_format = 1;
     o.video_scale = 2;
     o.competition_mode = true;
+    o.show_inputs = true;
+    o.video_overlays = true;
     o.dirty = true;
 
     TempFolder tmp;
@@ -248,7 +253,7 @@ TEST(Options, RoundTripOfEveryField) {
     EXPECT_EQ(fields(loaded), fields(o));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_NE(text.find("\npad0=-1\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 42);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 44);
 }
 
 // A file written before run-ahead, rewind, fast-forward and the slot were
@@ -274,7 +279,7 @@ TEST(Options, AnOlderFileLoadsWithTheNewDefaults) {
     ASSERT_TRUE(save_options(tmp / "options.cfg", o));
     EXPECT_EQ(read_text(tmp / "options.cfg"),
               old_file + "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\n"
-                             "frame_delay_auto=1\nshow_stats=0\nvideo_format=0\nvideo_scale=4\ncompetition_mode=0\n");
+                             "frame_delay_auto=1\nshow_stats=0\nvideo_format=0\nvideo_scale=4\ncompetition_mode=0\nshow_inputs=0\nvideo_overlays=0\n");
 }
 
 TEST(Options, LanguageIsWrittenAsZeroOrOne) {

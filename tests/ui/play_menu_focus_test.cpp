@@ -37,7 +37,7 @@ TEST_F(PlayMenuTest, EachTabShowsItsRowsInOrder) {
          with(kTabs, {"input_kind", "gamepad", "pad0", "pad1", "pad2", "pad3", "pad4", "pad5", "pad6", "pad7",
                       "reset_controls"})},
         {"tab3", false, with(kTabs, {"language", "uncap_fps", "restart", "quit", "rewind", "record_movie", "play_movie",
-                                      "competition_mode"})},
+                                      "competition_mode", "show_inputs", "video_overlays"})},
     };
     open();
     for (const Case& c : cases) {

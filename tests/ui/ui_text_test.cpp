@@ -143,6 +143,8 @@ const Row kRows[] = {
      "Seleccion de fase, arranque rapido, invencible, intocable"},
     {&UiText::what_debugger, "The debugger", "El depurador"},
     {&UiText::what_scripts, "Scripts", "Los scripts"},
+    {&UiText::inputs_label, "Input display (End): ", "Entradas en pantalla (Fin): "},
+    {&UiText::video_overlays_label, "Overlays in videos: ", "Capas en los videos: "},
 };
 
 // The value lists, unused entries null.
