@@ -126,6 +126,25 @@ TEST_F(MovieProofProgram, OkOnlyWhenCheckpointsCoverEveryFrame) {
         << r.out;
 }
 
+TEST_F(MovieProofProgram, ACompetitionRunRecordsFromPowerOnWithoutAssists) {
+    const std::string movie = (dir / "match.mwmovie").string();
+    ASSERT_EQ(0, run({"--headless", "--frames", "650", "--competition", "--coin-frame", "100", "--record-movie", movie})
+                     .exit_code);
+    test::ProgramResult r = run({"--verify-movie", movie});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    // Fast boot, on by default, is one of the switches the mode turns off.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("frames 1 to 650 covered by 2 checkpoints\n"
+                                                    "clean: from power-on, no assists; recorded in competition mode\n"
+                                                    "650 frames, hash [0-9A-F]{16}, ok\n$")))
+        << r.out;
+    // A state to start from is refused.
+    const std::string state = (dir / "s.mwstate").string();
+    ASSERT_EQ(0, run({"--headless", "--frames", "20", "--save-state-at", "10", state}).exit_code);
+    r = run({"--headless", "--frames", "20", "--competition", "--load-state", state});
+    EXPECT_NE(0, r.exit_code);
+    EXPECT_NE(std::string::npos, r.err.find("Cannot load state " + state + ": refused in competition mode")) << r.err;
+}
+
 TEST_F(MovieProofProgram, AFifoIsRefusedAtOnceEverywhereAFileIsRead) {
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
