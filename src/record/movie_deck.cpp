@@ -96,11 +96,10 @@ std::string MovieDeck::start_playback(Board& board, const std::filesystem::path&
 
 void MovieDeck::before_frame(Board& board, InputState& in, FrameHelp help) {
     loaded_movie_.reset();
-    script_frame_ = script_next_;
+    const bool script = script_next_;
     script_next_ = false;
     if (player.playing()) {
         in = player.next(board);
-        script_frame_ = player.script_input();
         return;
     }
     if (!recorder.recording()) {
@@ -113,7 +112,7 @@ void MovieDeck::before_frame(Board& board, InputState& in, FrameHelp help) {
     MovieAssists& a = recorder.movie.assists;
     a.paused_frames += help.paused_advance ? 1 : 0;
     a.run_ahead_frames += help.run_ahead ? 1 : 0;
-    recorder.input(in, script_frame_);
+    recorder.input(in, script);
 }
 
 std::optional<Notice> MovieDeck::after_frame(Board& board) {

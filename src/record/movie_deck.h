@@ -61,9 +61,6 @@ public:
     // host before before_frame, for that one frame. A recording notes it
     // (an event where that changes, and the frames counted).
     void script_input() { script_next_ = true; }
-    // Whether the frame last run took a script's input: a script's, or the
-    // movie's that a script gave when recorded.
-    bool script_frame() const { return script_frame_; }
     // After the frame: the playback checked and ended, or the recording's
     // checkpoint and periodic write.
     std::optional<Notice> after_frame(Board& board);
@@ -104,7 +101,6 @@ private:
     bool failed_ = false;          // a recording's write failed
     bool desync_told_ = false;
     bool script_next_ = false;  // script_input() was said for the next frame
-    bool script_frame_ = false;
 };
 
 } // namespace mw
