@@ -469,6 +469,9 @@ void Session::loop(int frame_limit) {
         const std::int64_t press_age = presenter->take_press_age_ns();
         if (!headless) {
             update_stats_overlay();
+            if (options.show_inputs != inputs_shown_) {
+                update_inputs_overlay(); // turned on or off, paused or not
+            }
         }
         held_keys(menu, keys);
         const bool idle = menu || (paused && !advance && !rewinding);

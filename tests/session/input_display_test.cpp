@@ -45,13 +45,14 @@ TEST(InputDisplay, ShowsTheActionsOfTheMovieFrameByFrame) {
     ASSERT_TRUE(write_movie_file(path, pad_movie(*s), error)) << error;
     ASSERT_EQ("", s->start_movie_playback(path));
     ASSERT_EQ(8, s->run(8));
-    // coin; up; down; left; right; attack; jump; start.
-    EXPECT_EQ((std::vector<int>{0x80, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40}), window->inputs_calls);
+    // Shown at once with nothing held, before the first frame; then coin;
+    // up; down; left; right; attack; jump; start.
+    EXPECT_EQ((std::vector<int>{0x00, 0x80, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40}), window->inputs_calls);
 
     // Off: hidden once, then nothing more is handed over.
     s->options.show_inputs = false;
     ASSERT_EQ(3, s->run(3));
-    EXPECT_EQ(9u, window->inputs_calls.size());
+    EXPECT_EQ(10u, window->inputs_calls.size());
     EXPECT_EQ(-1, window->inputs_calls.back());
 }
 
