@@ -16,8 +16,8 @@ namespace {
 constexpr const char* kSwitchNames[4] = {"stage select", "fast boot", "invincible", "untouchable"};
 constexpr const char* kSwitchKeys[4] = {"stage_select", "fast_boot", "invincible", "untouchable"};
 
-// The switch and script frames of the movie as it stands, from its start
-// switches and its events.
+} // namespace
+
 void count_timeline(Movie& m) {
     MovieAssists& a = m.assists;
     std::fill(std::begin(a.switch_frames), std::end(a.switch_frames), 0u);
@@ -39,6 +39,8 @@ void count_timeline(Movie& m) {
         a.script_frames += script ? 1 : 0;
     }
 }
+
+namespace {
 
 using Runs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 

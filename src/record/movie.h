@@ -21,6 +21,10 @@ namespace mw {
 
 class Board;
 
+// Counts the switch and script frames of `movie`'s assists from its start
+// switches and its events, as a replay sees them.
+void count_timeline(Movie& movie);
+
 class MovieRecorder {
 public:
     Movie movie;

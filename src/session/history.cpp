@@ -110,6 +110,9 @@ Notice History::save_clip(Board& board, const std::filesystem::path& folder, con
         clip.inputs.push_back(f.input);
     }
     clip.checkpoints.push_back({clip.frames(), movie_state_hash(board)});
+    // Its start, a state, says that it was helped; the history keeps no
+    // count of the loads and rewinds before it.
+    count_timeline(clip);
 
     std::error_code ec;
     std::filesystem::create_directories(folder, ec); // else the write says so

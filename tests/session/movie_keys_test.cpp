@@ -166,6 +166,8 @@ TEST_P(MovieClip, F4KeepsTheRewindHistoryAsAMovieThatVerifiesToTheBoard) {
     EXPECT_EQ(-1, v.desync_frame);
     EXPECT_EQ(m.frames(), v.frames);
     EXPECT_EQ(now, v.final_hash);
+    EXPECT_TRUE(v.holds()) << verdict_text(v); // its assist record agrees with the replay: the switch's frames
+    EXPECT_GT(m.assists.switch_frames[2], 0u);
     EXPECT_EQ(movie_state_hash(r.s->board), now); // saving the clip left the board alone
     EXPECT_EQ((std::vector<std::string>{"Clip saved: " + std::to_string(c.frames) + " frames, " +
                                         files[0].filename().string()}),
