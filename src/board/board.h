@@ -179,6 +179,15 @@ public:
 
     // Main-CPU busy ranges, in which the board runs the main CPU alone.
     static bool main_busy_pc(std::uint16_t pc);
+    // Whether a player's frames may run unpaced now: while the main CPU
+    // waits in the game's second busy range, and with fast boot while the
+    // power-on tests run — until the boot replacement has run, as long as
+    // the other processors are held (a program that releases them first,
+    // the demo, is paced at once).
+    bool runs_unpaced(bool fast_boot) const {
+        return in_busy_wait() || (fast_boot && !patches.boot_done && sub_held);
+    }
+    bool in_busy_wait() const;
 
     // Bus maps of the sound CPU and the MCU.
     std::uint8_t sound_read(std::uint16_t address);
