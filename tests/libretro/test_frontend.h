@@ -52,7 +52,9 @@ public:
     bool no_game_supported = false;
     int pixel_format = -1;
 
-    explicit TestFrontend(const std::filesystem::path& core_file) {
+    // The front end runs in `language_code` (RETRO_LANGUAGE_*) from the start.
+    explicit TestFrontend(const std::filesystem::path& core_file, unsigned language_code = RETRO_LANGUAGE_ENGLISH)
+        : language(language_code) {
         if (live_ != nullptr) {
             throw std::runtime_error("one front end at a time");
         }
