@@ -105,7 +105,10 @@ bool Core::load(const fs::path& content) {
         board_->sound.wants_unmute = false;
         log(RETRO_LOG_INFO, "Loaded set '" + set.name + "' (" + set.description + ")");
     } catch (const std::exception& e) {
-        const std::string text = message_text(e);
+        std::string text = message_text(e);
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back(); // a report ends its last line; the log and the message end it themselves
+        }
         log(RETRO_LOG_ERROR, text);
         show(text);
         return false;
