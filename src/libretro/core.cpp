@@ -56,7 +56,7 @@ std::string read_text(const fs::path& path) {
 
 } // namespace
 
-Core::Core(Host host) : host_(host) {}
+Core::Core(const Host& host) : host_(host) {}
 
 void Core::log(retro_log_level level, const std::string& line) const {
     if (host_.log != nullptr) {

@@ -56,7 +56,10 @@ public:
     static constexpr double kFramesPerSecond = double(kSampleRate) / double(kFramesPerBlock); // 60.606
     static constexpr double kAspect = 4.0 / 3.0;
 
-    explicit Core(Host host);
+    // The front end may install its callbacks at any time, the ones for the
+    // input after the content is loaded too: the core reads them from `host`
+    // at each use.
+    explicit Core(const Host& host);
 
     // The set at `content` (gloamrot.zip, a file of the set's folder, or
     // the folder), checked and prepared as the program does into
@@ -91,7 +94,7 @@ public:
     void show(const std::string& line, unsigned frames = 360) const;
 
 private:
-    Host host_;
+    const Host& host_;
     std::unique_ptr<Board> board_ = std::make_unique<Board>();
     Settings settings_;
     std::size_t state_size_ = 0;
