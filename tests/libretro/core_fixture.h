@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "app/program_runner.h"
+#if defined(_WIN32)
+#include "platform/process.h"
+#endif
 #include "romset/fake_set.h"
 #include "test_frontend.h"
 
@@ -77,7 +80,18 @@ inline ProbeOutput probe(const fs::path& work, const fs::path& set, int frames, 
         args.push_back(a);
     }
     args.insert(args.end(), extra.begin(), extra.end());
+#if defined(_WIN32)
+    // No POSIX shell here: the program started directly, its dumps read from
+    // its files.
+    std::wstring command = L"\"" + fs::path(MW_PROGRAM).wstring() + L"\"";
+    for (const std::string& a : args) {
+        command += L" \"" + fs::path(a).wstring() + L"\"";
+    }
+    ProgramResult r;
+    r.exit_code = run_command(command, fs::path(MW_PROGRAM).wstring()) ? 0 : 1;
+#else
     const ProgramResult r = run_program(work, args);
+#endif
     ProbeOutput p;
     p.err = r.err;
     if (r.exit_code == 0) {
