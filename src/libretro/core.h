@@ -74,7 +74,11 @@ public:
     // One frame: the options, the pad, the board's frame, the picture and
     // the sound handed to the front end.
     void run();
-    void reset() { board_->reset(false); }
+    // The front end's reset: the program's restart, a soft reset.
+    void reset() {
+        board_->reset(true);
+        board_->sound.wants_unmute = false;
+    }
 
     // The state as a state file, the same bytes the program writes (stored
     // uncompressed), zero-padded to the size fixed at load.

@@ -75,7 +75,11 @@ RETRO_API void retro_reset(void) {
         core->reset();
     }
 }
-RETRO_API void retro_run(void) { core->run(); }
+RETRO_API void retro_run(void) {
+    if (core) {
+        core->run();
+    }
+}
 
 RETRO_API size_t retro_serialize_size(void) { return core ? core->state_size() : 0; }
 RETRO_API bool retro_serialize(void* data, size_t size) {

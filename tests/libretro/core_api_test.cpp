@@ -104,18 +104,26 @@ TEST_F(CoreTest, ResamplerOptionChangesTheSound) {
     EXPECT_FALSE(f->sound == held_sound); // band-limited by default, held when asked
 }
 
-// Stage select presses the DIP switch the program's input presses with it:
-// the board's input byte differs, so its state does.
-TEST_F(CoreTest, StageSelectSetsItsDipSwitch) {
+// The DIP switches: stage select presses the one the program's input
+// presses with it, L3 the test switch; either way the board's input byte,
+// and so its state, differs from a run without.
+TEST_F(CoreTest, StageSelectAndL3SetTheirDipSwitches) {
     auto f = frontend();
     ASSERT_TRUE(f->load({}));
     f->run(2);
     const std::vector<std::uint8_t> plain = f->serialize();
     f->unload();
+    ASSERT_TRUE(f->load({}));
+    f->run(2, [](int) { return std::set<unsigned>{RETRO_DEVICE_ID_JOYPAD_L3}; });
+    const std::vector<std::uint8_t> test_switch = f->serialize();
+    EXPECT_FALSE(test_switch == plain);
+    f->unload();
     f->set_option("mirewick_stage_select", "enabled");
     ASSERT_TRUE(f->load({}));
     f->run(2);
-    EXPECT_FALSE(f->serialize() == plain);
+    const std::vector<std::uint8_t> stage_select = f->serialize();
+    EXPECT_FALSE(stage_select == plain);
+    EXPECT_FALSE(stage_select == test_switch);
 }
 
 // Fast boot: the front end is asked to run unpaced from the first frame,
@@ -130,6 +138,24 @@ TEST_F(CoreTest, FastBootAsksForFastForward) {
         f->run(30);
         EXPECT_EQ(f->fast_forward, (on ? std::vector<bool>{true, false} : std::vector<bool>{}));
     }
+}
+
+// The front end's reset restarts the game: the board's frame count (bytes
+// 40-47 of a state file) starts again from zero.
+TEST_F(CoreTest, ResetRestartsTheBoard) {
+    const auto frame_of = [](const std::vector<std::uint8_t>& state) {
+        std::uint64_t n = 0;
+        std::memcpy(&n, state.data() + 40, 8);
+        return n;
+    };
+    auto f = frontend();
+    ASSERT_TRUE(f->load({}));
+    f->run(30);
+    EXPECT_EQ(frame_of(f->serialize()), 30u);
+    f->retro_reset();
+    EXPECT_EQ(frame_of(f->serialize()), 0u);
+    f->run(5);
+    EXPECT_EQ(frame_of(f->serialize()), 5u);
 }
 
 TEST_F(CoreTest, InputDescriptorsNameTheRetroPad) {
