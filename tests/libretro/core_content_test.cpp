@@ -3,6 +3,11 @@
 // program's own message, through the front end's log and its messages.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "core_fixture.h"
 #include "romset/fake_zip.h"
 
@@ -53,6 +58,44 @@ TEST_F(CoreTest, ZipPreparedOnceThenUsedAsItIs) {
         f->run(20);
         EXPECT_TRUE(f->serialize() == first_state); // the folder holds the same files
     }
+}
+
+// Nothing reaches standard output or standard error: preparing a zip, the
+// demo, a run, a state, a refusal all speak through the front end.
+TEST_F(CoreTest, NothingOnTheConsole) {
+    const fs::path zip = dir.path() / "gloamrot.zip";
+    write_zip(zip, fake_set_entries());
+    const fs::path captured = dir.path() / "console.txt";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int out = dup(1), err = dup(2);
+    const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    dup2(file, 1);
+    dup2(file, 2);
+    bool loaded = false;
+    {
+        auto f = frontend();
+        loaded = f->load(zip);
+        f->run(30);
+        const std::vector<std::uint8_t> state = f->serialize();
+        f->unserialize(std::vector<std::uint8_t>(state.begin(), state.begin() + 100));
+        f->unload();
+        loaded = f->load({}) && loaded;
+        f->run(30);
+        f->unload();
+        write_bytes(dir.path() / "other.zip", {1, 2, 3});
+        loaded = !f->load(dir.path() / "other.zip") && loaded;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(out);
+    close(err);
+    close(file);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(slurp(captured), "");
 }
 
 // Content that is not the set: the core says what the program says.
