@@ -24,6 +24,7 @@ APT_PACKAGES=(
   libxss-dev libxkbcommon-dev libpulse-dev libasound2-dev libudev-dev
   libdbus-1-dev libgl-dev libegl-dev libgles-dev
   debian-archive-keyring ca-certificates patch
+  retroarch retroarch-dev dbus
 )
 
 SUDO=""

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "board/game_addresses.h"
 #include "platform/png_writer.h"
 #include "record/probe.h"
 #include "shared/error.h"
@@ -315,11 +314,8 @@ void Session::idle_pass(bool debugging, bool first) {
 }
 
 void Session::pace(std::int64_t pass_start, std::int64_t& deadline, bool& paced) {
-    // Fast boot: the game's power-on tests run unpaced until the boot
-    // replacement has run. They run while the other processors are still
-    // held; a program that releases them first (the demo) is paced at once.
-    const bool fast_boot = options.skip_checksum && !board.patches.boot_done && board.sub_held;
-    const bool uncapped = game::kBusyB.contains(board.main_cpu.pc) || fast_boot || options.uncap_fps;
+    // The busy wait, and the power-on tests with fast boot, run unpaced.
+    const bool uncapped = board.runs_unpaced(options.skip_checksum) || options.uncap_fps;
     if (uncapped) {
         frame_delay.reset();
         // A menu pass may have turned vsync back on.
