@@ -22,6 +22,7 @@ declare -A may=(
   [debugger]="$core platform"
   [session]="$core romset ui platform demo record debugger"
   [app]="$core romset ui platform demo record debugger session"
+  [web]="$core romset ui demo record"
 )
 
 bad=0

@@ -1,0 +1,172 @@
+// The board as the page drives it: the functions its script calls. One
+// board, no thread (the sound's side work runs in line, the board's
+// default), the frame exactly as the desktop runs it from the same input,
+// switches and output rate.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "demo/demo_set.h"
+#include "record/state_file.h"
+#include "romset/prepared_set.h"
+#include "romset/rom_set.h"
+#include "romset/rom_source.h"
+#include "shared/system_text.h"
+#include "ui/options.h"
+#include "web/zip_entries.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Page {
+    std::unique_ptr<mw::Board> board = std::make_unique<mw::Board>();
+    mw::Options defaults;
+    // The four user switches and the resampler at the desktop's defaults
+    // until the page's settings say otherwise.
+    mw::Switches switches{defaults.stage_select, defaults.skip_checksum, defaults.invincible, defaults.untouchable};
+    bool band_limited = defaults.audio_resampler;
+    std::string text;                 // the last message handed to the script
+    std::vector<std::uint8_t> bytes;  // the last bytes handed to the script
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(mw::kFramePixels * 4);
+    std::vector<mw::web::ZipEntry> zip; // entries handed over, until staged
+};
+Page& page() {
+    static Page p;
+    return p;
+}
+
+// A board loaded with the set and hard reset (power-on), or the reason the
+// set was refused in the program's own words.
+std::string power_on(const mw::PreparedSet& set) {
+    auto board = std::make_unique<mw::Board>();
+    board->load(set);
+    board->reset(false);
+    page().board = std::move(board);
+    return {};
+}
+
+const char* said(std::string text) {
+    page().text = std::move(text);
+    return page().text.c_str();
+}
+
+} // namespace
+
+extern "C" {
+
+// Writes the demo set and prepares it as the program's "--demo" does, then
+// powers the board on with it. Empty text, or why not.
+EMSCRIPTEN_KEEPALIVE const char* mw_start_demo() {
+    try {
+        const fs::path mame = "/mw/demo/mame";
+        const fs::path prepared = "/mw/demo/rom";
+        mw::demo::write_demo_set(mame);
+        mw::prepare_set(mw::scan_rom_folder(mame), prepared, false);
+        return said(power_on(mw::load_prepared_set(prepared)));
+    } catch (const std::exception& e) {
+        return said(mw::message_text(e));
+    }
+}
+
+// Opens what the player gave (a zip, a folder of ROM files, a prepared
+// folder) as the program's open_set does, preparing into `prepared`; the
+// board is powered on with it, or keeps its set when refused.
+EMSCRIPTEN_KEEPALIVE const char* mw_open_set(const char* source, const char* prepared) {
+    try {
+        const mw::PreparedSet set = mw::open_set(source, prepared);
+        mw::web::clear_staged_zip();
+        return said(power_on(set));
+    } catch (const std::exception& e) {
+        mw::web::clear_staged_zip();
+        return said(mw::message_text(e));
+    }
+}
+
+// The zip entries, one by one, then the archive they came from.
+EMSCRIPTEN_KEEPALIVE void mw_zip_entry(const char* name, int folder, std::uint32_t crc, const std::uint8_t* data,
+                                       int size) {
+    mw::web::ZipEntry e;
+    e.name = name;
+    e.folder = folder != 0;
+    e.crc = crc;
+    e.data.assign(data, data + size);
+    page().zip.push_back(std::move(e));
+}
+EMSCRIPTEN_KEEPALIVE void mw_zip_staged(const char* path, int readable) {
+    mw::web::stage_zip(path, readable != 0, std::move(page().zip));
+    page().zip.clear();
+}
+
+// The desktop's default binding of action 0..7 (up, down, left, right,
+// attack, jump, start, coin): an SDL scancode, or an SDL gamepad button.
+EMSCRIPTEN_KEEPALIVE int mw_default_binding(int action, int pad) {
+    if (action < 0 || action >= 8) {
+        return -1;
+    }
+    return pad != 0 ? page().defaults.pads[std::size_t(action)] : page().defaults.keys[std::size_t(action)];
+}
+EMSCRIPTEN_KEEPALIVE int mw_default_switch(int which) {
+    const mw::Options& d = page().defaults;
+    const bool v[] = {d.stage_select, d.skip_checksum, d.invincible, d.untouchable};
+    return which >= 0 && which < 4 ? int(v[which]) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void mw_set_switches(int stage_select, int fast_boot, int invincible, int untouchable) {
+    page().switches = mw::Switches{stage_select != 0, fast_boot != 0, invincible != 0, untouchable != 0};
+}
+
+// One frame from the player's two input bytes (the player's controls and
+// the system byte, pressed bits 0). Returns the sample floats it made.
+EMSCRIPTEN_KEEPALIVE int mw_run_frame(int player, int system) {
+    mw::Board& b = *page().board;
+    b.switches = page().switches;
+    b.sound.set_rate(mw::Sound::kDefaultRate);
+    b.sound.set_band_limited(page().band_limited);
+    mw::InputState in = b.input;
+    in.bytes[mw::InputState::kPlayer] &= std::uint8_t(player);
+    in.bytes[mw::InputState::kSystem] &= std::uint8_t(system);
+    b.run_frame(in);
+    b.sound.wants_unmute = false;
+    return int(b.samples.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const float* mw_samples() { return page().board->samples.data(); }
+
+EMSCRIPTEN_KEEPALIVE double mw_frame_counter() { return double(page().board->frame_counter); }
+
+// The last picture as RGBA bytes, rows from the top.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mw_picture() {
+    const std::vector<std::uint32_t>& f = page().board->frame;
+    std::uint8_t* out = page().rgba.data();
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const std::uint32_t p = f[i];
+        out[4 * i + 0] = std::uint8_t(p >> 16);
+        out[4 * i + 1] = std::uint8_t(p >> 8);
+        out[4 * i + 2] = std::uint8_t(p);
+        out[4 * i + 3] = 0xFF;
+    }
+    return out;
+}
+
+// The state file of the board as it stands, as the program writes it.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mw_save_state() {
+    page().bytes = mw::encode_state_file(*page().board, MW_VERSION);
+    return page().bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE int mw_bytes_size() { return int(page().bytes.size()); }
+
+// Puts a state file back; empty text, or why it was refused (the board
+// then as it was).
+EMSCRIPTEN_KEEPALIVE const char* mw_load_state(const std::uint8_t* data, int size) {
+    return said(mw::decode_state_file(std::span<const std::uint8_t>(data, std::size_t(size)), *page().board));
+}
+
+} // extern "C"
