@@ -41,7 +41,23 @@ export EM_CONFIG="$EMDIR/config" NODE_PATH=/usr/share/nodejs
 
 fetched=$(fetch_source libzstd trixie); read -r ZSTD_WEB_SRC ZSTD_WEB_VER <<<"$fetched"
 fetched=$(fetch_source libsoxr trixie); read -r SOXR_WEB_SRC SOXR_WEB_VER <<<"$fetched"
-WASM_PREFIX="$CACHE/prefix/wasm-zstd-$ZSTD_WEB_VER-soxr-$SOXR_WEB_VER"
+# libsoxr calls its FFT through a table of pointers cast to other types,
+# which WebAssembly traps; tools/patches/soxr-wasm-*.patch give those
+# functions the types they are called with (a copy keyed like ymfm's).
+SOXR_PATCHES=("$HERE"/patches/soxr-wasm-*.patch)
+SOXR_KEY="$(cat "${SOXR_PATCHES[@]}" | sha256sum | cut -c1-12)"
+SOXR_WASM_SRC="$CACHE/src/soxr-wasm-$SOXR_WEB_VER-$SOXR_KEY"
+if [ ! -f "$SOXR_WASM_SRC/.done" ]; then
+  step "patching libsoxr $SOXR_WEB_VER for WebAssembly"
+  rm -rf "$SOXR_WASM_SRC" && mkdir -p "$SOXR_WASM_SRC"
+  cp -a "$SOXR_WEB_SRC/." "$SOXR_WASM_SRC/"
+  for p in "${SOXR_PATCHES[@]}"; do
+    patch -d "$SOXR_WASM_SRC" -p1 --forward --batch <"$p" >>"$SOXR_WASM_SRC/patch.log" 2>&1 \
+      || { cat "$SOXR_WASM_SRC/patch.log" >&2; fail "$(basename "$p") does not apply to libsoxr $SOXR_WEB_VER"; }
+  done
+  touch "$SOXR_WASM_SRC/.done"
+fi
+WASM_PREFIX="$CACHE/prefix/wasm-zstd-$ZSTD_WEB_VER-soxr-$SOXR_WEB_VER-$SOXR_KEY"
 if [ ! -f "$WASM_PREFIX/.done" ]; then
   step "building zstd $ZSTD_WEB_VER and libsoxr $SOXR_WEB_VER for WebAssembly (once)"
   rm -rf "$WASM_PREFIX" "$CACHE/build/wasm-zstd" "$CACHE/build/wasm-soxr"
@@ -54,7 +70,7 @@ if [ ! -f "$WASM_PREFIX/.done" ]; then
     && cmake --build "$CACHE/build/wasm-zstd" >>"$wlog" 2>&1 \
     && cmake --install "$CACHE/build/wasm-zstd" >>"$wlog" 2>&1 \
     || { tail -n 40 "$wlog" >&2; fail "zstd for WebAssembly failed"; }
-  emcmake cmake -S "$SOXR_WEB_SRC" -B "$CACHE/build/wasm-soxr" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$SOXR_WASM_SRC" -B "$CACHE/build/wasm-soxr" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_INSTALL_PREFIX="$WASM_PREFIX" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
       -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DWITH_CR32S=OFF -DWITH_CR64S=OFF -DWITH_VR32=OFF \
       -DWITH_AVFFT=OFF -DWITH_PFFFT=ON >>"$wlog" 2>&1 \

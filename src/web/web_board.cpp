@@ -90,12 +90,14 @@ EMSCRIPTEN_KEEPALIVE const char* mw_open_set(const char* source, const char* pre
     }
 }
 
-// The zip entries, one by one, then the archive they came from.
-EMSCRIPTEN_KEEPALIVE void mw_zip_entry(const char* name, int folder, std::uint32_t crc, const std::uint8_t* data,
+// The zip entries, one by one (flags: 1 a folder, 2 its bytes could not be
+// inflated), then the archive they came from.
+EMSCRIPTEN_KEEPALIVE void mw_zip_entry(const char* name, int flags, std::uint32_t crc, const std::uint8_t* data,
                                        int size) {
     mw::web::ZipEntry e;
     e.name = name;
-    e.folder = folder != 0;
+    e.folder = (flags & 1) != 0;
+    e.unreadable = (flags & 2) != 0;
     e.crc = crc;
     e.data.assign(data, data + size);
     page().zip.push_back(std::move(e));

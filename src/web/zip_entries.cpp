@@ -92,7 +92,7 @@ bool unpack_zip(const fs::path& archive_path, const fs::path& destination, const
         if (it == wanted.files.end()) {
             continue; // skipped unread, as the desktop skips it
         }
-        if (web::crc32_of(e.data.data(), e.data.size()) != e.crc) {
+        if (e.unreadable || web::crc32_of(e.data.data(), e.data.size()) != e.crc) {
             return false;
         }
         if (e.data.size() > it->second || e.data.size() > budget) {

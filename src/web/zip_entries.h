@@ -14,6 +14,7 @@ namespace mw::web {
 struct ZipEntry {
     std::string name;               // as stored, UTF-8
     bool folder = false;            // a folder entry (name ending in '/')
+    bool unreadable = false;        // its bytes could not be inflated
     std::uint32_t crc = 0;          // the CRC-32 the archive gives
     std::vector<std::uint8_t> data; // the inflated bytes
 };

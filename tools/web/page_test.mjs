@@ -1,0 +1,279 @@
+// The page in Debian's headless chromium, compared with the native program:
+// the native program's probe pictures and messages are the oracle. Serves
+// the site on 127.0.0.1 itself and logs every request the page makes.
+// usage: node page_test.mjs SITE_DIR NATIVE_PROGRAM FAKE_SET_TOOL WORK_DIR
+// Prints the speed figures (never a pass/fail test) at the end.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+
+const [SITE, NATIVE, FAKE_SET, WORK] = process.argv.slice(2).map((p) => path.resolve(p));
+const require = createRequire(path.join(process.cwd(), 'package.json'));
+const puppeteer = require('puppeteer-core');
+
+const W = 288, H = 224;
+let server, origin, browser, page;
+const requests = [];
+
+// ---- the native oracle ----
+function native(args, cwd = WORK) {
+  return spawnSync(NATIVE, args, { cwd, encoding: 'utf8' });
+}
+function ppmRgb(file) {
+  const b = fs.readFileSync(file);
+  // "P6\n288 224\n255\n" then the pixels
+  let at = 0, fields = 0;
+  while (fields < 4) {
+    while (b[at] === 0x20 || b[at] === 0x0a) at++;
+    while (b[at] !== 0x20 && b[at] !== 0x0a) at++;
+    fields++;
+  }
+  const px = b.subarray(at + 1);
+  assert.equal(px.length, W * H * 3, 'probe picture size');
+  return px;
+}
+function probe(name, args, cwd = WORK) {
+  const out = path.join(WORK, 'probe-' + name);
+  const r = native(['--data', path.join(WORK, 'data-' + name), '--headless', '--probe', ...args, '--probe-out', out], cwd);
+  assert.equal(r.status, 0, 'native probe ' + name + ': ' + r.stderr);
+  return ppmRgb(path.join(out, 'last_frame.ppm'));
+}
+function rgbOf(rgba) {
+  const out = Buffer.alloc(W * H * 3);
+  for (let i = 0; i < W * H; i++) {
+    out[3 * i] = rgba[4 * i]; out[3 * i + 1] = rgba[4 * i + 1]; out[3 * i + 2] = rgba[4 * i + 2];
+  }
+  return out;
+}
+function samePicture(pageRgba, nativeRgb, what) {
+  const rgb = rgbOf(pageRgba);
+  if (!rgb.equals(nativeRgb)) {
+    let diff = 0;
+    for (let i = 0; i < rgb.length; i++) if (rgb[i] !== nativeRgb[i]) diff++;
+    assert.fail(what + ': ' + diff + ' of ' + rgb.length + ' bytes differ from the native picture');
+  }
+}
+
+// ---- the page ----
+async function openPage(query = '?paused') {
+  if (page) await page.close();
+  page = await browser.newPage();
+  page.on('request', (r) => requests.push(r.url()));
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  await page.goto(origin + '/' + query);
+  await page.evaluate(() => window.mirewick.ready);
+}
+const call = (fn, ...args) => page.evaluate(fn, ...args);
+async function pagePicture() {
+  return Buffer.from(await call(() => Array.from(window.mirewick.picture())));
+}
+async function runFrames(n) { return call((k) => window.mirewick.runFrames(k), n); }
+
+function serve() {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+    '.txt': 'text/plain' };
+  server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const rel = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
+    const file = path.join(SITE, rel);
+    if (!file.startsWith(SITE + path.sep) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+    res.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    origin = 'http://127.0.0.1:' + server.address().port;
+    resolve();
+  }));
+}
+function chromium() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const p = path.join(dir, 'chromium');
+    if (fs.existsSync(p)) return p;
+  }
+  throw new Error('chromium is not on PATH (tools/setup.sh --web installs it)');
+}
+
+before(async () => {
+  fs.mkdirSync(WORK, { recursive: true });
+  await serve();
+  const profile = fs.mkdtempSync(path.join(WORK, 'profile-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile, '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: chromium(), headless: true, args, pipe: true });
+  await openPage();
+});
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  const foreign = requests.filter((u) => !u.startsWith(origin + '/') && !u.startsWith('blob:') && !u.startsWith('data:'));
+  console.log('# requests: ' + requests.length + ', to another origin: ' + foreign.length);
+});
+
+// ---- the cases ----
+test('the demo starts at power-on, paused with ?paused', async () => {
+  assert.equal(await call(() => window.mirewick.frame()), 0);
+  assert.equal(await call(() => window.mirewick.paused), true);
+});
+
+test('frame 600 of the demo is the native probe picture of 600 frames', async () => {
+  const want = probe('demo600', ['600', '--demo']);
+  assert.equal(await runFrames(600), 600);
+  samePicture(await pagePicture(), want, 'frame 600');
+});
+
+test('a state saved, 200 frames, the state loaded, 200 frames: the same picture', async () => {
+  const state = await call(() => Array.from(window.mirewick.saveState()));
+  const from = await call(() => window.mirewick.frame());
+  await runFrames(200);
+  const first = await pagePicture();
+  await call((s) => window.mirewick.loadState(new Uint8Array(s)), state);
+  assert.equal(await call(() => window.mirewick.frame()), from);
+  await runFrames(200);
+  assert.ok((await pagePicture()).equals(first), 'the picture after the state was loaded differs');
+  // the page's state file is the program's format: the native program reads it
+  fs.writeFileSync(path.join(WORK, 'page.mwstate'), Buffer.from(state));
+  const want = probe('pagestate', ['200', '--demo', '--load-state', path.join(WORK, 'page.mwstate')]);
+  samePicture(first, want, 'the native program continuing the page\'s state');
+});
+
+test('a damaged or foreign state is refused and the board is untouched', async () => {
+  const good = await call(() => Array.from(window.mirewick.saveState()));
+  const frame = await call(() => window.mirewick.frame());
+  const picture = await pagePicture();
+  const damaged = good.slice(); damaged[damaged.length - 3] ^= 0x55;
+  const cases = [['damaged', damaged], ['cut short', good.slice(0, 100)], ['not a state', Array(200).fill(7)]];
+  for (const [what, bytes] of cases) {
+    const err = await call((s) => window.mirewick.loadState(new Uint8Array(s)).then(() => '', (e) => e.message), bytes);
+    assert.notEqual(err, '', what + ' was accepted');
+    assert.equal(await call(() => window.mirewick.frame()), frame, what);
+    assert.ok((await pagePicture()).equals(picture), what + ': the picture changed');
+  }
+});
+
+test('a state saved by the native program loads in the page and continues as natively', async () => {
+  const file = path.join(WORK, 'native300.mwstate');
+  const r = native(['--data', path.join(WORK, 'data-ns'), '--demo', '--headless', '--probe', '300',
+    '--probe-out', path.join(WORK, 'probe-ns'), '--save-state-at', '300', file]);
+  assert.equal(r.status, 0, r.stderr);
+  const want = probe('ns500', ['200', '--demo', '--load-state', file]);
+  await call((s) => window.mirewick.loadState(new Uint8Array(s)), Array.from(fs.readFileSync(file)));
+  assert.equal(await call(() => window.mirewick.frame()), 300);
+  await runFrames(200);
+  samePicture(await pagePicture(), want, 'the native state continued 200 frames');
+});
+
+test('key presses through the page\'s keyboard reach the board', async () => {
+  // each: the browser key, and the native program's scripted press of the same input
+  const cases = [
+    ['Digit5', ['--coin-frame', '100', '--input-hold', '6'], 100, 6],
+    ['ArrowRight', ['--right-frame', '100', '--right-hold', '30'], 100, 30],
+  ];
+  for (const [key, args, at, hold] of cases) {
+    await openPage();
+    const want = probe('key-' + key, ['160', '--demo', ...args]);
+    const unpressed = probe('nokey', ['160', '--demo']);
+    await runFrames(at);
+    await page.keyboard.down(key);
+    await runFrames(hold);
+    await page.keyboard.up(key);
+    await runFrames(160 - at - hold);
+    samePicture(await pagePicture(), want, key);
+    assert.ok(!want.equals(unpressed), key + ': the press shows nothing in the picture, the case tests nothing');
+  }
+});
+
+test('press() holds an action for its frames', async () => {
+  await openPage();
+  const want = probe('press-coin', ['160', '--demo', '--coin-frame', '100', '--input-hold', '6']);
+  await runFrames(100);
+  await call(() => window.mirewick.press('coin', 6));
+  await runFrames(60);
+  samePicture(await pagePicture(), want, 'press(coin, 6)');
+  const err = await call(() => { try { window.mirewick.press('fly', 1); return ''; } catch (e) { return e.message; } });
+  assert.match(err, /unknown action/);
+});
+
+// A set of the supported layout from mw-fake-set, zipped two ways.
+function fakeZips() {
+  const folder = path.join(WORK, 'fake-set');
+  fs.rmSync(folder, { recursive: true, force: true });
+  execFileSync(FAKE_SET, [folder]);
+  const zips = {};
+  for (const [how, opt] of [['deflated', '-9'], ['stored', '-0']]) {
+    const zip = path.join(WORK, how, 'gloamrot.zip');
+    fs.mkdirSync(path.dirname(zip), { recursive: true });
+    fs.rmSync(zip, { force: true });
+    execFileSync('zip', ['-q', '-r', opt, zip, '.'], { cwd: folder });
+    zips[how] = zip;
+  }
+  return zips;
+}
+
+test('a zipped set through loadSet runs frame 40 as the native probe does', async () => {
+  const zips = fakeZips();
+  for (const [how, zip] of Object.entries(zips)) {
+    await openPage();
+    const want = probe('set-' + how, ['40', zip]);
+    await runFrames(25); // the demo runs; the set then starts at power-on
+    await call((b) => window.mirewick.loadSet(new Uint8Array(b)), Array.from(fs.readFileSync(zip)));
+    assert.equal(await call(() => window.mirewick.frame()), 0, how);
+    assert.equal(await call(() => window.mirewick.paused), true, how);
+    await runFrames(40);
+    samePicture(await pagePicture(), want, how + ' set, frame 40');
+  }
+});
+
+test('a damaged zip is refused with the program\'s message and the running set stays', async () => {
+  const zips = fakeZips();
+  const whole = fs.readFileSync(zips.deflated);
+  const flipped = Buffer.from(whole); flipped[Math.floor(whole.length / 2)] ^= 0xff;
+  const cases = [['cut short', whole.subarray(0, 1000)], ['a byte flipped', flipped]];
+  for (const [what, bytes] of cases) {
+    const dir = path.join(WORK, 'bad-' + what.replace(/ /g, '-'));
+    fs.mkdirSync(dir, { recursive: true });
+    fs.writeFileSync(path.join(dir, 'gloamrot.zip'), bytes);
+    const r = native(['--data', path.join(dir, 'data'), '--headless', '--probe', '1', 'gloamrot.zip'], dir);
+    assert.notEqual(r.status, 0, what + ': the native program took it');
+    const said = r.stderr.trim().split('\n').pop().replace(/^error: /, '');
+    await openPage();
+    await runFrames(30);
+    const before = await pagePicture();
+    const err = await call((b) => window.mirewick.loadSet(new Uint8Array(b)).then(() => '', (e) => e.message),
+      Array.from(bytes));
+    // the same words; the folder the archive lay in is the machine's own
+    const words = (s) => s.replace(/\S*\/gloamrot\.zip/g, 'gloamrot.zip');
+    assert.equal(words(err), words(said), what);
+    assert.equal(await call(() => window.mirewick.frame()), 30, what + ': the running set was left');
+    assert.ok((await pagePicture()).equals(before), what);
+  }
+});
+
+test('the page asks nothing of another origin', async () => {
+  assert.ok(requests.length > 0, 'no request was logged at all');
+  const foreign = requests.filter((u) => !u.startsWith(origin + '/') && !u.startsWith('blob:') && !u.startsWith('data:'));
+  assert.deepEqual(foreign, []);
+});
+
+test('speed (figures only)', async () => {
+  await openPage();
+  await runFrames(60);
+  const t = await call(async () => {
+    const m = window.mirewick;
+    const before = m.timing();
+    const t0 = performance.now();
+    await m.runFrames(1200);
+    const ms = performance.now() - t0;
+    const after = m.timing();
+    const frames = after.frames - before.frames;
+    return { fps: frames / (ms / 1000), emulate: (after.emulateMs - before.emulateMs) / frames,
+      page: (after.pageMs - before.pageMs) / frames, wall: ms / frames };
+  });
+  console.log(`# speed: ${t.fps.toFixed(0)} frames/s (${(t.fps / 60.606).toFixed(1)}x real time); ` +
+    `per frame ${t.wall.toFixed(3)} ms: the board ${t.emulate.toFixed(3)} ms, the page around it ${t.page.toFixed(3)} ms, ` +
+    `the rest (picture, yielding) ${(t.wall - t.emulate - t.page).toFixed(3)} ms`);
+});
