@@ -9,6 +9,10 @@ if(NOT EXISTS "${MW_WASM_PREFIX}/include/zstd.h" OR NOT EXISTS "${MW_WASM_PREFIX
   message(FATAL_ERROR "MW_WASM_PREFIX must name zstd and libsoxr built for WebAssembly (run tools/setup.sh --web)")
 endif()
 
+# The core reports refusals by exceptions, which the page catches.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
 add_library(mw_zstd INTERFACE)
 target_include_directories(mw_zstd SYSTEM INTERFACE ${MW_WASM_PREFIX}/include)
 target_link_libraries(mw_zstd INTERFACE ${MW_WASM_PREFIX}/lib/libzstd.a)

@@ -125,16 +125,19 @@ EMSCRIPTEN_KEEPALIVE void mw_set_switches(int stage_select, int fast_boot, int i
     page().switches = mw::Switches{stage_select != 0, fast_boot != 0, invincible != 0, untouchable != 0};
 }
 
-// One frame from the player's two input bytes (the player's controls and
-// the system byte, pressed bits 0). Returns the sample floats it made.
-EMSCRIPTEN_KEEPALIVE int mw_run_frame(int player, int system) {
+// One frame from the page's input bytes as the desktop's devices give them
+// (the player's controls, the DIP switches, the system byte; pressed bits
+// 0). Returns the sample floats it made.
+EMSCRIPTEN_KEEPALIVE int mw_run_frame(int player, int dips, int system) {
     mw::Board& b = *page().board;
     b.switches = page().switches;
     b.sound.set_rate(mw::Sound::kDefaultRate);
     b.sound.set_band_limited(page().band_limited);
     mw::InputState in = b.input;
-    in.bytes[mw::InputState::kPlayer] &= std::uint8_t(player);
-    in.bytes[mw::InputState::kSystem] &= std::uint8_t(system);
+    in.bytes[mw::InputState::kPlayer] = std::uint8_t(player);
+    in.bytes[mw::InputState::kControl2] = 0xFF;
+    in.bytes[mw::InputState::kDips] = std::uint8_t(dips);
+    in.bytes[mw::InputState::kSystem] = std::uint8_t(system);
     b.run_frame(in);
     b.sound.wants_unmute = false;
     return int(b.samples.size());

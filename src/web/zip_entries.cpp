@@ -74,7 +74,9 @@ std::string lowered(std::string_view s) {
 // written, each within its size and all within the total; a bad CRC fails.
 bool unpack_zip(const fs::path& archive_path, const fs::path& destination, const ArchiveWanted& wanted) {
     const web::Staged& s = web::staged();
-    if (!s.readable || fs::path(s.path) != archive_path) {
+    std::error_code ec1, ec2;
+    if (!s.readable || fs::weakly_canonical(fs::path(s.path), ec1) != fs::weakly_canonical(archive_path, ec2) ||
+        ec1 || ec2) {
         return false;
     }
     for (const web::ZipEntry& e : s.entries) {

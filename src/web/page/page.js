@@ -47,6 +47,7 @@
   let framesRun = 0;      // frames run by this page since it started (runFrames counts these)
   const waiters = [];     // runFrames: [{ at, resolve }]
   const pressed = new Set();      // actions held on the keyboard
+  const keysDown = new Set();     // the keys held, by code
   const scripted = new Map();     // press(): action -> frames left
   let settings = null;
   let audio = null;       // { ctx, node, gain }
@@ -213,7 +214,7 @@
       }
       M.FS.writeFile(upload + '/' + files[0].name, bytes);
       M.FS.chdir(upload);
-      M.ccall('mw_zip_staged', null, ['string', 'number'], [files[0].name, zip.readable ? 1 : 0]);
+      M.ccall('mw_zip_staged', null, ['string', 'number'], [upload + '/' + files[0].name, zip.readable ? 1 : 0]);
       source = files[0].name;
     } else {
       for (const f of files) M.FS.writeFile(upload + '/' + f.name.replace(/^.*[\\/]/, ''), f.bytes);
@@ -253,21 +254,28 @@
   }
 
   // ---- the frame ----
+  // As the desktop polls its devices: the bytes from released, the
+  // stage-select DIP with its switch, the bound actions, 6 and 9 the two
+  // auxiliary inputs, F2 the test DIP.
   function inputBytes() {
-    const bytes = [0xff, 0xff];
+    const bytes = [0xff, 0xff, 0xff]; // player, DIPs, system
+    if (settings.switches[0]) bytes[1] &= ~0x04;
+    if (keysDown.has('F2')) bytes[1] &= ~0x01;
+    if (keysDown.has('Digit6')) bytes[2] &= ~0x08;
+    if (keysDown.has('Digit9')) bytes[2] &= ~0x40;
     const held = new Set(pressed);
     for (const [a, n] of scripted) if (n > 0) held.add(a);
     for (const a of padActions()) held.add(a);
     for (const a of held) {
       const [b, bit] = ACTION_BITS[a];
-      bytes[b] &= ~bit & 0xff;
+      bytes[b === 0 ? 0 : 2] &= ~bit & 0xff;
     }
     return bytes;
   }
   function runOne(heard) {
     const t0 = performance.now();
-    const [player, system] = inputBytes();
-    const floats = M._mw_run_frame(player, system);
+    const [player, dips, system] = inputBytes();
+    const floats = M._mw_run_frame(player, dips, system);
     const t1 = performance.now();
     for (const [a, n] of scripted) { if (n <= 1) scripted.delete(a); else scripted.set(a, n - 1); }
     framesRun++;
@@ -362,6 +370,7 @@
       return;
     }
     if (e.target && (e.target.tagName === 'INPUT' || e.target.tagName === 'SELECT')) return;
+    if (down) keysDown.add(e.code); else keysDown.delete(e.code);
     const a = keyAction(e.code);
     if (a >= 0) {
       if (down) pressed.add(a); else pressed.delete(a);
@@ -385,8 +394,12 @@
     if (!navigator.getGamepads) return;
     for (const pad of navigator.getGamepads()) {
       if (!pad) continue;
+      // The left stick always steers (the desktop's threshold: 12000 of 32767).
+      const t = 12000 / 32767, x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      if (x > t) padHeld.push(3); else if (x < -t) padHeld.push(2);
+      if (y > t) padHeld.push(1); else if (y < -t) padHeld.push(0);
       settings.pads.forEach((sdl, a) => {
-        const b = SDL_PAD_TO_STANDARD[sdl];
+        const b = sdl === 100 ? 6 : sdl === 101 ? 7 : SDL_PAD_TO_STANDARD[sdl]; // the triggers too
         if (b !== undefined && pad.buttons[b] && pad.buttons[b].pressed) padHeld.push(a);
       });
       if (rebinding && rebinding.pad) {
@@ -499,7 +512,7 @@
   function wire() {
     addEventListener('keydown', (e) => onKey(e, true));
     addEventListener('keyup', (e) => onKey(e, false));
-    addEventListener('blur', () => { pressed.clear(); fastHeld = false; });
+    addEventListener('blur', () => { pressed.clear(); keysDown.clear(); fastHeld = false; });
     addEventListener('pointerdown', () => startSound());
     addEventListener('resize', fitCanvas);
     document.addEventListener('visibilitychange', () => { scheduled = false; schedule(); });
