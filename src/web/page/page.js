@@ -279,6 +279,10 @@
     const t1 = performance.now();
     for (const [a, n] of scripted) { if (n <= 1) scripted.delete(a); else scripted.set(a, n - 1); }
     framesRun++;
+    if (audio && audio.heard !== heard) {
+      audio.heard = heard;
+      audio.node.port.postMessage(heard ? { playing: true } : { playing: false, clear: true });
+    }
     if (heard && audio && audio.ctx.state === 'running') {
       const p = M._mw_samples() >> 2;
       audio.node.port.postMessage({ samples: M.HEAPF32.slice(p, p + floats) });
@@ -312,6 +316,7 @@
     }
     if (paused) {
       clockStart = now; clockFrames = 0;
+      if (audio && audio.heard) { audio.heard = false; audio.node.port.postMessage({ playing: false }); }
       schedule();
       return;
     }

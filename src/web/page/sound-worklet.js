@@ -14,12 +14,15 @@ class MirewickSound extends AudioWorkletProcessor {
     this.target = sampleRate * 0.05;
     this.limit = sampleRate * 0.15;
     this.gain = 1;
-    this.underruns = 0;
+    this.underruns = 0; // blocks short of samples while frames were being played
+    this.playing = false;
+    this.primed = false;
     this.port.onmessage = (e) => {
       const m = e.data;
       if (m.samples) this.push(m.samples);
       if (m.gain !== undefined) this.gain = m.gain;
-      if (m.clear) { this.read = this.write; }
+      if (m.clear) { this.read = this.write; this.primed = false; }
+      if (m.playing !== undefined) this.playing = m.playing;
     };
   }
   queued() { return this.write - this.read; }
@@ -39,9 +42,13 @@ class MirewickSound extends AudioWorkletProcessor {
     // Up to half a percent faster or slower, by the queue's distance from its target.
     const error = (this.queued() - this.target) / this.target;
     const step = 1 + Math.max(-0.005, Math.min(0.005, error * 0.005));
+    // Silence until the queue holds its target (at the start, after a
+    // pause, or should it ever run dry), then the queue at the nudged rate.
+    if (!this.primed && this.queued() >= this.target) this.primed = true;
     for (let i = 0; i < l.length; i++) {
-      if (this.queued() < 2) {
-        if (i === 0 && this.write > 0) this.underruns++;
+      if (!this.primed || this.queued() < 2) {
+        if (this.primed && this.playing) this.underruns++;
+        this.primed = false;
         l[i] = 0; r[i] = 0;
         continue;
       }
