@@ -92,7 +92,8 @@ if ! cmp -s "$HERE/web/package-lock.json" "$WEB_TEST_DIR/package-lock.json" || [
     || { cat "$WEB_TEST_DIR/npm.log" >&2; fail "npm ci for the browser test failed"; }
 fi
 
-cat >>"$CACHE/deps.env" <<ENV
+# A file of its own beside deps.env, which a set-up without --web rewrites.
+cat >"$CACHE/deps-web.env" <<ENV
 MW_EM_CONFIG=$EMDIR/config
 MW_WASM_PREFIX=$WASM_PREFIX
 MW_ZSTD_WEB_SOURCE=$ZSTD_WEB_SRC

@@ -7,11 +7,12 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NATIVE="${1:-$ROOT/build}"
-ENV_FILE="${MW_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirewick}/deps.env"
-[ -f "$ENV_FILE" ] || { echo "web: run tools/setup.sh --web first" >&2; exit 1; }
-# shellcheck disable=SC1090
-source "$ENV_FILE"
-[ -n "${MW_WASM_PREFIX:-}" ] || { echo "web: run tools/setup.sh --web first" >&2; exit 1; }
+CACHE="${MW_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirewick}"
+for env_file in "$CACHE/deps.env" "$CACHE/deps-web.env"; do
+  [ -f "$env_file" ] || { echo "web: run tools/setup.sh --web first" >&2; exit 1; }
+  # shellcheck disable=SC1090
+  source "$env_file"
+done
 export EM_CONFIG="$MW_EM_CONFIG" NODE_PATH=/usr/share/nodejs
 JOBS="${MW_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
 

@@ -14,6 +14,8 @@
 
 #include "board/board.h"
 #include "demo/demo_set.h"
+#include "record/movie.h"
+#include "record/movie_file.h"
 #include "record/state_file.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_set.h"
@@ -37,6 +39,13 @@ struct Page {
     std::vector<std::uint8_t> bytes;  // the last bytes handed to the script
     std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(mw::kFramePixels * 4);
     std::vector<mw::web::ZipEntry> zip; // entries handed over, until staged
+    // The board's sections right after its set was loaded and hard reset:
+    // where movies from power-on start.
+    std::vector<std::uint8_t> power_on;
+    mw::MovieRecorder recorder;
+    mw::MoviePlayer player;
+    bool movie_ended = false; // a movie played to its end (or desynchronised) since last asked
+    std::int64_t desync_frame = -1;
 };
 Page& page() {
     static Page p;
@@ -49,7 +58,11 @@ std::string power_on(const mw::PreparedSet& set) {
     auto board = std::make_unique<mw::Board>();
     board->load(set);
     board->reset(false);
+    page().power_on.clear();
+    board->write_state(page().power_on);
     page().board = std::move(board);
+    page().recorder = mw::MovieRecorder{};
+    page().player = mw::MoviePlayer{};
     return {};
 }
 
@@ -129,8 +142,11 @@ EMSCRIPTEN_KEEPALIVE void mw_set_switches(int stage_select, int fast_boot, int i
 // (the player's controls, the DIP switches, the system byte; pressed bits
 // 0). Returns the sample floats it made.
 EMSCRIPTEN_KEEPALIVE int mw_run_frame(int player, int dips, int system) {
-    mw::Board& b = *page().board;
-    b.switches = page().switches;
+    Page& pg = page();
+    mw::Board& b = *pg.board;
+    if (!pg.player.playing()) {
+        b.switches = pg.switches; // a movie plays with its own
+    }
     b.sound.set_rate(mw::Sound::kDefaultRate);
     b.sound.set_band_limited(page().band_limited);
     mw::InputState in = b.input;
@@ -138,8 +154,30 @@ EMSCRIPTEN_KEEPALIVE int mw_run_frame(int player, int dips, int system) {
     in.bytes[mw::InputState::kControl2] = 0xFF;
     in.bytes[mw::InputState::kDips] = std::uint8_t(dips);
     in.bytes[mw::InputState::kSystem] = std::uint8_t(system);
+    // The movie's input in place of the player's, or the player's recorded,
+    // as the desktop's movie deck does around the frame.
+    if (pg.player.playing()) {
+        in = pg.player.next(b);
+    } else if (pg.recorder.recording()) {
+        const std::uint8_t bits = mw::movie_switch_bits(b.switches);
+        if (bits != pg.recorder.switches_now()) {
+            pg.recorder.event(mw::MovieEventKind::Switches, bits);
+        }
+        pg.recorder.input(in);
+    }
     b.run_frame(in);
     b.sound.wants_unmute = false;
+    if (pg.player.playing() || pg.player.position() > 0) {
+        if (!pg.player.frame_done(b) && pg.player.desync_frame >= 0 && pg.desync_frame < 0) {
+            pg.desync_frame = pg.player.desync_frame;
+        }
+        if (!pg.player.playing()) {
+            pg.player = mw::MoviePlayer{};
+            pg.movie_ended = true;
+        }
+    } else if (pg.recorder.recording()) {
+        pg.recorder.frame_done(b);
+    }
     return int(b.samples.size());
 }
 
@@ -169,9 +207,76 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* mw_save_state() {
 EMSCRIPTEN_KEEPALIVE int mw_bytes_size() { return int(page().bytes.size()); }
 
 // Puts a state file back; empty text, or why it was refused (the board
-// then as it was).
+// then as it was). A movie playing ends there.
 EMSCRIPTEN_KEEPALIVE const char* mw_load_state(const std::uint8_t* data, int size) {
-    return said(mw::decode_state_file(std::span<const std::uint8_t>(data, std::size_t(size)), *page().board));
+    std::string why = mw::decode_state_file(std::span<const std::uint8_t>(data, std::size_t(size)), *page().board);
+    if (why.empty()) {
+        page().player = mw::MoviePlayer{};
+    }
+    return said(std::move(why));
 }
+
+// Movies, in the desktop's file format: a recording from the board as it
+// stands (its state embedded, as the desktop's movie key records), stopped
+// into the file's bytes; a movie file played from its start.
+EMSCRIPTEN_KEEPALIVE const char* mw_movie_record() {
+    Page& pg = page();
+    if (pg.player.playing()) {
+        return said("a movie is playing");
+    }
+    pg.recorder = mw::MovieRecorder{};
+    pg.recorder.start(*pg.board, MW_VERSION, mw::encode_state_file(*pg.board, MW_VERSION));
+    return said("");
+}
+// The recording's file (empty when none records), the recording ended.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mw_movie_stop() {
+    Page& pg = page();
+    pg.bytes.clear();
+    if (pg.recorder.recording()) {
+        pg.recorder.stop(*pg.board);
+        pg.bytes = mw::encode_movie(pg.recorder.movie);
+    }
+    pg.recorder = mw::MovieRecorder{};
+    return pg.bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE const char* mw_movie_play(const std::uint8_t* data, int size) {
+    Page& pg = page();
+    if (pg.recorder.recording()) {
+        return said("a movie is recording");
+    }
+    mw::Movie movie;
+    mw::MovieRefusal kind = mw::MovieRefusal::None;
+    std::string why = mw::decode_movie(std::span<const std::uint8_t>(data, std::size_t(size)), movie, kind,
+                                       pg.board->set_identity);
+    if (!why.empty()) {
+        return said(std::move(why));
+    }
+    mw::MoviePlayer player;
+    player.movie = std::move(movie);
+    why = player.start(*pg.board, pg.power_on);
+    if (why.empty()) {
+        pg.player = std::move(player);
+        pg.movie_ended = false;
+        pg.desync_frame = -1;
+    }
+    return said(std::move(why));
+}
+// 0 no movie, 1 recording, 2 playing; 3 a movie ended since last asked,
+// 4 it ended desynchronised (at mw_movie_desync_frame()).
+EMSCRIPTEN_KEEPALIVE int mw_movie_status() {
+    Page& pg = page();
+    if (pg.recorder.recording()) {
+        return 1;
+    }
+    if (pg.player.playing()) {
+        return 2;
+    }
+    if (pg.movie_ended) {
+        pg.movie_ended = false;
+        return pg.desync_frame >= 0 ? 4 : 3;
+    }
+    return 0;
+}
+EMSCRIPTEN_KEEPALIVE double mw_movie_desync_frame() { return double(page().desync_frame); }
 
 } // extern "C"

@@ -71,6 +71,15 @@ const call = (fn, ...args) => page.evaluate(fn, ...args);
 async function pagePicture() {
   return Buffer.from(await call(() => Array.from(window.mirewick.picture())));
 }
+// Waits for the page's status line to say something; fails with what it says instead.
+async function waitStatus(re, timeout = 20000) {
+  try {
+    await page.waitForFunction((src) => new RegExp(src).test(document.getElementById('status').textContent),
+      { timeout }, re.source);
+  } catch (e) {
+    assert.fail('the page says "' + (await call(() => document.getElementById('status').textContent)) + '", not ' + re);
+  }
+}
 async function runFrames(n) { return call((k) => window.mirewick.runFrames(k), n); }
 
 function serve() {
@@ -251,6 +260,91 @@ test('a damaged zip is refused with the program\'s message and the running set s
     assert.equal(await call(() => window.mirewick.frame()), 30, what + ': the running set was left');
     assert.ok((await pagePicture()).equals(before), what);
   }
+});
+
+test('a movie recorded in the page verifies in the native program; a native movie plays in the page', async () => {
+  await openPage();
+  await runFrames(50);
+  await call(() => window.mirewick.recordMovie());
+  assert.equal(await call(() => window.mirewick.movieStatus()), 'recording');
+  await runFrames(50);
+  await call(() => window.mirewick.press('coin', 5));
+  await runFrames(100);
+  await call(() => window.mirewick.press('start', 5));
+  await runFrames(150);
+  const movie = await call(() => Array.from(window.mirewick.stopMovie()));
+  const file = path.join(WORK, 'page.mwmovie');
+  fs.writeFileSync(file, Buffer.from(movie));
+  const r = native(['--data', path.join(WORK, 'data-verify'), '--demo', '--verify-movie', file]);
+  assert.equal(r.status, 0, r.stderr);
+  assert.match(r.stdout, /^300 frames, hash [0-9A-F]{16}, ok$/m);
+
+  // from power-on, with the native program's scripted presses
+  const nativeMovie = path.join(WORK, 'native.mwmovie');
+  const want = probe('movie', ['300', '--demo', '--coin-frame', '100', '--start-frame', '150', '--record-movie', nativeMovie]);
+  await runFrames(20); // the page elsewhere; the movie puts the board at power-on
+  await call((b) => window.mirewick.playMovie(b), Array.from(fs.readFileSync(nativeMovie)));
+  assert.equal(await call(() => window.mirewick.movieStatus()), 'playing');
+  await runFrames(300);
+  samePicture(await pagePicture(), want, 'the native movie played in the page');
+  const damaged = Array.from(fs.readFileSync(nativeMovie)); damaged[damaged.length - 1] ^= 1;
+  const err = await call((b) => window.mirewick.playMovie(b).then(() => '', (e) => e.message), damaged);
+  assert.notEqual(err, '');
+});
+
+test('pause and frame advance through the keys', async () => {
+  await openPage('');
+  await page.waitForFunction(() => window.mirewick.frame() > 5);
+  await page.keyboard.press('F9');
+  assert.equal(await call(() => window.mirewick.paused), true);
+  const at = await call(() => window.mirewick.frame());
+  await new Promise((r) => setTimeout(r, 200));
+  assert.equal(await call(() => window.mirewick.frame()), at, 'frames ran while paused');
+  for (let i = 0; i < 3; i++) await page.keyboard.press('F10');
+  assert.equal(await call(() => window.mirewick.frame()), at + 3);
+  await page.keyboard.press('F9');
+  await page.waitForFunction((f) => window.mirewick.frame() > f + 3, {}, at);
+});
+
+test('a set chosen in the file picker is kept for the next visit, slots too, until forgotten', async () => {
+  const zips = fakeZips();
+  const want = probe('kept', ['40', zips.deflated]);
+  await openPage();
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-set')]);
+  await chooser.accept([zips.deflated]);
+  await waitStatus(/Set ready/);
+  await runFrames(10);
+  await page.click('#save-slot');
+  await waitStatus(/Saved in slot/);
+  // the next visit: the kept set at power-on at once
+  await openPage();
+  assert.equal(await call(() => window.mirewick.frame()), 0);
+  await runFrames(40);
+  samePicture(await pagePicture(), want, 'the kept set, frame 40');
+  await page.click('#load-slot');
+  await waitStatus(/Loaded slot/);
+  assert.equal(await call(() => window.mirewick.frame()), 10);
+  await page.click('#forget-set');
+  await waitStatus(/forgotten/);
+  await openPage();
+  const demo = probe('demo40', ['40', '--demo']);
+  await runFrames(40);
+  samePicture(await pagePicture(), demo, 'the demo again after "Forget set"');
+});
+
+test('the 30 files themselves, through the picker', async () => {
+  const zips = fakeZips();
+  const folder = path.join(WORK, 'fake-set');
+  const want = probe('loose', ['40', folder]);
+  await openPage();
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-set')]);
+  await chooser.accept(fs.readdirSync(folder).map((n) => path.join(folder, n)));
+  await waitStatus(/Set ready/);
+  await runFrames(40);
+  samePicture(await pagePicture(), want, 'the loose files, frame 40');
+  assert.ok(zips.stored);
+  await page.click('#forget-set');
+  await waitStatus(/forgotten/);
 });
 
 test('the page asks nothing of another origin', async () => {

@@ -118,8 +118,29 @@
     return M.HEAPU8.slice(p, p + M._mw_bytes_size());
   }
   function loadState(bytes) {
+    // A recording ends first (its file downloaded): the state leaves its timeline.
+    if (M._mw_movie_status() === 1) saveMovie();
     const why = withBytes(bytes, (p, n) => text(M._mw_load_state(p, n)));
     if (why) throw new Error(why);
+  }
+  function recordMovie() {
+    const why = text(M._mw_movie_record());
+    if (why) throw new Error(why);
+    $('movie').textContent = 'Stop movie';
+  }
+  function stopMovie() {
+    const p = M._mw_movie_stop();
+    $('movie').textContent = 'Record movie';
+    return M.HEAPU8.slice(p, p + M._mw_bytes_size());
+  }
+  function saveMovie() {
+    const bytes = stopMovie();
+    if (bytes.length) download(bytes, 'mirewick-' + Date.now() + '.mwmovie');
+  }
+  function playMovie(bytes) {
+    const why = withBytes(bytes, (p, n) => text(M._mw_movie_play(p, n)));
+    if (why) throw new Error(why);
+    drawPicture();
   }
   let setCount = 0;
   function mkdirs(path) {
@@ -219,7 +240,7 @@
     } else {
       for (const f of files) M.FS.writeFile(upload + '/' + f.name.replace(/^.*[\\/]/, ''), f.bytes);
       M.FS.chdir(upload);
-      source = '.';
+      source = upload;
     }
     const why = M.ccall('mw_open_set', 'string', ['string', 'string'], [source, prepared]);
     M.FS.chdir('/');
@@ -279,6 +300,9 @@
     const t1 = performance.now();
     for (const [a, n] of scripted) { if (n <= 1) scripted.delete(a); else scripted.set(a, n - 1); }
     framesRun++;
+    const movie = M._mw_movie_status();
+    if (movie === 3) status('The movie ended');
+    else if (movie === 4) status('The movie is desynchronised at frame ' + M._mw_movie_desync_frame());
     if (audio && audio.heard !== heard) {
       audio.heard = heard;
       audio.node.port.postMessage(heard ? { playing: true } : { playing: false, clear: true });
@@ -522,7 +546,7 @@
     addEventListener('resize', fitCanvas);
     document.addEventListener('visibilitychange', () => { scheduled = false; schedule(); });
     $('open-set').onclick = () => $('set-files').click();
-    $('set-files').onchange = () => { chooseSet($('set-files').files); $('set-files').value = ''; };
+    $('set-files').onchange = () => { chooseSet(Array.from($('set-files').files)); $('set-files').value = ''; };
     $('forget-set').onclick = async () => {
       await dbDelete('sets', 'current').catch(() => {});
       status('The kept set is forgotten; the demo plays');
@@ -544,11 +568,23 @@
       if (!f) return;
       try { loadState(new Uint8Array(await f.arrayBuffer())); drawPicture(); status('State loaded'); } catch (e) { status(e.message); }
     };
+    $('movie').onclick = () => {
+      try {
+        if (M._mw_movie_status() === 1) { saveMovie(); status('Movie saved'); } else { recordMovie(); status('Recording a movie'); }
+      } catch (e) { status(e.message); }
+    };
+    $('upload-movie').onclick = () => $('movie-file').click();
+    $('movie-file').onchange = async () => {
+      const f = $('movie-file').files[0];
+      $('movie-file').value = '';
+      if (!f) return;
+      try { playMovie(new Uint8Array(await f.arrayBuffer())); status('Playing ' + f.name); } catch (e) { status(e.message); }
+    };
     $('settings-button').onclick = () => { $('settings').hidden = !$('settings').hidden; };
     const stage = $('stage');
     stage.addEventListener('dragover', (e) => { e.preventDefault(); $('drop-hint').hidden = false; });
     stage.addEventListener('dragleave', () => { $('drop-hint').hidden = true; });
-    stage.addEventListener('drop', (e) => { e.preventDefault(); $('drop-hint').hidden = true; chooseSet(e.dataTransfer.files); });
+    stage.addEventListener('drop', (e) => { e.preventDefault(); $('drop-hint').hidden = true; chooseSet(Array.from(e.dataTransfer.files)); });
     fitCanvas();
   }
 
@@ -578,6 +614,12 @@
     },
     // The page's own figures: frames run and the milliseconds spent in the
     // board's frame and around it (the picture, sound, input).
+    // Movies in the desktop's format: recording from the board as it stands,
+    // stopped into the file's bytes; a file played from its start.
+    recordMovie,
+    stopMovie,
+    playMovie: (bytes) => new Promise((resolve) => { playMovie(new Uint8Array(bytes)); resolve(); }),
+    movieStatus: () => ['none', 'recording', 'playing'][M._mw_movie_status()] || 'ended',
     timing: () => Object.assign({}, timing),
     audioState: () => (audio ? { state: audio.ctx.state, queued: audio.queued, underruns: audio.underruns } : null),
   };
