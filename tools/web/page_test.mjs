@@ -353,21 +353,39 @@ test('the page asks nothing of another origin', async () => {
   assert.deepEqual(foreign, []);
 });
 
+// Figures only, never a pass or fail: the demo's speed through runFrames
+// while paused (as fast as the page runs it), and the page's own cost per
+// frame while it plays at the real rate with its sound on.
 test('speed (figures only)', async () => {
   await openPage();
   await runFrames(60);
-  const t = await call(async () => {
+  const fast = await call(async () => {
     const m = window.mirewick;
-    const before = m.timing();
+    const a = m.timing();
     const t0 = performance.now();
-    await m.runFrames(1200);
+    await m.runFrames(1800);
     const ms = performance.now() - t0;
-    const after = m.timing();
-    const frames = after.frames - before.frames;
-    return { fps: frames / (ms / 1000), emulate: (after.emulateMs - before.emulateMs) / frames,
-      page: (after.pageMs - before.pageMs) / frames, wall: ms / frames };
+    const b = m.timing();
+    const n = b.frames - a.frames;
+    return { fps: n / (ms / 1000), wall: ms / n, board: (b.emulateMs - a.emulateMs) / n,
+      page: (b.pageMs - a.pageMs + b.drawMs - a.drawMs) / n };
   });
-  console.log(`# speed: ${t.fps.toFixed(0)} frames/s (${(t.fps / 60.606).toFixed(1)}x real time); ` +
-    `per frame ${t.wall.toFixed(3)} ms: the board ${t.emulate.toFixed(3)} ms, the page around it ${t.page.toFixed(3)} ms, ` +
-    `the rest (picture, yielding) ${(t.wall - t.emulate - t.page).toFixed(3)} ms`);
+  console.log(`# speed: ${fast.fps.toFixed(0)} frames/s through runFrames, ${(fast.fps / 60.606).toFixed(1)}x real time ` +
+    `(60.606 fps); per frame ${fast.wall.toFixed(3)} ms, of which the board ${fast.board.toFixed(3)} ms ` +
+    `and the page ${fast.page.toFixed(3)} ms`);
+  await page.mouse.click(10, 10); // sound on
+  await call(() => window.mirewick.resume());
+  await new Promise((r) => setTimeout(r, 500));
+  const live = await call(async () => {
+    const m = window.mirewick;
+    const a = m.timing();
+    await new Promise((r) => setTimeout(r, 2000));
+    const b = m.timing();
+    const n = b.frames - a.frames;
+    return { fps: n / 2, page: (b.pageMs - a.pageMs) / n, draw: (b.drawMs - a.drawMs) / Math.max(1, b.draws - a.draws),
+      board: (b.emulateMs - a.emulateMs) / n, sound: m.audioState() };
+  });
+  console.log(`# playing: ${live.fps.toFixed(1)} frames/s; per frame the board ${live.board.toFixed(3)} ms, the page's ` +
+    `input and sound ${live.page.toFixed(3)} ms, a picture drawn ${live.draw.toFixed(3)} ms; sound ` +
+    JSON.stringify(live.sound));
 });

@@ -51,7 +51,10 @@
   const scripted = new Map();     // press(): action -> frames left
   let settings = null;
   let audio = null;       // { ctx, node, gain }
-  const timing = { frames: 0, emulateMs: 0, pageMs: 0 };
+  // The page's own figures: frames run, the milliseconds in the board's
+  // frame, in the page's work around it (input, sound, movie notices) and
+  // in drawing the picture (draws: how many).
+  const timing = { frames: 0, emulateMs: 0, pageMs: 0, draws: 0, drawMs: 0 };
 
   // ---- settings, kept in the browser's storage ----
   function defaultSettings() {
@@ -296,8 +299,9 @@
   function runOne(heard) {
     const t0 = performance.now();
     const [player, dips, system] = inputBytes();
-    const floats = M._mw_run_frame(player, dips, system);
     const t1 = performance.now();
+    const floats = M._mw_run_frame(player, dips, system);
+    const t2 = performance.now();
     for (const [a, n] of scripted) { if (n <= 1) scripted.delete(a); else scripted.set(a, n - 1); }
     framesRun++;
     const movie = M._mw_movie_status();
@@ -313,15 +317,18 @@
     }
     while (waiters.length && waiters[0].at <= framesRun) waiters.shift().resolve(M._mw_frame_counter());
     timing.frames++;
-    timing.emulateMs += t1 - t0;
-    timing.pageMs += performance.now() - t1;
+    timing.emulateMs += t2 - t1;
+    timing.pageMs += (t1 - t0) + (performance.now() - t2);
   }
   const ctx2d = $('screen').getContext('2d');
   const image = ctx2d.createImageData(W, H);
   function drawPicture() {
+    const t0 = performance.now();
     const p = M._mw_picture();
     image.data.set(M.HEAPU8.subarray(p, p + W * H * 4));
     ctx2d.putImageData(image, 0, 0);
+    timing.draws++;
+    timing.drawMs += performance.now() - t0;
   }
 
   // The pacing: frames due at one per 16.5 ms (fast-forward: eight times
@@ -612,14 +619,13 @@
       if (a < 0) throw new Error('unknown action ' + action + ' (one of ' + ACTIONS.join(', ') + ')');
       scripted.set(a, Math.max(1, frames | 0));
     },
-    // The page's own figures: frames run and the milliseconds spent in the
-    // board's frame and around it (the picture, sound, input).
     // Movies in the desktop's format: recording from the board as it stands,
     // stopped into the file's bytes; a file played from its start.
     recordMovie,
     stopMovie,
     playMovie: (bytes) => new Promise((resolve) => { playMovie(new Uint8Array(bytes)); resolve(); }),
     movieStatus: () => ['none', 'recording', 'playing'][M._mw_movie_status()] || 'ended',
+    // The page's own figures (see `timing` above) and its sound queue.
     timing: () => Object.assign({}, timing),
     audioState: () => (audio ? { state: audio.ctx.state, queued: audio.queued, underruns: audio.underruns } : null),
   };
