@@ -152,6 +152,7 @@ EMSCRIPTEN_KEEPALIVE int mw_run_frame(int player, int dips, int system) {
     mw::InputState in = b.input;
     in.bytes[mw::InputState::kPlayer] = std::uint8_t(player);
     in.bytes[mw::InputState::kControl2] = 0xFF;
+    in.bytes[mw::InputState::kSpare] = 0; // never read; 0 as the program's headless input leaves it
     in.bytes[mw::InputState::kDips] = std::uint8_t(dips);
     in.bytes[mw::InputState::kSystem] = std::uint8_t(system);
     // The movie's input in place of the player's, or the player's recorded,

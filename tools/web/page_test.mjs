@@ -150,6 +150,26 @@ test('a state saved, 200 frames, the state loaded, 200 frames: the same picture'
   samePicture(first, want, 'the native program continuing the page\'s state');
 });
 
+// The compressed bytes depend on the zstd version each was built with, so
+// the program writes the page's state again as it read it: then the files
+// must be the same to the byte.
+test('the page\'s state file holds the program\'s state, byte for byte', async () => {
+  await openPage();
+  await runFrames(300);
+  const pageFile = path.join(WORK, 'page-bytes.mwstate');
+  fs.writeFileSync(pageFile, Buffer.from(await call(() => Array.from(window.mirewick.saveState()))));
+  // the page plays the FM sound band-limited, as the desktop's window does
+  const file = path.join(WORK, 'native-bytes.mwstate');
+  let r = native(['--data', path.join(WORK, 'data-bytes'), '--demo', '--headless', '--audio-resampler', '1',
+    '--probe', '300', '--probe-out', path.join(WORK, 'probe-bytes'), '--save-state-at', '300', file]);
+  assert.equal(r.status, 0, r.stderr);
+  const again = path.join(WORK, 'again.mwstate');
+  r = native(['--data', path.join(WORK, 'data-bytes'), '--demo', '--headless', '--probe', '1', '--probe-out',
+    path.join(WORK, 'probe-again'), '--load-state', pageFile, '--save-state-at', '0', again]);
+  assert.equal(r.status, 0, r.stderr);
+  assert.ok(fs.readFileSync(again).equals(fs.readFileSync(file)), 'the page\'s state is not the program\'s');
+});
+
 test('a damaged or foreign state is refused and the board is untouched', async () => {
   const good = await call(() => Array.from(window.mirewick.saveState()));
   const frame = await call(() => window.mirewick.frame());
@@ -194,6 +214,26 @@ test('key presses through the page\'s keyboard reach the board', async () => {
     samePicture(await pagePicture(), want, key);
     assert.ok(!want.equals(unpressed), key + ': the press shows nothing in the picture, the case tests nothing');
   }
+});
+
+test('a key bound in the settings reaches the board, and stays bound on the next visit', async () => {
+  await openPage();
+  await page.click('#settings-button');
+  const coinButton = 'table#bindings tbody tr:nth-child(8) td:nth-child(2) button';
+  await page.click(coinButton);
+  await page.keyboard.press('KeyC');
+  assert.equal(await page.$eval(coinButton, (b) => b.textContent), 'KeyC');
+  await openPage();
+  const want = probe('press-coin', ['160', '--demo', '--coin-frame', '100', '--input-hold', '6']);
+  await runFrames(100);
+  await page.keyboard.down('KeyC');
+  await runFrames(6);
+  await page.keyboard.up('KeyC');
+  await runFrames(54);
+  samePicture(await pagePicture(), want, 'the coin on C');
+  await page.click('#settings-button');
+  await page.click('#reset-controls');
+  assert.equal(await page.$eval(coinButton, (b) => b.textContent), 'Digit5');
 });
 
 test('press() holds an action for its frames', async () => {
