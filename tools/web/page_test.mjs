@@ -236,6 +236,38 @@ test('a key bound in the settings reaches the board, and stays bound on the next
   assert.equal(await page.$eval(coinButton, (b) => b.textContent), 'Digit5');
 });
 
+test('a pad through the Gamepad API reaches the board with the desktop\'s pad bindings', async () => {
+  // each: what the pad does (standard-layout buttons, or the left stick),
+  // and the native program's scripted press of the same input
+  const cases = [
+    ['Back', { buttons: [8] }, ['--coin-frame', '100', '--input-hold', '6'], 6],
+    ['d-pad right', { buttons: [15] }, ['--right-frame', '100', '--right-hold', '30'], 30],
+    ['left stick right', { axes: [0.9, 0] }, ['--right-frame', '100', '--right-hold', '30'], 30],
+  ];
+  for (const [what, held, args, hold] of cases) {
+    if (page) await page.close();
+    page = await browser.newPage();
+    page.on('request', (r) => requests.push(r.url()));
+    // a pad the page can read, released until the case holds it
+    await page.evaluateOnNewDocument(() => {
+      window.fakePad = { buttons: [], axes: [0, 0] };
+      navigator.getGamepads = () => [{
+        id: 'test pad', mapping: 'standard', connected: true, axes: window.fakePad.axes,
+        buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: window.fakePad.buttons.includes(i), value: 0 })),
+      }];
+    });
+    await page.goto(origin + '/?paused');
+    await call(() => window.mirewick.ready);
+    const want = probe('pad-' + what.replace(/ /g, '-'), ['160', '--demo', ...args]);
+    await runFrames(100);
+    await call((h) => Object.assign(window.fakePad, h), held);
+    await runFrames(hold);
+    await call(() => Object.assign(window.fakePad, { buttons: [], axes: [0, 0] }));
+    await runFrames(60 - hold);
+    samePicture(await pagePicture(), want, what);
+  }
+});
+
 test('press() holds an action for its frames', async () => {
   await openPage();
   const want = probe('press-coin', ['160', '--demo', '--coin-frame', '100', '--input-hold', '6']);
