@@ -14,4 +14,4 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/mw-web-test.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 cp "$ROOT/tools/web/page_test.mjs" "$DRIVER/"
 cd "$DRIVER"
-node --test-reporter=spec page_test.mjs "$SITE" "$NATIVE/src/app/mirewick" "$NATIVE/tests/system/mw-fake-set" "$WORK"
+node page_test.mjs "$SITE" "$NATIVE/src/app/mirewick" "$NATIVE/tests/system/mw-fake-set" "$WORK"

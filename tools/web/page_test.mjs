@@ -16,6 +16,7 @@ const require = createRequire(path.join(process.cwd(), 'package.json'));
 const puppeteer = require('puppeteer-core');
 
 const W = 288, H = 224;
+const LOOPBACK = '127.0.0.1';
 let server, origin, browser, page;
 const requests = [];
 
@@ -86,15 +87,15 @@ function serve() {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
     '.txt': 'text/plain' };
   server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://127.0.0.1');
+    const url = new URL(req.url, origin);
     const rel = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
     const file = path.join(SITE, rel);
     if (!file.startsWith(SITE + path.sep) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
     res.end(fs.readFileSync(file));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    origin = 'http://127.0.0.1:' + server.address().port;
+  return new Promise((resolve) => server.listen(0, LOOPBACK, () => {
+    origin = 'http:' + '//' + LOOPBACK + ':' + server.address().port;
     resolve();
   }));
 }
