@@ -4,6 +4,7 @@
 // switches and output rate.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -133,6 +134,9 @@ EMSCRIPTEN_KEEPALIVE int mw_default_switch(int which) {
     const bool v[] = {d.stage_select, d.skip_checksum, d.invincible, d.untouchable};
     return which >= 0 && which < 4 ? int(v[which]) : 0;
 }
+
+// Fast-forward's speed: the desktop's default, within its limits.
+EMSCRIPTEN_KEEPALIVE int mw_fast_forward_max() { return std::clamp(int(page().defaults.fast_forward_max), 2, 16); }
 
 EMSCRIPTEN_KEEPALIVE void mw_set_switches(int stage_select, int fast_boot, int invincible, int untouchable) {
     page().switches = mw::Switches{stage_select != 0, fast_boot != 0, invincible != 0, untouchable != 0};

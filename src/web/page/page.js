@@ -331,8 +331,8 @@
     timing.drawMs += performance.now() - t0;
   }
 
-  // The pacing: frames due at one per 16.5 ms (fast-forward: eight times
-  // as many, silent), at most a few per tick so a stall does not race.
+  // The pacing: frames due at one per 16.5 ms (fast-forward: the desktop's
+  // multiple of that, silent), at most a few per tick so a stall does not race.
   let clockStart = performance.now(), clockFrames = 0;
   function tick() {
     pollPads();
@@ -351,7 +351,7 @@
       schedule();
       return;
     }
-    const speed = fastHeld ? 8 : 1;
+    const speed = fastHeld ? M._mw_fast_forward_max() : 1;
     let due = Math.floor((now - clockStart) / (PERIOD_MS / speed)) - clockFrames;
     if (due > 4 * speed) { clockStart = now; clockFrames = 0; due = 1; }
     for (let i = 0; i < due; i++) { runOne(!fastHeld); clockFrames++; }
@@ -364,7 +364,16 @@
     scheduled = true;
     // requestAnimationFrame while the page is seen; a timer otherwise (and
     // for runFrames while paused, which does not wait for the display).
-    const go = () => { scheduled = false; tick(); };
+    const go = () => {
+      scheduled = false;
+      try {
+        tick();
+      } catch (e) {
+        // the module stopped (it aborts on what it cannot go on from): said, not hidden
+        status('Stopped: ' + (e && e.message ? e.message : e));
+        for (const w of waiters.splice(0)) w.resolve(NaN);
+      }
+    };
     if (document.hidden || (paused && waiters.length)) setTimeout(go, 0);
     else requestAnimationFrame(go);
   }
