@@ -420,6 +420,22 @@ test('the 30 files themselves, through the picker', async () => {
   await waitStatus(/forgotten/);
 });
 
+test('a zip dropped on the picture is taken like a chosen one', async () => {
+  const zips = fakeZips();
+  const want = probe('dropped', ['40', zips.stored]);
+  await openPage();
+  await call((bytes) => {
+    const t = new DataTransfer();
+    t.items.add(new File([new Uint8Array(bytes)], 'gloamrot.zip', { type: 'application/zip' }));
+    document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: t, bubbles: true, cancelable: true }));
+  }, Array.from(fs.readFileSync(zips.stored)));
+  await waitStatus(/Set ready/);
+  await runFrames(40);
+  samePicture(await pagePicture(), want, 'the dropped set, frame 40');
+  await page.click('#forget-set');
+  await waitStatus(/forgotten/);
+});
+
 test('the page asks nothing of another origin', async () => {
   assert.ok(requests.length > 0, 'no request was logged at all');
   const foreign = requests.filter((u) => !u.startsWith(origin + '/') && !u.startsWith('blob:') && !u.startsWith('data:'));
