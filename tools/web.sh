@@ -21,10 +21,13 @@ if [ ! -x "$NATIVE/tools/asm/mwasm" ]; then
   cmake --build "$NATIVE" -j "$JOBS" --target mwasm
 fi
 OUT="$ROOT/build-web"
+mkdir -p "$OUT"
+# emcmake says its command line on stderr: kept in a log, shown when it fails
 emcmake cmake -S "$ROOT" -B "$OUT/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMW_HOST_MWASM="$(cd "$NATIVE" && pwd)/tools/asm/mwasm" -DMW_YMFM_DIR="$MW_YMFM_DIR" \
   -DMW_WASM_PREFIX="$MW_WASM_PREFIX" -DMW_ZSTD_WEB_SOURCE="$MW_ZSTD_WEB_SOURCE" \
-  -DMW_SOXR_WEB_SOURCE="$MW_SOXR_WEB_SOURCE" -DMW_FURNACE_SOURCE="${MW_FURNACE_SOURCE:-}" >/dev/null
+  -DMW_SOXR_WEB_SOURCE="$MW_SOXR_WEB_SOURCE" >"$OUT/configure.log" 2>&1 \
+  || { cat "$OUT/configure.log" >&2; exit 1; }
 cmake --build "$OUT/wasm" -j "$JOBS" --target mirewick_web
 rm -rf "$OUT/site"
 cp -a "$OUT/wasm/site" "$OUT/site"
