@@ -365,6 +365,18 @@ test('a movie recorded in the page verifies in the native program; a native movi
   assert.notEqual(err, '');
 });
 
+test('sound starts on the first click, and the hint says so until then', async () => {
+  await openPage('');
+  const hint = () => call(() => !document.getElementById('sound-hint').hidden);
+  assert.equal(await hint(), true, 'no hint before the click');
+  assert.equal(await call(() => window.mirewick.audioState()), null, 'sound started before any click');
+  await page.mouse.click(10, 10);
+  await page.waitForFunction(() => window.mirewick.audioState() && window.mirewick.audioState().state === 'running');
+  assert.equal(await hint(), false, 'the hint stays after the click');
+  // the frames' blocks reach the worklet's queue
+  await page.waitForFunction(() => window.mirewick.audioState().queued > 0, { timeout: 10000 });
+});
+
 test('pause and frame advance through the keys', async () => {
   await openPage('');
   await page.waitForFunction(() => window.mirewick.frame() > 5);
