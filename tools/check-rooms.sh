@@ -23,6 +23,7 @@ declare -A may=(
   [session]="$core romset ui platform demo record debugger"
   [app]="$core romset ui platform demo record debugger session"
   [libretro]="$core romset ui platform demo record debugger session"
+  [web]="$core romset ui demo record"
 )
 
 bad=0
