@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debugger/debug_numbers.h"
+#include "board/memory_map.h"
 #include "shared/file_io.h"
 #include "platform/system.h"
 
@@ -119,10 +120,17 @@ void run(Run& r, const ShowStack& q) {
     if (lines.empty()) r.out += "no calls found on the stack\n";
 }
 
-// 16 bytes a line, each line after its address.
+// Why a run of bytes in the physical space does not fit it, or nothing.
+void check_physical_run(const char* cmd, std::uint32_t first, std::size_t length) {
+    if (first >= MemoryMap::kSize || length > MemoryMap::kSize - first)
+        fail(std::string(cmd) + ": the bytes run past the physical space (" + hex_text(MemoryMap::kSize - 1, 6) + ")");
+}
+
+// 16 bytes a line, each line after its address; a view's bytes wrap past FFFF.
 void run(Run& r, const Dump& q) {
     const std::uint32_t first = q.first ? *q.first : r.dbg.board().pc_of(q.cpu);
-    const std::uint32_t wrap = q.physical ? 0x7FFFFF : 0xFFFF;
+    if (q.physical) check_physical_run("dump", first, q.length);
+    const std::uint32_t wrap = q.physical ? MemoryMap::kSize - 1 : 0xFFFF;
     for (std::uint32_t i = 0; i < q.length; i += 16) {
         std::string line = hex_text((first + i) & wrap, q.physical ? 6 : 4) + ":";
         for (std::uint32_t k = i; k < q.length && k < i + 16; ++k) {
@@ -134,7 +142,7 @@ void run(Run& r, const Dump& q) {
 }
 
 void run(Run& r, const Poke& q) {
-    if (q.physical && q.first + q.bytes.size() > 0x800000) fail("poke: the bytes run past the physical space (7FFFFF)");
+    if (q.physical) check_physical_run("poke", q.first, q.bytes.size());
     for (std::size_t i = 0; i < q.bytes.size(); ++i) {
         const std::string why = q.physical ? r.dbg.poke_physical(q.first + std::uint32_t(i), q.bytes[i])
                                            : r.dbg.poke(q.cpu, std::uint16_t(q.first + i), q.bytes[i]);
