@@ -24,6 +24,9 @@ constexpr std::uint64_t kReturnFrames = 100;
 // `run` (about half an hour of the game).
 constexpr std::uint64_t kMostSteps = 10'000'000;
 constexpr std::uint64_t kMostFrames = 100'000;
+// Frames a bare `go` runs at most when nothing stops it (a minute of the
+// game); in the window it is a Run instead, which Pause stops.
+constexpr std::uint64_t kBareGoFrames = 3600;
 
 // bp
 struct SetBreakpoint {
@@ -67,7 +70,7 @@ struct DeletePoint {
 // go
 struct Go {
     static constexpr bool kChangesBoard = true;
-    std::optional<std::uint64_t> frames;  // at most kMostFrames; none: until a point stops the board
+    std::optional<std::uint64_t> frames;  // at most kMostFrames; none: until a point stops the board (kBareGoFrames at most)
     bool operator==(const Go&) const = default;
 };
 // step

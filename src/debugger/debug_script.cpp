@@ -64,7 +64,11 @@ void run(Run& r, const DeletePoint& q) {
 
 void run(Run& r, const Go& q) {
     if (!q.frames && !r.dbg.has_stopping_point()) fail("go without FRAMES needs a breakpoint or a watchpoint to stop it");
-    r.out += stop_line(r.dbg.go(q.frames), r.dbg);
+    const Debugger::Stop stop = r.dbg.go(q.frames.value_or(kBareGoFrames));
+    if (!q.frames && stop.kind == Debugger::Stop::Kind::Frames)
+        fail("go: nothing stopped the board within " + std::to_string(kBareGoFrames) + " frames (now at " +
+             r.dbg.stop_line(stop) + ")");
+    r.out += stop_line(stop, r.dbg);
 }
 
 void run(Run& r, const Step& q) {
@@ -285,8 +289,22 @@ ScriptResult run_debug_command(Debugger& debugger, std::string_view line, std::s
     return {false, false, parsed.error};
 }
 
-ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const std::string& script_name) {
+ScriptOutput standard_script_output() {
+    const auto to = [](std::FILE* stream) {
+        return [stream](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), stream);
+            std::fflush(stream);
+        };
+    };
+    return {to(stdout), to(stderr)};
+}
+
+ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const std::string& script_name,
+                              const ScriptOutput& output) {
+    // Log lines go out as they are made, so that none pile up.
+    debugger.on_log = output.out;
     int number = 0;
+    ScriptResult result;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -295,15 +313,19 @@ ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const s
         ++number;
         std::string out;
         ScriptResult r = run_debug_command(debugger, line, out);
-        std::fputs(out.c_str(), stdout);
-        std::fflush(stdout);
+        output.out(out);
         if (!r.ok) {
             r.error = script_name + ":" + std::to_string(number) + ": " + r.error;
-            return r;
+            result = r;
+            break;
         }
-        if (r.quit) return r;
+        if (r.quit) {
+            result.quit = true;
+            break;
+        }
     }
-    return {};
+    debugger.on_log = nullptr;
+    return result;
 }
 
 int debug_script_command(const std::filesystem::path& path, const PreparedSet& set, const Switches& switches) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,17 +21,30 @@ struct ScriptResult {
 };
 
 // Runs one request; what it prints (each line ending in a newline) is
-// appended to `out`, after the lines of log-only points hit on the way.
+// appended to `out`, after the lines of log-only points hit on the way
+// (those go to the debugger's on_log instead when it is set). A bare `go`
+// fails after kBareGoFrames frames with nothing hit.
 ScriptResult run_debug_request(Debugger& debugger, const DebugRequest& request, std::string& out);
 
 // Runs one command line; its output lines (each ending in a newline) are
 // appended to `out`. Blank lines and comments (`#` or `;` first) do nothing.
 ScriptResult run_debug_command(Debugger& debugger, std::string_view line, std::string& out);
 
-// Runs a whole script, writing each command's output to standard output as
-// it goes; stops at `quit`, at the end, or at the first command it cannot
-// run (`error` then names the script and the line).
-ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const std::string& script_name);
+// Where a script's text goes: what its commands print, each line as soon
+// as it is made, and the lines that say what went wrong.
+struct ScriptOutput {
+    std::function<void(std::string_view)> out;
+    std::function<void(std::string_view)> err;
+};
+// Standard output and standard error, flushed after each write.
+ScriptOutput standard_script_output();
+
+// Runs a whole script, writing each command's output as it goes (the lines
+// of log-only points as they are hit); stops at `quit`, at the end, or at
+// the first command it cannot run (`error` then names the script and the
+// line).
+ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const std::string& script_name,
+                              const ScriptOutput& output = standard_script_output());
 
 // --debug-script: the script at `path` on a board of its own built from
 // `set`, headless, with the given user switches. Returns the exit code: 0 at `quit` or the end, 1 with one

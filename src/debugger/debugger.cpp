@@ -302,7 +302,10 @@ std::string Debugger::stop_line(const Stop& stop) const {
 }
 
 void Debugger::add_log(const Stop& stop) {
-    if (!replaying_) log += "log " + stop_line(stop) + "\n";
+    if (replaying_) return;
+    const std::string line = "log " + stop_line(stop) + "\n";
+    if (on_log) on_log(line);
+    else log += line;
 }
 
 bool Debugger::has_stopping_point() const {

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "debugger/debug_condition.h"
@@ -118,8 +119,11 @@ public:
     std::vector<std::string> point_lines() const;
 
     // Lines of log-only points hit since it was last emptied, each ending
-    // in a newline ("log break main F00D").
+    // in a newline ("log break main F00D"), when `on_log` is unset.
     std::string log;
+    // Where each log line goes as it is made (ending in a newline) instead:
+    // a run that logs millions of lines then holds none of them.
+    std::function<void(std::string_view)> on_log;
     // The line a stop prints, without its line end: "break main F00D",
     // "watch sub write 0200=05 pc=E21A", "frame 120" (see docs/debugger.md).
     std::string stop_line(const Stop& stop) const;
