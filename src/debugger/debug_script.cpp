@@ -11,6 +11,7 @@
 #include "debugger/debug_numbers.h"
 #include "board/memory_map.h"
 #include "shared/file_io.h"
+#include "shared/file_names.h"
 #include "platform/system.h"
 
 namespace mw {
@@ -252,13 +253,17 @@ void run(Run& r, const Unfreeze& q) {
         fail("unfreeze: " + std::string(cpu_name(q.cpu)) + " " + hex_text(q.address, 4) + " is not frozen");
 }
 
-// Opens the file for writing, replacing it.
+// Opens the file for writing, replacing it, where the trace places allow.
 void run(Run& r, const TraceTo& q) {
-    if (!r.dbg.trace_to(std::filesystem::path(std::u8string(q.path.begin(), q.path.end())), q.cpus))
-        fail("trace: cannot write '" + q.path + "'");
+    const TracePlace place = trace_place(r.dbg.trace_places, q.path);
+    if (!place.error.empty()) fail("trace: " + place.error);
+    if (!r.dbg.trace_to(place.path, q.cpus)) fail("trace: cannot write '" + q.path + "'");
 }
 
-void run(Run& r, const TraceOff&) { r.dbg.trace_off(); }
+void run(Run& r, const TraceOff&) {
+    const std::string why = r.dbg.trace_off();
+    if (!why.empty()) r.result.trace_failure = why;
+}
 void run(Run& r, const Quit&) { r.result.quit = true; }
 
 } // namespace
@@ -276,6 +281,7 @@ ScriptResult run_debug_request(Debugger& debugger, const DebugRequest& request, 
     // Log-only points hit on the way come before what the request printed.
     out.insert(before, debugger.log);
     debugger.log.clear();
+    if (std::string why = debugger.take_trace_failure(); !why.empty()) result.trace_failure = std::move(why);
     return result;
 }
 
@@ -286,7 +292,7 @@ ScriptResult run_debug_command(Debugger& debugger, std::string_view line, std::s
     // Log lines left by frames run outside the language still come out first.
     out += debugger.log;
     debugger.log.clear();
-    return {false, false, parsed.error};
+    return {false, false, parsed.error, {}};
 }
 
 ScriptOutput standard_script_output() {
@@ -303,7 +309,13 @@ ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const s
                               const ScriptOutput& output) {
     // Log lines go out as they are made, so that none pile up.
     debugger.on_log = output.out;
+    std::string trace_failure;
     int number = 0;
+    const auto said = [&](std::string why) {
+        why = script_name + ":" + std::to_string(number) + ": " + why;
+        output.err(why + "\n");
+        if (trace_failure.empty()) trace_failure = std::move(why);
+    };
     ScriptResult result;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -314,6 +326,7 @@ ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const s
         std::string out;
         ScriptResult r = run_debug_command(debugger, line, out);
         output.out(out);
+        if (!r.trace_failure.empty()) said(r.trace_failure);
         if (!r.ok) {
             r.error = script_name + ":" + std::to_string(number) + ": " + r.error;
             result = r;
@@ -324,11 +337,14 @@ ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const s
             break;
         }
     }
+    if (const std::string why = debugger.trace_off(); !why.empty()) said(why);
     debugger.on_log = nullptr;
+    result.trace_failure = trace_failure;
     return result;
 }
 
-int debug_script_command(const std::filesystem::path& path, const PreparedSet& set, const Switches& switches) {
+int debug_script_command(const std::filesystem::path& path, const PreparedSet& set, const Switches& switches,
+                         const ScriptPlaces& places) {
     const std::vector<std::uint8_t> bytes = read_whole_file(path, std::uintmax_t(16) << 20);
     const std::string text(bytes.begin(), bytes.end());
     auto board = std::make_unique<Board>();
@@ -339,13 +355,15 @@ int debug_script_command(const std::filesystem::path& path, const PreparedSet& s
     board->sound.set_band_limited(false);
     Debugger debugger(*board);
     debugger.switches = switches;
+    debugger.trace_places = {data_subfolder(places.data_folder, "traces"), std::filesystem::absolute(path).parent_path(),
+                             places.trace_anywhere};
     const ScriptResult r = run_debug_script(debugger, text, path_to_system_text(path));
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", r.error.c_str());
         std::fflush(stderr);
         return 1;
     }
-    return 0;
+    return r.trace_failure.empty() ? 0 : 1;
 }
 
 } // namespace mw

@@ -35,9 +35,17 @@ void DebugSession::install(Debugger& debugger) {
     };
 }
 
+void DebugSession::say_trace_failure(const std::string& why) {
+    if (!why.empty()) {
+        say("error: " + why);
+    }
+}
+
 void DebugSession::renew() {
     auto next = std::make_unique<Debugger>(debugger_->board());
     install(*next);
+    next->trace_places = debugger_->trace_places;
+    say_trace_failure(debugger_->trace_off());
     // Carried over in the order of their numbers, so `bl` lists them as before.
     for (const Debugger::Breakpoint& b : debugger_->breakpoints()) {
         next->add_breakpoint(b);
@@ -127,6 +135,7 @@ bool DebugSession::run(const std::string& echo, const DebugRequest& request, con
     std::string out;
     const ScriptResult r = run_debug_request(*debugger_, request, out);
     say_output(out, true);
+    say_trace_failure(r.trace_failure);
     if (r.quit) {
         say("quit: close the window with F1 or Escape");
     }
@@ -185,6 +194,7 @@ bool DebugSession::pass(const std::string& refusal) {
         // log-only breakpoints may print more.
         const bool ended = frame_line(last_line(out));
         say_output(out, false);
+        say_trace_failure(r.trace_failure);
         if (!r.ok) {
             say("error: " + r.error);
         }

@@ -35,7 +35,7 @@ public:
     // A new debugger after the board ran on without it: its kept frame
     // starts (for `back`) no longer lead to the board. Every point, the
     // frozen bytes, the RAM search, the watch list, switches and input carry
-    // over; a trace file does not.
+    // over, and where traces may go; a trace file does not.
     void renew();
 
     void queue(Request request) { requests_.push_back(std::move(request)); }
@@ -81,8 +81,9 @@ private:
     bool run(const std::string& echo, const DebugRequest& request, const std::string& refusal, bool& changed);
     // Logs each line of `text`; a Run's frame ends ("frame N") only with `frame_lines`.
     void say_output(const std::string& text, bool frame_lines);
-    // Log lines into the console as they are made.
+    // Log lines into the console as they are made, and a failed trace said.
     void install(Debugger& debugger);
+    void say_trace_failure(const std::string& why);
 };
 
 } // namespace mw

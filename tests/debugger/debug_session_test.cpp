@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "support/scripted_presenter.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
+#include "romset/fake_set.h"
 #include "platform/debug_panel_host.h"
 
 namespace mw {
@@ -390,6 +392,30 @@ TEST_F(SessionDebug, RunShowsEachFrameAndStopsWhenTheWindowCloses) {
     EXPECT_EQ(counter[15], 11u);
     ASSERT_EQ(m->debug.session->debugger().breakpoints().size(), 1u);
     EXPECT_EQ(m->debug.session->debugger().breakpoints()[0].address, 0xFFFF);
+}
+
+// The window's traces go in the data folder's traces/, and nowhere else.
+TEST_F(SessionDebug, TracesFromTheWindowGoInTheDataFolder) {
+    test::TempFolder data;
+    auto m = session(0);
+    m->config.data_folder = data.path();
+    presenter->debug_window = [](int pass) { return pass >= 2 && pass < 5; };
+    Session* s = m.get();
+    presenter->on_pump = [s](int pass) {
+        if (pass != 3) return;
+        for (const char* line : {"trace main ../up.txt", "trace main t.txt", "step main 3", "trace off"})
+            s->debug.session->queue_line(line);
+    };
+    m->run(6);
+    std::ifstream trace(data / "traces" / "t.txt");
+    std::size_t traced = 0;
+    for (std::string line; std::getline(trace, line);) ++traced;
+    EXPECT_EQ(traced, 3u);
+    EXPECT_FALSE(std::filesystem::exists(data / "up.txt"));
+    const std::vector<std::string> console = lines(*m->debug.session);
+    EXPECT_NE(std::find(console.begin(), console.end(),
+                        "error: trace: '../up.txt' leads out of the traces folder (" + (data / "traces").string() + ")"),
+              console.end());
 }
 
 TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {
