@@ -209,6 +209,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                 throw Error("--debug-script needs a path");
             }
             cl.debug_script_path = argv[++i];
+        } else if (arg == "--debug-trace-anywhere") {
+            cl.debug_trace_anywhere = true;
         } else if (arg == "--record-video") {
             if (!has_next) {
                 throw Error("--record-video needs a path");
@@ -263,6 +265,8 @@ constexpr const char* kUsageLines[] = {
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
+    "  --debug-trace-anywhere  Let its traces be written anywhere, not only in DATA/traces",
+    "                    and the script's folder",
     "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264",
     "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)",
     "  --version         Print the program's version and exit",

@@ -27,6 +27,7 @@ struct CommandLine {
     std::filesystem::path wav_path;         // "--wav": record the run's sound
     std::filesystem::path verify_movie_path; // "--verify-movie": replay it headless and say whether it holds
     std::filesystem::path debug_script_path; // "--debug-script": run the debugger's script headless
+    bool debug_trace_anywhere = false;       // "--debug-trace-anywhere": its traces go wherever they say
 };
 
 // Leading decimal integer: leading white space and a sign allowed, stops at

@@ -266,7 +266,8 @@ int run_program(int argc, const char* const* argv) {
     if (!cl.debug_script_path.empty()) {
         return debug_script_command(cl.debug_script_path, set,
                                     Switches{options.stage_select, options.skip_checksum, options.invincible,
-                                             options.untouchable});
+                                             options.untouchable},
+                                    ScriptPlaces{data_folder, cl.debug_trace_anywhere});
     }
     std::printf("Loaded set '%s' (%s)\n", set.name.c_str(), set.description.c_str());
     std::fflush(stdout);
