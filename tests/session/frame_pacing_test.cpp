@@ -191,12 +191,35 @@ TEST_F(Pacing, ARefreshMissedWidensTheMarginAndTheOverlayShowsTheShorterDelay) {
     EXPECT_EQ(1'500'000, margin[kLate + 1]);
     EXPECT_EQ(2'500'000, margin[kLate + 2]);
     EXPECT_EQ(2'500'000, m->frame_delay.margin_ns());
-    for (std::size_t pass = 100; pass < paced.size(); ++pass) {
-        EXPECT_TRUE(paced[pass]) << pass;
-    }
+    const auto off = std::find(paced.begin() + 100, paced.end(), false);
+    EXPECT_TRUE(off == paced.end()) << "the delay is off from pass " << (off - paced.begin());
     EXPECT_NEAR(16.667 - 2 - 1.5, overlay[kLate + 1], 0.001);
     EXPECT_NEAR(16.667 - 2 - 2.5, overlay[kLate + 2], 0.001);
     EXPECT_NEAR(16.667 - 2 - 2.5, overlay.back(), 0.001);
+}
+
+// A present that waits for the refresh and then takes 4 ms of its own
+// (a slow copy after the flip): undelayed, it looks like a display that
+// paces; delayed, it keeps taking the margin and 4 ms more, longer than
+// the margin and the 2 ms a waiting present may stray. The delay gives that
+// up and stays off.
+TEST_F(Pacing, APresentSlowPastTheRefreshMakesTheDelayGiveUp) {
+    auto m = machine();
+    m->options.frame_delay_auto = true;
+    presenter->vsync_blocks = true;
+    presenter->work_ns = 2'000'000;
+    presenter->on_present = [&](int) { time.now += 4'000'000; };
+    std::vector<bool> paced; // by pass, as the pass before it left it
+    presenter->on_pump = [&](int) { paced.push_back(m->frame_delay.display_paced()); };
+    m->run(300);
+    const auto on = std::find(paced.begin(), paced.end(), true);
+    ASSERT_TRUE(on != paced.end()) << "found paced at first";
+    const auto off = std::find(on, paced.end(), false);
+    ASSERT_TRUE(off != paced.end()) << "given up";
+    // Sixteen delayed frames make the measure; it gives up on the last.
+    EXPECT_EQ(16, off - on);
+    EXPECT_EQ(paced.end(), std::find(off, paced.end(), true)) << "and stays off";
+    EXPECT_EQ(0.0f, presenter->last_stats.frame_delay_ms);
 }
 
 // A slow machine without display pacing: each frame takes longer than the
