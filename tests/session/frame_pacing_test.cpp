@@ -198,6 +198,44 @@ TEST_F(Pacing, ARefreshMissedWidensTheMarginAndTheOverlayShowsTheShorterDelay) {
     EXPECT_NEAR(16.667 - 2 - 2.5, overlay.back(), 0.001);
 }
 
+// A frame that misses its refresh because its own work took 3 ms longer
+// (5 ms in all) widens the margin as a late start does; for the 16 frames
+// whose work the delay remembers it allows for the longer work too (16.667
+// ms less 5 ms and the 2.5 ms margin), and after them for the usual 2 ms
+// again. Those frames' presents wait longer than the margin alone, as the
+// delay meant them to: the delay stays on.
+TEST_F(Pacing, AFrameThatMissedItsRefreshByItsOwnWorkLeavesTheDelayOn) {
+    auto m = machine();
+    m->options.frame_delay_auto = true;
+    presenter->vsync_blocks = true;
+    presenter->work_ns = 2'000'000;
+    constexpr int kSlow = 200; // the pass with the longer work
+    std::vector<bool> paced;   // by pass, as the pass before it left it
+    std::vector<float> overlay;
+    presenter->on_pump = [&](int pass) {
+        paced.push_back(m->frame_delay.display_paced());
+        if (pass == kSlow) {
+            time.now += 3'000'000;
+        }
+    };
+    presenter->on_present = [&](int) { overlay.push_back(presenter->last_stats.frame_delay_ms); };
+    m->run(400);
+    ASSERT_EQ(400u, overlay.size());
+    const std::vector<std::int64_t>& t = presenter->present_times;
+    EXPECT_EQ(2 * ScriptedPresenter::kRefreshNs, t[kSlow] - t[kSlow - 1]);
+    for (std::size_t i = kSlow + 1; i < t.size(); ++i) {
+        EXPECT_EQ(ScriptedPresenter::kRefreshNs, t[i] - t[i - 1]) << i;
+    }
+    EXPECT_EQ(2'500'000, m->frame_delay.margin_ns());
+    const auto off = std::find(paced.begin() + 100, paced.end(), false);
+    EXPECT_TRUE(off == paced.end()) << "the delay is off from pass " << (off - paced.begin());
+    EXPECT_NEAR(16.667 - 2 - 1.5, overlay[kSlow], 0.001);
+    EXPECT_NEAR(16.667 - 5 - 2.5, overlay[kSlow + 1], 0.001);
+    EXPECT_NEAR(16.667 - 5 - 2.5, overlay[kSlow + 16], 0.001);
+    EXPECT_NEAR(16.667 - 2 - 2.5, overlay[kSlow + 17], 0.001);
+    EXPECT_NEAR(16.667 - 2 - 2.5, overlay.back(), 0.001);
+}
+
 // A present that waits for the refresh and then takes 4 ms of its own
 // (a slow copy after the flip): undelayed, it looks like a display that
 // paces; delayed, it keeps taking the margin and 4 ms more, longer than
