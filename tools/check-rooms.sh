@@ -20,8 +20,9 @@ declare -A may=(
   [demo]="shared romset"
   [record]="$core ui platform"
   [debugger]="$core platform"
-  [session]="$core romset ui platform demo record debugger"
-  [app]="$core romset ui platform demo record debugger session"
+  [script]="$core record debugger"
+  [session]="$core romset ui platform demo record debugger script"
+  [app]="$core romset ui platform demo record debugger script session"
 )
 
 bad=0

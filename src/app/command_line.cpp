@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -209,6 +210,24 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                 throw Error("--debug-script needs a path");
             }
             cl.debug_script_path = argv[++i];
+        } else if (arg == "--lua") {
+            if (!has_next) {
+                throw Error("--lua needs a path");
+            }
+            rc.lua_path = argv[++i];
+        } else if (arg == "--lua-allow-files") {
+            rc.lua_allow_files = true;
+        } else if (arg == "--lua-time-limit") {
+            const double seconds = has_next ? std::atof(argv[++i]) : 0.0;
+            if (!(seconds > 0.0)) {
+                throw Error("--lua-time-limit needs a number of seconds above 0");
+            }
+            rc.lua_time_limit = seconds;
+        } else if (arg == "--lua-memory-limit") {
+            rc.lua_memory_limit = has_next ? parse_int32(argv[++i]) : 0;
+            if (rc.lua_memory_limit < 1) {
+                throw Error("--lua-memory-limit needs a number of MiB of 1 or more");
+            }
         } else if (arg == "--record-video") {
             if (!has_next) {
                 throw Error("--record-video needs a path");
@@ -265,6 +284,10 @@ constexpr const char* kUsageLines[] = {
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
     "  --record-video PATH  Record the run as a video: .mkv exact (FFV1 RGB, float PCM),",
     "                    .mp4 compact (H.264 4x, AAC)",
+    "  --lua PATH        Run a Lua script beside play; headless alone, the run ends with it",
+    "  --lua-allow-files Give the script Lua's full io and os libraries (trusted scripts)",
+    "  --lua-time-limit S  Stop a script that runs S seconds without a frameadvance (default 1)",
+    "  --lua-memory-limit N  MiB a script may hold (default 64)",
     "  --version         Print the program's version and exit",
 };
 

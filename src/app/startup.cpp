@@ -326,6 +326,9 @@ int run_program(int argc, const char* const* argv) {
         }
     }
 
+    if (!session.config.lua_path.empty() && !session.start_script() && session.config.headless) {
+        return 1;
+    }
     int frames = 0;
     if (session.config.trace_main && session.config.trace_count > 0) {
         trace_main_cpu(board.main_cpu, session.config.trace_count);
@@ -335,7 +338,8 @@ int run_program(int argc, const char* const* argv) {
     std::printf("Ran %d frame(s). main cycles=%llu\n", frames,
                 static_cast<unsigned long long>(board.main_cpu.total_cycles));
     std::fflush(stdout);
-    return 0;
+    // A script's error ends a headless run with a failure; in the window play went on.
+    return session.config.headless && session.script.failed() ? 1 : 0;
 }
 
 } // namespace mw

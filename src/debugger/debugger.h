@@ -77,6 +77,7 @@ public:
         bool physical = false;       // a physical point: `physical_address` holds the address in that space
         std::uint32_t physical_address = 0;
         Interrupt interrupt = Interrupt::Irq;
+        int point = 0;               // the number of the point that made it; 0 for a run's own stops
     };
     // A value shown by `watch list`.
     struct Watch {
@@ -116,6 +117,8 @@ public:
     // Lines of log-only points hit since it was last emptied, each ending
     // in a newline ("log break main F00D").
     std::string log;
+    // When set, each log-only point hit is handed to it instead of `log`.
+    std::function<void(const Stop&)> on_log;
     // The line a stop prints, without its line end: "break main F00D",
     // "watch sub write 0200=05 pc=E21A", "frame 120" (see docs/debugger.md).
     std::string stop_line(const Stop& stop) const;

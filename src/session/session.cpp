@@ -181,6 +181,7 @@ void Session::run_frame() {
     }
     polled_input_ = in;
     in = config.presses().apply(board.frame_counter, in);
+    script_report(script.before_frame(board, in, movie_status()));
     const bool movie_reset = movie.resets_next();
     movie.before_frame(board, in);
     const std::int64_t emulate_start = clock.now_ns();
@@ -194,8 +195,15 @@ void Session::run_frame() {
     }
 
     // The frame. Fast-forward shows the real frames: latency means nothing at that speed.
-    const int frames_ahead = fast_forwarding || frozen ? 0 : run_ahead_frames();
-    ahead.real_frame(board, in, frames_ahead);
+    // A script's memory hooks need the frame stepped: nothing runs ahead of it.
+    const bool scripted_frame = script.runs_frame();
+    const int frames_ahead = fast_forwarding || frozen || scripted_frame ? 0 : run_ahead_frames();
+    if (scripted_frame) {
+        drop_run_ahead();
+        script.run_frame(board, in);
+    } else {
+        ahead.real_frame(board, in, frames_ahead);
+    }
 
     // What is heard, then what is shown.
     notify(movie.after_frame(board));
@@ -205,7 +213,12 @@ void Session::run_frame() {
         audio->submit(sound);
     }
     video.keep_sound(sound); // run-ahead's frames below overwrite the board's block
-    ahead.frames_ahead(board, in, frames_ahead);
+    script_report(script.after_frame(board, movie_status()));
+    if (scripted_frame) {
+        ahead.show_board();
+    } else {
+        ahead.frames_ahead(board, in, frames_ahead);
+    }
     emulate_ns_ = clock.now_ns() - emulate_start;
     present_shown();
     notify(video.after_frame(shown_picture()));
@@ -433,7 +446,11 @@ int Session::run(int frame_limit) {
             }
         }
         if (headless) {
-            if (frame_limit <= 0 && frames_run >= 3) {
+            // A script's run ends with it; a failed one ends the run at once.
+            if (script_started_ && (script.failed() || (frame_limit <= 0 && !script.running()))) {
+                break;
+            }
+            if (!script_started_ && frame_limit <= 0 && frames_run >= 3) {
                 break;
             }
             continue;
@@ -445,6 +462,47 @@ int Session::run(int frame_limit) {
     return frames_run;
 }
 
+bool Session::start_script() {
+    ScriptSetup setup;
+    setup.path = config.lua_path;
+    setup.scripts_folder = (config.data_folder.empty() ? std::filesystem::path(".") : config.data_folder) / "scripts";
+    setup.allow_files = config.lua_allow_files;
+    setup.time_limit_s = config.lua_time_limit;
+    setup.memory_limit = std::size_t(std::max(config.lua_memory_limit, 1)) << 20;
+    setup.program_version = MW_VERSION;
+    setup.set_name = slots.set_name;
+    setup.print = [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    };
+    script_started_ = true;
+    return script.start(setup, board, movie_status());
+}
+
+MovieStatus Session::movie_status() const {
+    MovieStatus s;
+    if (movie.recording()) {
+        s = {"record", movie.recorder.movie.frames(), movie.recorder.movie.rerecords};
+    } else if (movie.playing()) {
+        s = {"play", movie.player.movie.frames(), movie.player.movie.rerecords};
+    }
+    return s;
+}
+
+void Session::script_report(const ScriptReport& report) {
+    if (report.state_loaded) {
+        board_jumped();
+    } else if (report.board_changed) {
+        drop_run_ahead();
+    }
+    if (report.pause && !config.headless) {
+        paused = *report.pause;
+    }
+    if (report.reset) {
+        reset(true);
+    }
+}
+
 // The recordings finished, the probe's dumps written, the outputs closed.
 void Session::finish_run(int frames_run) {
     debug_window(false);
@@ -453,6 +511,7 @@ void Session::finish_run(int frames_run) {
     if (config.probe) {
         write_probe_dumps(board, config, shown_picture(), frames_run);
     }
+    script.stop();
     presenter->shutdown();
     audio->close();
 }
