@@ -158,17 +158,17 @@ int require(lua_State* lua) {
 // io.open(name [, mode]) inside the scripts folder, by Lua's own io.open.
 int open_checked(lua_State* lua) {
     const char* name = luaL_checkstring(lua, 1);
+    const bool with_mode = !lua_isnoneornil(lua, 2);
+    lua_settop(lua, 2);
     std::string path = checked_file(lua, "io.open", name);
     lua_pushvalue(lua, lua_upvalueindex(1));
     lua_pushlstring(lua, path.data(), path.size());
     std::string().swap(path);
-    if (lua_isnone(lua, 2)) {
-        lua_call(lua, 1, LUA_MULTRET);
-    } else {
+    if (with_mode) {
         lua_pushvalue(lua, 2);
-        lua_call(lua, 2, LUA_MULTRET);
     }
-    return lua_gettop(lua) - (lua_isnone(lua, 2) ? 1 : 2);
+    lua_call(lua, with_mode ? 2 : 1, LUA_MULTRET);
+    return lua_gettop(lua) - 2;
 }
 
 // io.lines(name, ...) inside the scripts folder.
