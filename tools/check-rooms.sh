@@ -20,7 +20,7 @@ declare -A may=(
   [demo]="shared romset"
   [record]="$core ui platform"
   [debugger]="$core platform"
-  [script]="$core record debugger"
+  [script]="$core platform record debugger"
   [session]="$core romset ui platform demo record debugger script"
   [app]="$core romset ui platform demo record debugger script session"
 )

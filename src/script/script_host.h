@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "platform/present_backend.h"
 
 namespace mw {
 
@@ -49,14 +50,8 @@ struct ScriptReport {
     bool state_loaded = false;   // savestate.load: the board jumped
 };
 
-// One shape of gui.*, in the board picture's 288 x 224 coordinates; colours 0xAARRGGBB.
-struct ScriptDrawing {
-    enum class Kind : std::uint8_t { Text, Box, Line, Pixel } kind = Kind::Pixel;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::uint32_t colour = 0xFFFFFFFF;  // text, line, pixel; a box's outline
-    std::uint32_t fill = 0;             // a box's fill
-    std::string text;
-};
+// One shape of gui.*, in the board picture's 288 x 224 coordinates.
+using ScriptDrawing = OverlayShape;
 
 class ScriptHost {
 public:

@@ -214,6 +214,9 @@ void Session::run_frame() {
     }
     video.keep_sound(sound); // run-ahead's frames below overwrite the board's block
     script_report(script.after_frame(board, movie_status()));
+    if (presenter && (script_started_ || !script.drawings().empty())) {
+        presenter->show_shapes(script.drawings());
+    }
     if (scripted_frame) {
         ahead.show_board();
     } else {
