@@ -28,6 +28,8 @@ elseif(WIN32 AND NOT EXISTS "${MW_PNG_SOURCE}/debian/copyright")
   set(_why "MW_PNG_SOURCE does not name the libpng source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_SOXR_SOURCE}/debian/copyright")
   set(_why "MW_SOXR_SOURCE does not name the libsoxr source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_LUA_SOURCE}/debian/copyright")
+  set(_why "MW_LUA_SOURCE does not name the Lua 5.4 source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_FFMPEG_SOURCE}/COPYING.LGPLv2.1")
   set(_why "MW_FFMPEG_SOURCE does not name the FFmpeg source tree")
 endif()
@@ -57,6 +59,7 @@ if(WIN32)
     "zlib|zlib, linked into the program|debian/copyright of Debian's source package zlib|${MW_ZLIB_SOURCE}/debian/copyright"
     "libpng|libpng, linked into the program|debian/copyright of Debian's source package libpng1.6|${MW_PNG_SOURCE}/debian/copyright"
     "libsoxr|libsoxr, linked into the program|debian/copyright of Debian's source package libsoxr|${MW_SOXR_SOURCE}/debian/copyright"
+    "lua|Lua 5.4, linked into the program|debian/copyright of Debian's source package lua5.4|${MW_LUA_SOURCE}/debian/copyright"
     "ffmpeg|FFmpeg's libavformat, libavcodec, libavutil and libswscale, the DLLs beside the program (built under the LGPL 2.1 or later)|debian/copyright of Debian's source package ffmpeg|${MW_FFMPEG_SOURCE}/debian/copyright"
     "ffmpeg-lgpl|The GNU Lesser General Public License 2.1, FFmpeg's DLLs' licence|COPYING.LGPLv2.1 of the FFmpeg source|${MW_FFMPEG_SOURCE}/COPYING.LGPLv2.1")
   # The C and C++ runtimes and winpthread are linked in (-static).
