@@ -83,6 +83,27 @@ TEST(ScriptProgram, InputFromAScriptEqualsTheScriptedPressesToTheByte) {
     EXPECT_TRUE(test::slurp(t / "idle" / "last_vram.bin") != test::slurp(t / "moved" / "last_vram.bin"));
 }
 
+TEST(ScriptProgram, AScriptThatOnlyReadsChangesNothing) {
+    TempFolder t;
+    const auto plain = run(t, {"--probe", "300", "--probe-out", (t / "plain").string(), "--coin-frame", "30",
+                               "--start-frame", "60"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    // The RAM watch and the object viewer read memory every frame; the viewer's boxes are drawn.
+    for (const char* example : {"ram_watch.lua", "object_viewer.lua"}) {
+        const fs::path out = t / example;
+        const auto watched = run(t, {"--probe", "300", "--probe-out", out.string(), "--coin-frame", "30",
+                                     "--start-frame", "60", "--lua", (kExamples / example).string()});
+        ASSERT_EQ(watched.exit_code, 0) << watched.err;
+        int compared = 0;
+        for (const auto& entry : fs::directory_iterator(t / "plain")) {
+            EXPECT_TRUE(test::slurp(out / entry.path().filename()) == test::slurp(entry.path()))
+                << example << ": " << entry.path().filename();
+            ++compared;
+        }
+        EXPECT_GE(compared, 5);
+    }
+}
+
 TEST(ScriptProgram, AHeadlessRunEndsWithTheScriptOrAfterItsLastFrame) {
     TempFolder t;
     write_script(t / "five.lua", "for i = 1, 5 do emu.frameadvance() end\nprint('returned at ' .. emu.frame())\n");

@@ -48,7 +48,12 @@ TEST(ScriptSandbox, RefusesWhatScriptsMayNotReach) {
         ScriptRun run;
         std::filesystem::create_directories(run.setup.scripts_folder / "sub");
         std::ofstream(run.setup.scripts_folder / "helper.lua") << "return {answer = 42}\n";
-        std::filesystem::create_directory_symlink(run.folder.path(), run.setup.scripts_folder / "out_link");
+        // A link out of the folder, where the system makes links (not under Wine).
+        std::error_code no_links;
+        std::filesystem::create_directory_symlink(run.folder.path(), run.setup.scripts_folder / "out_link", no_links);
+        if (no_links && std::string(c.code).find("out_link") != std::string::npos) {
+            continue;
+        }
         ASSERT_TRUE(run.start(c.code)) << c.code << ": " << run.host.error();
         ASSERT_EQ(run.lines.size(), 1u) << c.code;
         EXPECT_NE(run.lines[0].find(c.expected), std::string::npos) << c.code << " printed " << run.lines[0];
@@ -61,7 +66,7 @@ TEST(ScriptSandbox, TheSwitchGivesFullFilesAndTheSystem) {
     ScriptRun run;
     run.setup.allow_files = true;
     const std::string outside = (run.folder / "outside.txt").string();
-    ASSERT_TRUE(run.start("local f = assert(io.open('" + outside + "', 'w')) f:write('x') f:close()\n"
+    ASSERT_TRUE(run.start("local f = assert(io.open([[" + outside + "]], 'w')) f:write('x') f:close()\n"
                           "print(type(os.time()), type(io.popen), type(package.loadlib))\n"))
         << run.host.error();
     EXPECT_TRUE(std::filesystem::exists(outside));
