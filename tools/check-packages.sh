@@ -165,7 +165,7 @@ check "file name $top.zip" test "$(basename "$ZIP")" = "$top.zip"
 entries="$(unzip -Z1 "$ZIP" | sort)"
 ok=1
 for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt licenses/zstd.txt \
-         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/ffmpeg.txt licenses/ffmpeg-lgpl.txt; do
+         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/lua.txt licenses/ffmpeg.txt licenses/ffmpeg-lgpl.txt; do
   grep -qxF "$top/$f" <<<"$entries" || { ok=0; echo "    $top/$f missing"; }
 done
 for lib in avformat avcodec avutil swscale; do
