@@ -239,6 +239,33 @@ emu.frameadvance()
                             "write 0204 00\n");
 }
 
+TEST(ScriptEvents, PointsChangedWithinAFrameTakeEffectAtItsEnd) {
+    ScriptRun run;
+    ASSERT_TRUE(run.start(R"(
+local hits, writes, refused = 0, nil, nil
+local id
+id = event.onexec("main", 0xF003, function()
+  hits = hits + 1
+  if hits == 10 then
+    event.remove(id)
+    event.onwrite("main", 0x0110, 2, function() writes = (writes or 0) + 1 end)
+    refused = select(2, pcall(savestate.save))
+  end
+end)
+emu.frameadvance()
+print(hits, writes, refused)
+emu.frameadvance()
+print(hits, writes and writes > 1000)
+)")) << run.host.error();
+    run.frames(2);
+    ASSERT_FALSE(run.host.failed()) << run.host.error();
+    ASSERT_EQ(run.lines.size(), 2u);
+    // Removed at once; the new point set once the frame has ended.
+    EXPECT_EQ(run.lines[0].substr(0, 7), "10\tnil\t");
+    EXPECT_NE(run.lines[0].find("savestate.save: only between frames"), std::string::npos) << run.lines[0];
+    EXPECT_EQ(run.lines[1], "10\ttrue");
+}
+
 TEST(ScriptEvents, MemoryEventsLeaveTheFramesAsTheyWere) {
     ScriptRun hooked;
     ScriptRun plain;
