@@ -474,12 +474,24 @@ bool Session::start_script() {
     setup.memory_limit = std::size_t(std::max(config.lua_memory_limit, 1)) << 20;
     setup.program_version = MW_VERSION;
     setup.set_name = slots.set_name;
-    setup.print = [](std::string_view line) {
+    // In the window the last line printed also shows over the game (a
+    // program without a console has no standard output to read).
+    setup.print = [this](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
+        if (!config.headless && presenter) {
+            std::string shown(line);
+            while (!shown.empty() && shown.back() == '\n') {
+                shown.pop_back();
+            }
+            presenter->show_message(shown);
+        }
     };
     script_started_ = true;
-    return script.start(setup, board, movie_status());
+    script_error_told_ = false;
+    const bool started = script.start(setup, board, movie_status());
+    script_report({});
+    return started;
 }
 
 MovieStatus Session::movie_status() const {
@@ -493,6 +505,14 @@ MovieStatus Session::movie_status() const {
 }
 
 void Session::script_report(const ScriptReport& report) {
+    // A script that failed in the window: its line over the game, once (it
+    // went to standard error when it failed).
+    if (script.failed() && !script_error_told_) {
+        script_error_told_ = true;
+        if (!config.headless && presenter) {
+            presenter->show_message(script.error());
+        }
+    }
     if (report.state_loaded) {
         board_jumped();
     } else if (report.board_changed) {

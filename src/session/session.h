@@ -208,6 +208,7 @@ private:
     // What the script asked for after its part of a frame.
     void script_report(const ScriptReport& report);
     bool script_started_ = false;
+    bool script_error_told_ = false; // the failed script's line has been shown
 
     std::int64_t idle_deadline_ = 0;
     bool was_idle_ = false;
