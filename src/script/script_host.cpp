@@ -291,12 +291,8 @@ void ScriptHost::run_frame(Board& board, const InputState& in) {
     }
     s.purge();
     if (s.dead) {
-        // A callback failed within the frame: the rest of it runs without the points.
-        s.debugger->clear_breakpoints();
-        s.debugger->clear_watchpoints();
-        if (board.cursor.in_frame) {
-            board.finish_frame();
-        }
+        // A callback failed within the frame; the frame ran to its end
+        // without calling the others (a dead script calls nothing).
         stop();
     }
 }
