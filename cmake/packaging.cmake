@@ -32,6 +32,8 @@ elseif(WIN32 AND NOT EXISTS "${MW_PNG_SOURCE}/debian/copyright")
   set(_why "MW_PNG_SOURCE does not name the libpng source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_SOXR_SOURCE}/debian/copyright")
   set(_why "MW_SOXR_SOURCE does not name the libsoxr source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_LUA_SOURCE}/debian/copyright")
+  set(_why "MW_LUA_SOURCE does not name the Lua 5.4 source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_FFMPEG_SOURCE}/COPYING.GPLv2")
   set(_why "MW_FFMPEG_SOURCE does not name the FFmpeg source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_X264_SOURCE}/debian/copyright")
@@ -93,6 +95,7 @@ if(WIN32)
     "zlib|zlib, linked into the program|debian/copyright of Debian's source package zlib|${MW_ZLIB_SOURCE}/debian/copyright"
     "libpng|libpng, linked into the program|debian/copyright of Debian's source package libpng1.6|${MW_PNG_SOURCE}/debian/copyright"
     "libsoxr|libsoxr, linked into the program|debian/copyright of Debian's source package libsoxr|${MW_SOXR_SOURCE}/debian/copyright"
+    "lua|Lua 5.4, linked into the program|debian/copyright of Debian's source package lua5.4|${MW_LUA_SOURCE}/debian/copyright"
     "ffmpeg|FFmpeg's libavformat, libavcodec, libavutil and libswscale ${_ffmpeg_version}, the DLLs beside the program (built under the GPL 2 or later, with x264)|debian/copyright of Debian's source package ffmpeg|${MW_FFMPEG_SOURCE}/debian/copyright"
     "x264|x264 ${_x264_version}, linked into FFmpeg's avcodec DLL (GPL 2 or later)|debian/copyright of Debian's source package x264|${MW_X264_SOURCE}/debian/copyright"
     "gpl-2|The GNU General Public License version 2: x264's and FFmpeg's DLLs' licence, and so the program's as a whole|COPYING.GPLv2 of the FFmpeg source|${MW_FFMPEG_SOURCE}/COPYING.GPLv2")

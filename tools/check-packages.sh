@@ -191,7 +191,7 @@ check "file name $top.zip" test "$(basename "$ZIP")" = "$top.zip"
 entries="$(unzip -Z1 "$ZIP" | sort)"
 ok=1
 for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt licenses/zstd.txt \
-         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/ffmpeg.txt licenses/x264.txt \
+         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/lua.txt licenses/ffmpeg.txt licenses/x264.txt \
          licenses/gpl-2.txt licenses/mirewick.txt libretro/mirewick_libretro.dll libretro/mirewick_libretro.info; do
   grep -qxF "$top/$f" <<<"$entries" || { ok=0; echo "    $top/$f missing"; }
 done

@@ -20,9 +20,10 @@ declare -A may=(
   [demo]="shared romset"
   [record]="$core ui platform"
   [debugger]="$core platform"
-  [session]="$core romset ui platform demo record debugger"
-  [app]="$core romset ui platform demo record debugger session"
-  [libretro]="$core romset ui platform demo record debugger session"
+  [script]="$core platform record debugger"
+  [session]="$core romset ui platform demo record debugger script"
+  [app]="$core romset ui platform demo record debugger script session"
+  [libretro]="$core romset ui platform demo record debugger script session"
   [web]="$core romset ui demo record"
 )
 

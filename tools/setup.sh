@@ -31,7 +31,7 @@ fail() { echo "setup: $*" >&2; exit 1; }
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libarchive-dev zlib1g-dev libzstd-dev libpng-dev
-  libsoxr-dev
+  libsoxr-dev liblua5.4-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   fonts-dejavu-core xvfb xauth xdotool unzip
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev

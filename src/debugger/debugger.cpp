@@ -335,6 +335,10 @@ std::string Debugger::stop_line(const Stop& stop) const {
 
 void Debugger::add_log(const Stop& stop) {
     if (replaying_) return;
+    if (on_log_point) {
+        on_log_point(stop);
+        return;
+    }
     const std::string line = "log " + stop_line(stop) + "\n";
     if (on_log) on_log(line);
     else log += line;
@@ -379,6 +383,7 @@ std::optional<Debugger::Stop> Debugger::check_breakpoints(CpuId cpu, bool may_st
         Stop s{Stop::Kind::Breakpoint, cpu, pc};
         s.physical = b.physical;
         s.physical_address = physical;
+        s.point = b.number;
         return s;
     };
     if (may_stop)
@@ -500,6 +505,7 @@ std::optional<Debugger::Stop> Debugger::checked_step(CpuId cpu) {
             const std::uint32_t address = w.physical ? a.physical : a.address;
             if (!w.condition.holds([&](DebugName n) { return lookup(cpu, n, address, a.value); })) continue;
             Stop s{Stop::Kind::Watchpoint, cpu, pc, a.address, a.value, a.write, w.physical, a.physical};
+            s.point = w.number;
             if (w.log_only) add_log(s);
             else if (!stop) stop = s;
         }

@@ -82,6 +82,7 @@ public:
         bool physical = false;       // a physical point: `physical_address` holds the address in that space
         std::uint32_t physical_address = 0;
         Interrupt interrupt = Interrupt::Irq;
+        int point = 0;               // the number of the point that made it; 0 for a run's own stops
     };
     // A value shown by `watch list`.
     struct Watch {
@@ -125,6 +126,9 @@ public:
     // Where each log line goes as it is made (ending in a newline) instead:
     // a run that logs millions of lines then holds none of them.
     std::function<void(std::string_view)> on_log;
+    // When set, each log-only point's hit is handed to it whole instead of
+    // becoming a line (a script's callback).
+    std::function<void(const Stop&)> on_log_point;
     // The line a stop prints, without its line end: "break main F00D",
     // "watch sub write 0200=05 pc=E21A", "frame 120" (see docs/debugger.md).
     std::string stop_line(const Stop& stop) const;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace mw {
 
@@ -54,6 +55,16 @@ struct FrameStats {
     float frame_delay_ms = 0;     // how long each frame waits before it starts (the automatic delay)
 };
 
+// A shape drawn over the picture (a script's gui calls), in the picture's
+// own 288 x 224 pixel coordinates from the top left; colours 0xAARRGGBB.
+struct OverlayShape {
+    enum class Kind : std::uint8_t { Text, Box, Line, Pixel } kind = Kind::Pixel;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0; // a box's or line's corners; text and pixels at (x1, y1)
+    std::uint32_t colour = 0xFFFFFFFF;  // text, line, pixel; a box's outline
+    std::uint32_t fill = 0;             // a box's fill
+    std::string text;
+};
+
 class IPresentBackend {
 public:
     virtual ~IPresentBackend() = default;
@@ -82,6 +93,8 @@ public:
     virtual void show_mark(const std::string& /*text*/) {}
     // The statistics overlay's figures, shown from now on; null hides it.
     virtual void show_stats(const FrameStats* /*stats*/) {}
+    // Shapes drawn over the picture from now on, in place of the last ones.
+    virtual void show_shapes(const std::vector<OverlayShape>& /*shapes*/) {}
     // How long ago (ns) the earliest key or button press since the last call
     // happened, or a negative value when there was none.
     virtual std::int64_t take_press_age_ns() { return -1; }

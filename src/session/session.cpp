@@ -180,6 +180,7 @@ void Session::run_frame() {
     }
     polled_input_ = in;
     in = config.presses().apply(board.frame_counter, in);
+    script_report(script.before_frame(board, in, movie_status()));
     const bool movie_reset = movie.resets_next();
     movie.before_frame(board, in);
     const std::int64_t emulate_start = clock.now_ns();
@@ -193,8 +194,15 @@ void Session::run_frame() {
     }
 
     // The frame. Fast-forward shows the real frames: latency means nothing at that speed.
-    const int frames_ahead = fast_forwarding || frozen ? 0 : run_ahead_frames();
-    ahead.real_frame(board, in, frames_ahead);
+    // A script's memory hooks need the frame stepped: nothing runs ahead of it.
+    const bool scripted_frame = script.runs_frame();
+    const int frames_ahead = fast_forwarding || frozen || scripted_frame ? 0 : run_ahead_frames();
+    if (scripted_frame) {
+        drop_run_ahead();
+        script.run_frame(board, in);
+    } else {
+        ahead.real_frame(board, in, frames_ahead);
+    }
 
     // What is heard, then what is shown.
     notify(movie.after_frame(board));
@@ -204,7 +212,15 @@ void Session::run_frame() {
         audio->submit(sound);
     }
     video.keep_sound(sound); // run-ahead's frames below overwrite the board's block
-    ahead.frames_ahead(board, in, frames_ahead);
+    script_report(script.after_frame(board, movie_status()));
+    if (presenter && (script_started_ || !script.drawings().empty())) {
+        presenter->show_shapes(script.drawings());
+    }
+    if (scripted_frame) {
+        ahead.show_board();
+    } else {
+        ahead.frames_ahead(board, in, frames_ahead);
+    }
     emulate_ns_ = clock.now_ns() - emulate_start;
     present_shown();
     notify(video.after_frame(shown_picture()));
@@ -448,7 +464,11 @@ void Session::loop(int frame_limit) {
             }
         }
         if (headless) {
-            if (frame_limit <= 0 && frames_run_ >= 3) {
+            // A script's run ends with it; a failed one ends the run at once.
+            if (script_started_ && (script.failed() || (frame_limit <= 0 && !script.running()))) {
+                break;
+            }
+            if (!script_started_ && frame_limit <= 0 && frames_run_ >= 3) {
                 break;
             }
             continue;
@@ -466,6 +486,7 @@ void Session::finish_run(bool whole) {
     if (whole && config.probe) {
         write_probe_dumps(board, config, shown_picture(), frames_run_);
     }
+    script.stop();
     presenter->shutdown();
     audio->close();
 }

@@ -26,6 +26,7 @@
 #include "record/movie_deck.h"
 #include "record/state_file.h"
 #include "record/video_capture.h"
+#include "script/script_host.h"
 #include "session/debug_desk.h"
 #include "session/frame_delay.h"
 #include "session/frame_stats.h"
@@ -82,6 +83,7 @@ public:
     bool fast_forwarding = false;
 
     // The parts, in the order the loop calls them around a frame.
+    ScriptHost script;      // before: its callbacks and input; the frame with memory hooks; after: its turn
     MovieDeck movie;        // before: the movie's input; after: checkpoints and writes
     DebugDesk debug;        // before: frozen bytes; between frames: the debug window
     RunAhead ahead;         // the frame and the frames shown past it
@@ -159,6 +161,12 @@ public:
     // A movie or video recording failed (said on standard error) since the run began.
     bool recording_failed() const { return movie.failed() || video.failed(); }
 
+    // Starts the run's Lua script (config.lua_path) on the board as it
+    // stands; false when it failed to load or to reach its first frameadvance.
+    bool start_script();
+    // The movie as the script's movie.* functions see it.
+    MovieStatus movie_status() const;
+
     // A line over the game; a detail also goes to standard error.
     void notify(const Notice& notice);
     void notify(const std::optional<Notice>& notice);
@@ -206,6 +214,10 @@ private:
     // The board jumped (a load, a movie, the debugger, a rewind): no frame
     // ahead is kept or shown.
     void board_jumped();
+    // What the script asked for after its part of a frame.
+    void script_report(const ScriptReport& report);
+    bool script_started_ = false;
+    bool script_error_told_ = false; // the failed script's line has been shown
 
     std::int64_t idle_deadline_ = 0;
     bool was_idle_ = false;
