@@ -4,38 +4,13 @@
 #include "session/session.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
-#include "platform/png_writer.h"
 #include "record/probe.h"
 #include "shared/error.h"
 #include "shared/file_names.h"
 #include "ui/ui_text.h"
 
 namespace mw {
-
-RunClock system_run_clock() {
-    RunClock c;
-    c.now_ns = [] {
-        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             std::chrono::steady_clock::now().time_since_epoch())
-                                             .count());
-    };
-    // Sleeps in whole milliseconds, rounding up, until the time point has passed.
-    c.sleep_until_ns = [now = c.now_ns](std::int64_t deadline) {
-        for (std::int64_t t = now(); t < deadline; t = now()) {
-            const std::int64_t ms = (deadline - t + 999999) / 1000000;
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        }
-    };
-    return c;
-}
-
-PictureWriter png_picture_writer() {
-    return [](const std::filesystem::path& path, std::span<const std::uint32_t> argb, int width, int height,
-              std::string& error) { return write_png(path, argb, width, height, error); };
-}
 
 Session::Session(RunConfig cfg) : config(std::move(cfg)) {
     board.log = config.probe ? &probe_log : nullptr;

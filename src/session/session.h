@@ -33,6 +33,7 @@
 #include "session/helper_thread.h"
 #include "session/history.h"
 #include "session/run_ahead.h"
+#include "session/run_clock.h"
 #include "session/slots.h"
 #include "shared/notice.h"
 #include "shared/prepared_set.h"
@@ -40,20 +41,6 @@
 #include "ui/options.h"
 
 namespace mw {
-
-// A monotonic clock in nanoseconds and a sleep until a time point; the run
-// loop's pacing goes through it so tests can drive time themselves.
-struct RunClock {
-    std::function<std::int64_t()> now_ns;
-    std::function<void(std::int64_t)> sleep_until_ns;
-};
-RunClock system_run_clock();
-
-// Writes a picture (0xAARRGGBB pixels, rows from the top) as a PNG file;
-// false with a reason.
-using PictureWriter = std::function<bool(const std::filesystem::path&, std::span<const std::uint32_t>, int width,
-                                         int height, std::string& error)>;
-PictureWriter png_picture_writer();
 
 // Prints the board's diagnostic lines on standard output.
 class StdoutLog final : public BoardLog {
