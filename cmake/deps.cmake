@@ -53,6 +53,14 @@ target_link_libraries(mw_zstd INTERFACE ${MW_ZSTD_LIBRARY})
 # static ones built by tools/setup-windows.sh for Windows.
 find_package(PNG REQUIRED)
 
+# Lua 5.4 runs the user's scripts (src/script): the system's library here,
+# a static one built by tools/setup-windows.sh for Windows.
+find_path(MW_LUA_INCLUDE_DIR lua.h PATH_SUFFIXES lua5.4 REQUIRED)
+find_library(MW_LUA_LIBRARY NAMES lua5.4 lua54 lua REQUIRED)
+add_library(mw_lua INTERFACE)
+target_include_directories(mw_lua SYSTEM INTERFACE ${MW_LUA_INCLUDE_DIR})
+target_link_libraries(mw_lua INTERFACE ${MW_LUA_LIBRARY})
+
 # libsoxr designs the FM chip's band-limited resampling filter: the system's
 # library here, a static one built by tools/setup-windows.sh for Windows.
 find_path(MW_SOXR_INCLUDE_DIR soxr.h REQUIRED)

@@ -32,6 +32,8 @@ elseif(WIN32 AND NOT EXISTS "${MW_PNG_SOURCE}/debian/copyright")
   set(_why "MW_PNG_SOURCE does not name the libpng source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_SOXR_SOURCE}/debian/copyright")
   set(_why "MW_SOXR_SOURCE does not name the libsoxr source tree")
+elseif(WIN32 AND NOT EXISTS "${MW_LUA_SOURCE}/debian/copyright")
+  set(_why "MW_LUA_SOURCE does not name the Lua 5.4 source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_FFMPEG_SOURCE}/COPYING.GPLv2")
   set(_why "MW_FFMPEG_SOURCE does not name the FFmpeg source tree")
 elseif(WIN32 AND NOT EXISTS "${MW_X264_SOURCE}/debian/copyright")
@@ -93,6 +95,7 @@ if(WIN32)
     "zlib|zlib, linked into the program|debian/copyright of Debian's source package zlib|${MW_ZLIB_SOURCE}/debian/copyright"
     "libpng|libpng, linked into the program|debian/copyright of Debian's source package libpng1.6|${MW_PNG_SOURCE}/debian/copyright"
     "libsoxr|libsoxr, linked into the program|debian/copyright of Debian's source package libsoxr|${MW_SOXR_SOURCE}/debian/copyright"
+    "lua|Lua 5.4, linked into the program|debian/copyright of Debian's source package lua5.4|${MW_LUA_SOURCE}/debian/copyright"
     "ffmpeg|FFmpeg's libavformat, libavcodec, libavutil and libswscale ${_ffmpeg_version}, the DLLs beside the program (built under the GPL 2 or later, with x264)|debian/copyright of Debian's source package ffmpeg|${MW_FFMPEG_SOURCE}/debian/copyright"
     "x264|x264 ${_x264_version}, linked into FFmpeg's avcodec DLL (GPL 2 or later)|debian/copyright of Debian's source package x264|${MW_X264_SOURCE}/debian/copyright"
     "gpl-2|The GNU General Public License version 2: x264's and FFmpeg's DLLs' licence, and so the program's as a whole|COPYING.GPLv2 of the FFmpeg source|${MW_FFMPEG_SOURCE}/COPYING.GPLv2")
@@ -150,8 +153,29 @@ ROM set (gloamrot.zip); its own demo runs without one (mirewick --demo).")
 set(CPACK_PACKAGE_CONTACT "${MW_PACKAGE_MAINTAINER}")
 set(CPACK_VERBATIM_VARIABLES ON)
 
+# The libretro core and its description: where Debian's RetroArch looks for
+# them (libretro_directory and libretro_info_path of its /etc/retroarch.cfg,
+# read when present; Debian 12's folders otherwise), relative to /usr.
+function(mw_retroarch_folder key fallback out_var)
+  set(_folder ${fallback})
+  if(EXISTS /etc/retroarch.cfg)
+    file(STRINGS /etc/retroarch.cfg _lines REGEX "^[ \t]*${key}[ \t]*=")
+    if(_lines)
+      list(GET _lines 0 _line)
+      string(REGEX REPLACE "^[^=]*=[ \t]*\"?([^\"]*)\"?.*$" "\\1" _line "${_line}")
+      string(REGEX REPLACE "/+$" "" _line "${_line}")
+      if(_line MATCHES "^/usr/(.+)$")
+        set(_folder ${CMAKE_MATCH_1})
+      endif()
+    endif()
+  endif()
+  set(${out_var} ${_folder} PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
   install(TARGETS mirewick RUNTIME DESTINATION .)
+  install(TARGETS mirewick_libretro LIBRARY DESTINATION libretro RUNTIME DESTINATION libretro)
+  install(FILES ${PROJECT_BINARY_DIR}/src/libretro/mirewick_libretro.info DESTINATION libretro)
   install(FILES ${_sdl3_dll} ${MW_FFMPEG_DLLS} DESTINATION .)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${_pkg}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${_pkg}/README.txt DESTINATION .)
@@ -171,6 +195,10 @@ else()
     VERBATIM)
   list(APPEND _generated ${_pkg}/icons.stamp)
   install(TARGETS mirewick RUNTIME DESTINATION bin)
+  mw_retroarch_folder(libretro_directory lib/x86_64-linux-gnu/libretro _core_folder)
+  mw_retroarch_folder(libretro_info_path share/libretro/info _info_folder)
+  install(TARGETS mirewick_libretro LIBRARY DESTINATION ${_core_folder})
+  install(FILES ${PROJECT_BINARY_DIR}/src/libretro/mirewick_libretro.info DESTINATION ${_info_folder})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/mirewick.desktop DESTINATION share/applications)
   install(DIRECTORY ${_pkg}/hicolor DESTINATION share/icons)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_copyright} DESTINATION share/doc/mirewick)
@@ -185,6 +213,8 @@ else()
   # What SDL3 opens at run time when present, as Debian's own SDL3 package
   # recommends it: OpenGL for the accelerated renderer, D-Bus, udev.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1 | libopengl0, libegl1, libgles2, libdbus-1-3, libudev1")
+  # The libretro core is played in RetroArch.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "retroarch")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 add_custom_target(mw_package_files ALL DEPENDS ${_generated})

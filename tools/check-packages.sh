@@ -69,10 +69,21 @@ check "file name mirewick_${VERSION}_amd64.deb" test "$(basename "$DEB")" = "mir
 icon_sizes=(16 24 32 48 64 128 256)
 expected_files=(./usr/bin/mirewick ./usr/share/applications/mirewick.desktop ./usr/share/doc/mirewick/README.md
                 ./usr/share/doc/mirewick/copyright)
+# The libretro core and its description where Debian's RetroArch looks for
+# them (its /etc/retroarch.cfg, or Debian 12's folders without one).
+ra_folder() {
+  local v
+  v="$(sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*\"\{0,1\}\([^\"]*\)\"\{0,1\}.*/\1/p" /etc/retroarch.cfg 2>/dev/null | head -1)"
+  v="${v%/}"
+  echo "${v:-$2}"
+}
+CORE_DIR="$(ra_folder libretro_directory /usr/lib/x86_64-linux-gnu/libretro)"
+INFO_DIR="$(ra_folder libretro_info_path /usr/share/libretro/info)"
+expected_files+=(".$CORE_DIR/mirewick_libretro.so" ".$INFO_DIR/mirewick_libretro.info")
 for s in "${icon_sizes[@]}"; do expected_files+=("./usr/share/icons/hicolor/${s}x${s}/apps/mirewick.png"); done
 files="$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort)"
 if [ "$files" = "$(printf '%s\n' "${expected_files[@]}" | sort)" ]; then
-  pass "holds exactly the program, desktop entry, ${#icon_sizes[@]} icons, README and copyright"
+  pass "holds exactly the program, desktop entry, ${#icon_sizes[@]} icons, README, copyright and the libretro core with its .info"
 else
   fail "package files"; diff <(printf '%s\n' "${expected_files[@]}" | sort) <(echo "$files") | sed 's/^/    /'
 fi
@@ -87,6 +98,14 @@ dyn="$(readelf -d "$EXE")"
 check "no run path (RPATH/RUNPATH) in the program" bash -c '! grep -qE "\((RPATH|RUNPATH)\)" <<<"$1"' _ "$dyn"
 needed="$(awk '/\(NEEDED\)/ {gsub(/[][]/, "", $5); print $5}' <<<"$dyn" | sort)"
 check "no SDL3 library needed (linked in)" bash -c '! grep -qi sdl <<<"$1"' _ "$needed"
+CORE="$ROOTFS$CORE_DIR/mirewick_libretro.so"
+core_dyn="$(readelf -d "$CORE")"
+core_needed="$(awk '/\(NEEDED\)/ {gsub(/[][]/, "", $5); print $5}' <<<"$core_dyn" | sort)"
+check "the libretro core needs no SDL3 and exports only the libretro API" bash -c \
+  '! grep -qi sdl <<<"$1" && [ -z "$(nm -D --defined-only "$2" | awk "\$3 !~ /^retro_/")" ]' _ "$core_needed" "$CORE"
+check "control: Suggests retroarch" bash -c '[[ ", $1," == *", retroarch,"* ]]' _ "$(dpkg-deb --field "$DEB" Suggests)"
+# The Depends cover the core's libraries too.
+needed="$(sort -u <<<"$needed"$'\n'"$core_needed")"
 # The packages that own the needed libraries, found through the loader's
 # cache, must be exactly the dependencies dpkg-shlibdeps wrote.
 owners=""
@@ -172,18 +191,18 @@ check "file name $top.zip" test "$(basename "$ZIP")" = "$top.zip"
 entries="$(unzip -Z1 "$ZIP" | sort)"
 ok=1
 for f in mirewick.exe SDL3.dll README.txt licenses/SDL3.txt licenses/imgui.txt licenses/ymfm.txt licenses/freetype.txt licenses/zstd.txt \
-         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/ffmpeg.txt licenses/x264.txt \
-         licenses/gpl-2.txt licenses/mirewick.txt; do
+         licenses/zlib.txt licenses/libpng.txt licenses/libsoxr.txt licenses/lua.txt licenses/ffmpeg.txt licenses/x264.txt \
+         licenses/gpl-2.txt licenses/mirewick.txt libretro/mirewick_libretro.dll libretro/mirewick_libretro.info; do
   grep -qxF "$top/$f" <<<"$entries" || { ok=0; echo "    $top/$f missing"; }
 done
 for lib in avformat avcodec avutil swscale; do
   [ "$(grep -cE "^$top/$lib-[0-9]+\.dll$" <<<"$entries")" = 1 ] || { ok=0; echo "    $top/$lib-N.dll missing"; }
 done
-if grep -vE "^$top/(mirewick\.exe|SDL3\.dll|(avformat|avcodec|avutil|swscale)-[0-9]+\.dll|README\.txt|licenses/|licenses/[A-Za-z0-9.+_-]+\.txt)$" \
+if grep -vE "^$top/(mirewick\.exe|SDL3\.dll|(avformat|avcodec|avutil|swscale)-[0-9]+\.dll|README\.txt|licenses/|licenses/[A-Za-z0-9.+_-]+\.txt|libretro/|libretro/mirewick_libretro\.(dll|info))$" \
      <<<"$entries"; then
   ok=0; echo "    (unexpected entries above)"
 fi
-check "holds $top/ with mirewick.exe, SDL3.dll, FFmpeg's four DLLs, README.txt and licenses/" test "$ok" = 1
+check "holds $top/ with mirewick.exe, SDL3.dll, FFmpeg's four DLLs, README.txt, licenses/ and libretro/ (the core and its .info)" test "$ok" = 1
 ZIPDIR="$WORK/zip"
 mkdir -p "$ZIPDIR"
 unzip -q "$ZIP" -d "$ZIPDIR"

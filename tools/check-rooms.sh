@@ -20,8 +20,11 @@ declare -A may=(
   [demo]="shared romset"
   [record]="$core ui platform"
   [debugger]="$core platform"
-  [session]="$core romset ui platform demo record debugger"
-  [app]="$core romset ui platform demo record debugger session"
+  [script]="$core platform record debugger"
+  [session]="$core romset ui platform demo record debugger script"
+  [app]="$core romset ui platform demo record debugger script session"
+  [libretro]="$core romset ui platform demo record debugger script session"
+  [web]="$core romset ui demo record"
 )
 
 bad=0

@@ -3,8 +3,9 @@
 # MinGW-w64 cross compiler, Wine to run the result, and the libraries built
 # for Windows from the same Debian source packages as the Linux build uses
 # (SDL3 from libsdl3, FreeType from freetype, zstd from libzstd, zlib from
-# zlib, libpng from libpng1.6, libsoxr from libsoxr, x264 from x264, FFmpeg's
-# libraries from ffmpeg, GoogleTest from libgtest-dev's source). Dear
+# zlib, libpng from libpng1.6, libsoxr from libsoxr, Lua from lua5.4, x264
+# from x264, FFmpeg's libraries from ffmpeg, GoogleTest from libgtest-dev's
+# source). Dear
 # ImGui and ymfm are compiled by the project itself. Idempotent; each step
 # that takes more than a few seconds says so in one line on stderr, and once
 # everything is in place it prints nothing. The prefixes are cached under the
@@ -102,6 +103,8 @@ read -r PNG_SRC PNG_VER <<<"$(fetch_source libpng1.6 trixie)"
 [ -f "$PNG_SRC/CMakeLists.txt" ] || fail "libpng source missing"
 read -r SOXR_SRC SOXR_VER <<<"$(fetch_source libsoxr trixie)"
 [ -f "$SOXR_SRC/src/soxr.h" ] || fail "libsoxr source missing"
+read -r LUA_SRC LUA_VER <<<"$(fetch_source lua5.4 trixie)"
+[ -f "$LUA_SRC/src/lua.h" ] || fail "lua5.4 source missing"
 read -r FFMPEG_SRC FFMPEG_VER <<<"$(fetch_source ffmpeg trixie)"
 [ -f "$FFMPEG_SRC/libavcodec/avcodec.h" ] || fail "ffmpeg source missing"
 FFMPEG_VER="${FFMPEG_VER#*:}"
@@ -184,6 +187,27 @@ SOXR_PREFIX=$(build_cmake soxr "$SOXR_VER" "$SOXR_SRC" \
   -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF \
   -DCMAKE_POLICY_VERSION_MINIMUM=3.5)
 
+# Lua alone, static: the library's sources compiled and archived as
+# liblua.a (the interpreter and compiler programs left out), the headers a
+# program includes beside it.
+LUA_PREFIX="$WIN/lua-$LUA_VER"
+if [ ! -f "$LUA_PREFIX/.done" ]; then
+  step "building Lua $LUA_VER for Windows"
+  lbuild="$CACHE/build/win64-lua-$LUA_VER" llog="$WIN/lua-build.log"
+  rm -rf "$lbuild" "$LUA_PREFIX"
+  mkdir -p "$lbuild" "$LUA_PREFIX/include" "$LUA_PREFIX/lib"
+  ( cd "$lbuild" \
+    && for c in "$LUA_SRC"/src/*.c; do
+         case "$(basename "$c")" in lua.c|luac.c) continue ;; esac
+         x86_64-w64-mingw32-gcc-posix -O2 -DNDEBUG -DLUA_COMPAT_5_3 -c "$c" -o "$(basename "$c" .c).o" || exit 1
+       done \
+    && x86_64-w64-mingw32-ar rcs liblua.a ./*.o ) >"$llog" 2>&1 || { tail -n 40 "$llog" >&2; fail "Lua build failed"; }
+  cp "$LUA_SRC"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h,lua.hpp} "$LUA_PREFIX/include/"
+  cp "$lbuild/liblua.a" "$LUA_PREFIX/lib/"
+  rm -rf "$lbuild"
+  touch "$LUA_PREFIX/.done"
+fi
+
 # x264, static, with its assembly, for the H.264 encoders: the library alone
 # (no command-line program, no input libraries), on Windows' own threads.
 X264_PREFIX="$WIN/x264-$X264_VER"
@@ -251,6 +275,7 @@ MW_WIN_ZSTD_SOURCE=$ZSTD_SRC
 MW_WIN_ZLIB_SOURCE=$ZLIB_SRC
 MW_WIN_PNG_SOURCE=$PNG_SRC
 MW_WIN_SOXR_SOURCE=$SOXR_SRC
+MW_WIN_LUA_SOURCE=$LUA_SRC
 MW_WIN_FFMPEG_SOURCE=$FFMPEG_SRC
 MW_WIN_X264_SOURCE=$X264_SRC
 MW_WIN_FREETYPE_PREFIX=$FT_PREFIX
@@ -259,6 +284,7 @@ MW_WIN_ZSTD_PREFIX=$ZSTD_PREFIX
 MW_WIN_ZLIB_PREFIX=$ZLIB_PREFIX
 MW_WIN_PNG_PREFIX=$PNG_PREFIX
 MW_WIN_SOXR_PREFIX=$SOXR_PREFIX
+MW_WIN_LUA_PREFIX=$LUA_PREFIX
 MW_WIN_FFMPEG_PREFIX=$FFMPEG_PREFIX
 MW_WIN_WINEPREFIX=$WIN/wineprefix
 MW_IMGUI_DIR=$MW_IMGUI_DIR

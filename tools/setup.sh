@@ -7,7 +7,21 @@
 # lacks (SDL3, Dear ImGui, ymfm) come from Debian's own source packages of
 # later suites, fetched through a private apt configuration and built once
 # into a cache outside the clone; ymfm gets small patches (tools/patches).
+#
+# "--web" adds the browser build's tools (tools/web.sh): Debian's emscripten
+# and chromium, emscripten's configuration and cache under the set-up cache,
+# zstd and libsoxr compiled for WebAssembly from Debian's source packages,
+# and the browser test's puppeteer-core (tools/web/package-lock.json).
 set -euo pipefail
+WEB=0
+PRINT_ENV=0
+for arg in "$@"; do
+  case "$arg" in
+    --web) WEB=1 ;;
+    --print-env) PRINT_ENV=1 ;;
+    *) echo "setup: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 log() { [ -n "${MW_SETUP_VERBOSE:-}" ] && echo "setup: $*" >&2 || true; }
@@ -17,13 +31,14 @@ fail() { echo "setup: $*" >&2; exit 1; }
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libarchive-dev zlib1g-dev libzstd-dev libpng-dev
-  libsoxr-dev
+  libsoxr-dev liblua5.4-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   fonts-dejavu-core xvfb xauth xdotool unzip
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxkbcommon-dev libpulse-dev libasound2-dev libudev-dev
   libdbus-1-dev libgl-dev libegl-dev libgles-dev
   debian-archive-keyring ca-certificates patch
+  retroarch retroarch-dev dbus
 )
 
 SUDO=""
@@ -212,4 +227,9 @@ MW_SDL3_VERSION=$SDL_VER
 MW_IMGUI_VERSION=$IMGUI_VER
 MW_FURNACE_VERSION=$FURNACE_VER
 ENV
-if [ "${1:-}" = "--print-env" ]; then echo "$CACHE/deps.env"; fi
+
+if [ "$WEB" = 1 ]; then
+  # shellcheck source=tools/setup-web.sh
+  source "$HERE/setup-web.sh"
+fi
+if [ "$PRINT_ENV" = 1 ]; then echo "$CACHE/deps.env"; fi

@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -213,6 +214,26 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
                 throw Error("--debug-script needs a path");
             }
             cl.debug_script_path = argv[++i];
+        } else if (arg == "--debug-trace-anywhere") {
+            cl.debug_trace_anywhere = true;
+        } else if (arg == "--lua") {
+            if (!has_next) {
+                throw Error("--lua needs a path");
+            }
+            rc.lua_path = argv[++i];
+        } else if (arg == "--lua-allow-files") {
+            rc.lua_allow_files = true;
+        } else if (arg == "--lua-time-limit") {
+            const double seconds = has_next ? std::atof(argv[++i]) : 0.0;
+            if (!(seconds > 0.0)) {
+                throw Error("--lua-time-limit needs a number of seconds above 0");
+            }
+            rc.lua_time_limit = seconds;
+        } else if (arg == "--lua-memory-limit") {
+            rc.lua_memory_limit = has_next ? parse_int32(argv[++i]) : 0;
+            if (rc.lua_memory_limit < 1) {
+                throw Error("--lua-memory-limit needs a number of MiB of 1 or more");
+            }
         } else if (arg == "--record-video") {
             if (!has_next) {
                 throw Error("--record-video needs a path");
@@ -265,11 +286,17 @@ constexpr const char* kUsageLines[] = {
     "                    counted runs), 1 band-limited (default in the window)",
     "  --competition     Competition mode on this launch: no state loads, rewind, switches,",
     "                    debugger or scripts; movies from power-on, marked so",
+    "  --lua PATH        Run a Lua script beside play; headless alone, the run ends with it",
+    "  --lua-allow-files Give the script Lua's full io and os libraries (trusted scripts)",
+    "  --lua-time-limit S  Stop a script that runs S seconds without a frameadvance (default 1)",
+    "  --lua-memory-limit N  MiB a script may hold (default 64)",
     "  --record-movie PATH  Record the run's inputs as a movie (from --load-state's state if given)",
     "  --play-movie PATH Replay a movie; the player takes over at its end",
     "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"",
     "                    and its assists; with --json, all of it as one JSON object",
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
+    "  --debug-trace-anywhere  Let its traces be written anywhere, not only in DATA/traces",
+    "                    and the script's folder",
     "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264",
     "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)",
     "  --version         Print the program's version and exit",

@@ -28,6 +28,7 @@ struct CommandLine {
     std::filesystem::path verify_movie_path; // "--verify-movie": replay it headless and say whether it holds
     bool verify_json = false;               // "--json": --verify-movie's verdict as one JSON object
     std::filesystem::path debug_script_path; // "--debug-script": run the debugger's script headless
+    bool debug_trace_anywhere = false;       // "--debug-trace-anywhere": its traces go wherever they say
 };
 
 // Leading decimal integer: leading white space and a sign allowed, stops at

@@ -267,7 +267,8 @@ int run_program(int argc, const char* const* argv) {
     if (!cl.debug_script_path.empty()) {
         return debug_script_command(cl.debug_script_path, set,
                                     Switches{options.stage_select, options.skip_checksum, options.invincible,
-                                             options.untouchable});
+                                             options.untouchable},
+                                    ScriptPlaces{data_folder, cl.debug_trace_anywhere});
     }
     std::printf("Loaded set '%s' (%s)\n", set.name.c_str(), set.description.c_str());
     std::fflush(stdout);
@@ -333,14 +334,18 @@ int run_program(int argc, const char* const* argv) {
                             refused);
             }
         }
+        if (!session.config.lua_path.empty() && !session.start_script() && session.config.headless) {
+            return 1;
+        }
         frames = session.run(cl.frame_limit);
     }
     std::printf("Ran %d frame(s). main cycles=%llu\n", frames,
                 static_cast<unsigned long long>(board.main_cpu.total_cycles));
     std::fflush(stdout);
-    // A recording that failed has said so; an unattended run also says it
-    // by its exit code.
-    const bool failed = session.recording_failed() || (wav != nullptr && wav->failed());
+    // A recording that failed has said so, and a script's error; an
+    // unattended run also says it by its exit code (in the window play
+    // went on).
+    const bool failed = session.recording_failed() || (wav != nullptr && wav->failed()) || session.script.failed();
     return failed && session.config.headless ? 1 : 0;
 }
 

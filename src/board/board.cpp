@@ -32,6 +32,8 @@ Board::Board() {
 
 bool Board::main_busy_pc(std::uint16_t pc) { return game::kBusyA.contains(pc) || game::kBusyB.contains(pc); }
 
+bool Board::in_busy_wait() const { return game::kBusyB.contains(main_cpu.pc); }
+
 void Board::load(const PreparedSet& set) {
     memory.set_program_rom(set.main_rom);
     memory.video = &video;

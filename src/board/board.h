@@ -177,6 +177,15 @@ public:
 
     // Main-CPU busy ranges, in which the board runs the main CPU alone.
     static bool main_busy_pc(std::uint16_t pc);
+    // Whether a player's frames may run unpaced now: while the main CPU
+    // waits in the game's second busy range, and with fast boot while the
+    // power-on tests run — until the boot replacement has run, as long as
+    // the other processors are held (a program that releases them first,
+    // the demo, is paced at once).
+    bool runs_unpaced(bool fast_boot) const {
+        return in_busy_wait() || (fast_boot && !patches.boot_done && sub_held);
+    }
+    bool in_busy_wait() const;
 
     // Bus maps of the sound CPU and the MCU. The sound CPU's program ROM
     // lies at 0x0000-0x3FFF (banked) and 0xC000-0xFFFF (fixed), the MCU's

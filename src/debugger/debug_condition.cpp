@@ -6,6 +6,7 @@
 
 #include "debugger/debug_numbers.h"
 #include "debugger/debugger.h"
+#include "board/memory_map.h"
 
 namespace mw {
 
@@ -50,7 +51,7 @@ std::uint32_t debug_name_max(DebugName name, bool physical) {
     case DebugName::Dp:
     case DebugName::Cc:
     case DebugName::Value: return 0xFF;
-    case DebugName::Address: return physical ? 0x7FFFFF : 0xFFFF;
+    case DebugName::Address: return physical ? MemoryMap::kSize - 1 : 0xFFFF;
     default: return 0xFFFF;
     }
 }

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "debugger/debug_numbers.h"
+#include "board/memory_map.h"
 
 namespace mw {
 
@@ -45,6 +46,14 @@ std::uint64_t count_word(std::string_view word, const char* what) {
     const std::optional<std::uint64_t> v = parse_decimal(word);
     if (!v) fail(std::string("bad ") + what + " '" + std::string(word) + "' (decimal)");
     return *v;
+}
+
+// A count of at most `most`: "go: at most 100000 frames".
+std::uint64_t count_word(std::string_view word, const char* what, std::uint64_t most, const char* cmd,
+                         const char* unit) {
+    const std::uint64_t v = count_word(word, what);
+    if (v > most) fail(std::string(cmd) + ": at most " + std::to_string(most) + " " + unit);
+    return v;
 }
 
 CpuId cpu_word(std::string_view word) {
@@ -85,14 +94,14 @@ struct PointRange {
 };
 
 PointRange point_range(const Words& w, std::size_t at, bool physical, const char* cmd) {
-    const std::uint32_t space = physical ? 0x800000 : 0x10000;
+    const std::uint32_t space = physical ? MemoryMap::kSize : 0x10000;
     PointRange r{hex_word(w[at], space - 1, "address"), 1, at + 1};
     if (w.size() > at + 1 && w[at + 1] != "if" && w[at + 1] != "log") {
         r.length = hex_word(w[at + 1], space, "length");
         r.next = at + 2;
     }
     if (r.length == 0) fail(std::string(cmd) + ": the length is 0");
-    if (physical && r.first + r.length > space) fail(std::string(cmd) + ": the range runs past the physical space (7FFFFF)");
+    if (physical && r.first + r.length > space) fail(std::string(cmd) + ": the range runs past the physical space (" + hex_text(MemoryMap::kSize - 1, 6) + ")");
     return r;
 }
 
@@ -160,14 +169,14 @@ DebugRequest parse_bd(const Words& w) {
 DebugRequest parse_go(const Words& w) {
     need(w, 1, 2, "go [FRAMES]");
     Go go;
-    if (w.size() > 1) go.frames = count_word(w[1], "frame count");
+    if (w.size() > 1) go.frames = count_word(w[1], "frame count", kMostFrames, "go", "frames");
     return go;
 }
 
 DebugRequest parse_step(const Words& w) {
     need(w, 2, 3, "step CPU [N]");
     Step s{cpu_word(w[1])};
-    if (w.size() > 2) s.count = count_word(w[2], "count");
+    if (w.size() > 2) s.count = count_word(w[2], "count", kMostSteps, "step", "instructions");
     return s;
 }
 
@@ -177,7 +186,7 @@ DebugRequest parse_out(const Words& w) { return need(w, 2, 2, "out CPU"), StepOu
 DebugRequest parse_run(const Words& w) {
     need(w, 3, 4, "run CPU ADDR [FRAMES]");
     RunTo r{cpu_word(w[1]), std::uint16_t(hex_word(w[2], 0xFFFF, "address"))};
-    if (w.size() > 3) r.frames = count_word(w[3], "frame count");
+    if (w.size() > 3) r.frames = count_word(w[3], "frame count", kMostFrames, "run", "frames");
     return r;
 }
 
@@ -206,7 +215,7 @@ DebugRequest parse_stack(const Words& w) { return need(w, 2, 2, "stack CPU"), Sh
 DebugRequest parse_dump(const Words& w) {
     need(w, 4, 4, "dump CPU|phys ADDR LEN");
     if (w[1] == "phys") {
-        const std::uint32_t first = hex_word(w[2], 0x7FFFFF, "address");
+        const std::uint32_t first = hex_word(w[2], MemoryMap::kSize - 1, "address");
         return Dump{CpuId::Main, true, first, hex_word(w[3], 0x10000, "length")};
     }
     const CpuId cpu = cpu_word(w[1]);
@@ -219,7 +228,7 @@ DebugRequest parse_poke(const Words& w) {
     Poke p{CpuId::Main};
     p.physical = w[1] == "phys";
     if (!p.physical) p.cpu = cpu_word(w[1]);
-    p.first = hex_word(w[2], p.physical ? 0x7FFFFF : 0xFFFF, "address");
+    p.first = hex_word(w[2], p.physical ? MemoryMap::kSize - 1 : 0xFFFF, "address");
     for (std::size_t i = 3; i < w.size(); ++i) p.bytes.push_back(std::uint8_t(hex_word(w[i], 0xFF, "byte")));
     return p;
 }
@@ -306,6 +315,9 @@ DebugRequest parse_trace(const Words& w) {
     TraceTo t;
     for (std::size_t i = 1; i + 1 < w.size(); ++i) t.cpus[std::size_t(cpu_word(w[i]))] = true;
     t.path = std::string(w.back());
+    // `trace main sub` names no file: a file of that name is written `./sub`.
+    if (cpu_from_name(t.path) || t.path == "off")
+        fail("trace: '" + t.path + "' is a processor's name, not a file (write ./" + t.path + " for a file)");
     return t;
 }
 
@@ -452,6 +464,9 @@ bool changes_board(const DebugRequest& request) {
 }
 
 ParsedLine parse_debug_line(std::string_view line) {
+    // A NUL would end the line early wherever it is printed.
+    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos)
+        return {std::nullopt, "a NUL byte at column " + std::to_string(nul + 1)};
     const Words w = words(line);
     if (w.empty() || w[0].starts_with('#') || w[0].starts_with(';')) return {};
     try {

@@ -20,6 +20,13 @@ namespace mw {
 
 // Frames `over`, `out` and, by default, `run` wait for the processor.
 constexpr std::uint64_t kReturnFrames = 100;
+// The most a line may ask for: instructions of `step`, frames of `go` and
+// `run` (about half an hour of the game).
+constexpr std::uint64_t kMostSteps = 10'000'000;
+constexpr std::uint64_t kMostFrames = 100'000;
+// Frames a bare `go` runs at most when nothing stops it (a minute of the
+// game); in the window it is a Run instead, which Pause stops.
+constexpr std::uint64_t kBareGoFrames = 3600;
 
 // bp
 struct SetBreakpoint {
@@ -63,14 +70,14 @@ struct DeletePoint {
 // go
 struct Go {
     static constexpr bool kChangesBoard = true;
-    std::optional<std::uint64_t> frames;  // none: until a point stops the board
+    std::optional<std::uint64_t> frames;  // at most kMostFrames; none: until a point stops the board (kBareGoFrames at most)
     bool operator==(const Go&) const = default;
 };
 // step
 struct Step {
     static constexpr bool kChangesBoard = true;
     CpuId cpu;
-    std::uint64_t count = 1;
+    std::uint64_t count = 1;  // at most kMostSteps
     bool operator==(const Step&) const = default;
 };
 // over
@@ -90,7 +97,7 @@ struct RunTo {
     static constexpr bool kChangesBoard = true;
     CpuId cpu;
     std::uint16_t address;
-    std::uint64_t frames = kReturnFrames;  // it fails when not there within them
+    std::uint64_t frames = kReturnFrames;  // it fails when not there within them; at most kMostFrames
     bool operator==(const RunTo&) const = default;
 };
 // back CPU [N]
@@ -238,7 +245,7 @@ struct Unfreeze {
 struct TraceTo {
     static constexpr bool kChangesBoard = false;
     std::array<bool, 4> cpus{};  // indexed by CpuId, at least one
-    std::string path;            // one word: no blanks
+    std::string path;            // one word: no blanks; a processor's name only with a slash
     bool operator==(const TraceTo&) const = default;
 };
 // trace off
@@ -262,7 +269,8 @@ using DebugRequest =
 bool changes_board(const DebugRequest& request);
 
 // A command line read: no request for a blank line or a comment (`#` or `;`
-// first), else the request, or why not in `error` (one line).
+// first), else the request, or why not in `error` (one line). A line
+// holding a NUL byte is refused, naming its column (1 for the first byte).
 struct ParsedLine {
     std::optional<DebugRequest> request;
     std::string error;

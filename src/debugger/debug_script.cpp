@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "debugger/debug_numbers.h"
+#include "board/memory_map.h"
 #include "shared/file_io.h"
+#include "shared/file_names.h"
 #include "platform/system.h"
 
 namespace mw {
@@ -63,7 +65,11 @@ void run(Run& r, const DeletePoint& q) {
 
 void run(Run& r, const Go& q) {
     if (!q.frames && !r.dbg.has_stopping_point()) fail("go without FRAMES needs a breakpoint or a watchpoint to stop it");
-    r.out += stop_line(r.dbg.go(q.frames), r.dbg);
+    const Debugger::Stop stop = r.dbg.go(q.frames.value_or(kBareGoFrames));
+    if (!q.frames && stop.kind == Debugger::Stop::Kind::Frames)
+        fail("go: nothing stopped the board within " + std::to_string(kBareGoFrames) + " frames (now at " +
+             r.dbg.stop_line(stop) + ")");
+    r.out += stop_line(stop, r.dbg);
 }
 
 void run(Run& r, const Step& q) {
@@ -119,10 +125,17 @@ void run(Run& r, const ShowStack& q) {
     if (lines.empty()) r.out += "no calls found on the stack\n";
 }
 
-// 16 bytes a line, each line after its address.
+// Why a run of bytes in the physical space does not fit it, or nothing.
+void check_physical_run(const char* cmd, std::uint32_t first, std::size_t length) {
+    if (first >= MemoryMap::kSize || length > MemoryMap::kSize - first)
+        fail(std::string(cmd) + ": the bytes run past the physical space (" + hex_text(MemoryMap::kSize - 1, 6) + ")");
+}
+
+// 16 bytes a line, each line after its address; a view's bytes wrap past FFFF.
 void run(Run& r, const Dump& q) {
     const std::uint32_t first = q.first ? *q.first : r.dbg.board().pc_of(q.cpu);
-    const std::uint32_t wrap = q.physical ? 0x7FFFFF : 0xFFFF;
+    if (q.physical) check_physical_run("dump", first, q.length);
+    const std::uint32_t wrap = q.physical ? MemoryMap::kSize - 1 : 0xFFFF;
     for (std::uint32_t i = 0; i < q.length; i += 16) {
         std::string line = hex_text((first + i) & wrap, q.physical ? 6 : 4) + ":";
         for (std::uint32_t k = i; k < q.length && k < i + 16; ++k) {
@@ -134,7 +147,7 @@ void run(Run& r, const Dump& q) {
 }
 
 void run(Run& r, const Poke& q) {
-    if (q.physical && q.first + q.bytes.size() > 0x800000) fail("poke: the bytes run past the physical space (7FFFFF)");
+    if (q.physical) check_physical_run("poke", q.first, q.bytes.size());
     for (std::size_t i = 0; i < q.bytes.size(); ++i) {
         const std::string why = q.physical ? r.dbg.poke_physical(q.first + std::uint32_t(i), q.bytes[i])
                                            : r.dbg.poke(q.cpu, std::uint16_t(q.first + i), q.bytes[i]);
@@ -240,13 +253,17 @@ void run(Run& r, const Unfreeze& q) {
         fail("unfreeze: " + std::string(cpu_name(q.cpu)) + " " + hex_text(q.address, 4) + " is not frozen");
 }
 
-// Opens the file for writing, replacing it.
+// Opens the file for writing, replacing it, where the trace places allow.
 void run(Run& r, const TraceTo& q) {
-    if (!r.dbg.trace_to(std::filesystem::path(std::u8string(q.path.begin(), q.path.end())), q.cpus))
-        fail("trace: cannot write '" + q.path + "'");
+    const TracePlace place = trace_place(r.dbg.trace_places, q.path);
+    if (!place.error.empty()) fail("trace: " + place.error);
+    if (!r.dbg.trace_to(place.path, q.cpus)) fail("trace: cannot write '" + q.path + "'");
 }
 
-void run(Run& r, const TraceOff&) { r.dbg.trace_off(); }
+void run(Run& r, const TraceOff&) {
+    const std::string why = r.dbg.trace_off();
+    if (!why.empty()) r.result.trace_failure = why;
+}
 void run(Run& r, const Quit&) { r.result.quit = true; }
 
 } // namespace
@@ -264,6 +281,7 @@ ScriptResult run_debug_request(Debugger& debugger, const DebugRequest& request, 
     // Log-only points hit on the way come before what the request printed.
     out.insert(before, debugger.log);
     debugger.log.clear();
+    if (std::string why = debugger.take_trace_failure(); !why.empty()) result.trace_failure = std::move(why);
     return result;
 }
 
@@ -274,11 +292,31 @@ ScriptResult run_debug_command(Debugger& debugger, std::string_view line, std::s
     // Log lines left by frames run outside the language still come out first.
     out += debugger.log;
     debugger.log.clear();
-    return {false, false, parsed.error};
+    return {false, false, parsed.error, {}};
 }
 
-ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const std::string& script_name) {
+ScriptOutput standard_script_output() {
+    const auto to = [](std::FILE* stream) {
+        return [stream](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), stream);
+            std::fflush(stream);
+        };
+    };
+    return {to(stdout), to(stderr)};
+}
+
+ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const std::string& script_name,
+                              const ScriptOutput& output) {
+    // Log lines go out as they are made, so that none pile up.
+    debugger.on_log = output.out;
+    std::string trace_failure;
     int number = 0;
+    const auto said = [&](std::string why) {
+        why = script_name + ":" + std::to_string(number) + ": " + why;
+        output.err(why + "\n");
+        if (trace_failure.empty()) trace_failure = std::move(why);
+    };
+    ScriptResult result;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -287,18 +325,26 @@ ScriptResult run_debug_script(Debugger& debugger, std::string_view text, const s
         ++number;
         std::string out;
         ScriptResult r = run_debug_command(debugger, line, out);
-        std::fputs(out.c_str(), stdout);
-        std::fflush(stdout);
+        output.out(out);
+        if (!r.trace_failure.empty()) said(r.trace_failure);
         if (!r.ok) {
             r.error = script_name + ":" + std::to_string(number) + ": " + r.error;
-            return r;
+            result = r;
+            break;
         }
-        if (r.quit) return r;
+        if (r.quit) {
+            result.quit = true;
+            break;
+        }
     }
-    return {};
+    if (const std::string why = debugger.trace_off(); !why.empty()) said(why);
+    debugger.on_log = nullptr;
+    result.trace_failure = trace_failure;
+    return result;
 }
 
-int debug_script_command(const std::filesystem::path& path, const PreparedSet& set, const Switches& switches) {
+int debug_script_command(const std::filesystem::path& path, const PreparedSet& set, const Switches& switches,
+                         const ScriptPlaces& places) {
     const std::vector<std::uint8_t> bytes = read_whole_file(path, std::uintmax_t(16) << 20);
     const std::string text(bytes.begin(), bytes.end());
     auto board = std::make_unique<Board>();
@@ -309,13 +355,15 @@ int debug_script_command(const std::filesystem::path& path, const PreparedSet& s
     board->sound.set_band_limited(false);
     Debugger debugger(*board);
     debugger.switches = switches;
+    debugger.trace_places = {data_subfolder(places.data_folder, "traces"), std::filesystem::absolute(path).parent_path(),
+                             places.trace_anywhere};
     const ScriptResult r = run_debug_script(debugger, text, path_to_system_text(path));
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", r.error.c_str());
         std::fflush(stderr);
         return 1;
     }
-    return 0;
+    return r.trace_failure.empty() ? 0 : 1;
 }
 
 } // namespace mw

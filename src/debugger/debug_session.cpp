@@ -24,8 +24,28 @@ std::string_view last_line(std::string_view text) {
 
 } // namespace
 
+DebugSession::DebugSession(Board& board) : debugger_(std::make_unique<Debugger>(board)) { install(*debugger_); }
+
+void DebugSession::install(Debugger& debugger) {
+    debugger.on_log = [this](std::string_view text) {
+        if (text.ends_with('\n')) {
+            text.remove_suffix(1);
+        }
+        say(std::string(text));
+    };
+}
+
+void DebugSession::say_trace_failure(const std::string& why) {
+    if (!why.empty()) {
+        say("error: " + why);
+    }
+}
+
 void DebugSession::renew() {
     auto next = std::make_unique<Debugger>(debugger_->board());
+    install(*next);
+    next->trace_places = debugger_->trace_places;
+    say_trace_failure(debugger_->trace_off());
     // Carried over in the order of their numbers, so `bl` lists them as before.
     for (const Debugger::Breakpoint& b : debugger_->breakpoints()) {
         next->add_breakpoint(b);
@@ -101,9 +121,21 @@ bool DebugSession::run(const std::string& echo, const DebugRequest& request, con
     }
     // Even a failed request may have moved the board part of the way.
     changed = changes_board(request) || changed;
+    // A bare `go`, or one of more than a frame, is a Run: a frame a pass,
+    // stopped by a point, by Pause or after its frames.
+    if (const Go* go = std::get_if<Go>(&request); go != nullptr && go->frames.value_or(2) > 1) {
+        if (!go->frames && !debugger_->has_stopping_point()) {
+            say("error: go without FRAMES needs a breakpoint or a watchpoint to stop it");
+            return false;
+        }
+        running_ = true;
+        run_frames_ = go->frames;
+        return true;
+    }
     std::string out;
     const ScriptResult r = run_debug_request(*debugger_, request, out);
     say_output(out, true);
+    say_trace_failure(r.trace_failure);
     if (r.quit) {
         say("quit: close the window with F1 or Escape");
     }
@@ -127,6 +159,7 @@ bool DebugSession::pass(const std::string& refusal) {
                 say("refused: run (" + refusal + ")");
             } else {
                 running_ = true;
+                run_frames_.reset();
             }
             break;
         case Request::Kind::RemoveBreakpoint: remove_breakpoint(request.index); break;
@@ -161,10 +194,15 @@ bool DebugSession::pass(const std::string& refusal) {
         // log-only breakpoints may print more.
         const bool ended = frame_line(last_line(out));
         say_output(out, false);
+        say_trace_failure(r.trace_failure);
         if (!r.ok) {
             say("error: " + r.error);
         }
         if (!r.ok || !ended) {
+            running_ = false;
+        } else if (run_frames_ && --*run_frames_ == 0) {
+            // A counted `go` ends as it would at once: with its frame line.
+            say(std::string(last_line(out)));
             running_ = false;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "debugger/debug_request.h"
@@ -27,14 +28,14 @@ public:
         DebugRequest command{}; // a request a panel built, logged as its line (Kind::Command)
     };
 
-    explicit DebugSession(Board& board) : debugger_(std::make_unique<Debugger>(board)) {}
+    explicit DebugSession(Board& board);
 
     Debugger& debugger() { return *debugger_; }
     const Debugger& debugger() const { return *debugger_; }
     // A new debugger after the board ran on without it: its kept frame
     // starts (for `back`) no longer lead to the board. Every point, the
     // frozen bytes, the RAM search, the watch list, switches and input carry
-    // over; a trace file does not.
+    // over, and where traces may go; a trace file does not.
     void renew();
 
     void queue(Request request) { requests_.push_back(std::move(request)); }
@@ -44,7 +45,10 @@ public:
     const std::deque<Request>& requests() const { return requests_; }
 
     // Runs the queued requests in order and then, while running, one frame
-    // through the debugger. `refusal` says why nothing may change the board
+    // through the debugger. A `go` of more than one frame, or a bare one,
+    // starts a Run (for its frames), so that Pause stops it as it stops the
+    // button's; lines of log-only points come into the console as they are
+    // hit. `refusal` says why nothing may change the board
     // now (a movie or video records), or is empty; a request refused for it
     // gets one console line. Returns true when the board may have changed.
     bool pass(const std::string& refusal);
@@ -67,6 +71,7 @@ private:
     std::deque<Request> requests_;
     std::deque<std::string> console_;
     bool running_ = false;
+    std::optional<std::uint64_t> run_frames_; // a Run's frames left, from `go N`; none: until a stop or Pause
     std::uint64_t moment_ = 0;
 
     void remove_breakpoint(std::size_t index);
@@ -76,6 +81,9 @@ private:
     bool run(const std::string& echo, const DebugRequest& request, const std::string& refusal, bool& changed);
     // Logs each line of `text`; a Run's frame ends ("frame N") only with `frame_lines`.
     void say_output(const std::string& text, bool frame_lines);
+    // Log lines into the console as they are made, and a failed trace said.
+    void install(Debugger& debugger);
+    void say_trace_failure(const std::string& why);
 };
 
 } // namespace mw

@@ -17,11 +17,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "debugger/debug_request.h"
 #include "debugger/mcu_on_chip.h"
 #include "cpu/disasm.h"
+#include "platform/system.h"
 
 namespace mw {
 
@@ -101,12 +104,40 @@ void Debugger::begin_frame() {
 }
 
 bool Debugger::trace_to(const std::filesystem::path& path, std::array<bool, 4> cpus) {
-    trace_file_.reset();
-    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-    if (!*file) return false;
-    trace_file_ = std::move(file);
+    trace_failure_ = trace_off();
+#ifdef _WIN32
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+#endif
+    if (file == nullptr) return false;
+    trace_file_.reset(file);
+    trace_path_ = path;
     trace_cpus_ = cpus;
     return true;
+}
+
+std::string Debugger::trace_off() {
+    if (!trace_file_) return {};
+    errno = 0;
+    const bool flushed = std::fflush(trace_file_.get()) == 0 && !std::ferror(trace_file_.get());
+    const int error = errno;
+    if (!flushed) {
+        trace_failed(error);
+        return take_trace_failure();
+    }
+    std::FILE* file = trace_file_.release();
+    if (std::fclose(file) != 0) {
+        trace_failed(errno);
+        return take_trace_failure();
+    }
+    return {};
+}
+
+void Debugger::trace_failed(int error) {
+    trace_file_.reset();
+    const std::string reason = error != 0 ? std::strerror(error) : "a write failed";
+    trace_failure_ = "Cannot write " + path_to_system_text(trace_path_) + " (" + reason + "): the trace stops";
 }
 
 void Debugger::step_board(CpuId who) {
@@ -121,7 +152,8 @@ void Debugger::trace_line(CpuId who) {
     char line[200];
     std::snprintf(line, sizeof line, "%llu %-40s %s\n", static_cast<unsigned long long>(cycles), text.c_str(),
                   registers_line(who).c_str());
-    *trace_file_ << line;
+    errno = 0;
+    if (std::fputs(line, trace_file_.get()) == EOF) trace_failed(errno);
 }
 
 std::optional<std::size_t> Debugger::current_start() const {
@@ -302,7 +334,14 @@ std::string Debugger::stop_line(const Stop& stop) const {
 }
 
 void Debugger::add_log(const Stop& stop) {
-    if (!replaying_) log += "log " + stop_line(stop) + "\n";
+    if (replaying_) return;
+    if (on_log_point) {
+        on_log_point(stop);
+        return;
+    }
+    const std::string line = "log " + stop_line(stop) + "\n";
+    if (on_log) on_log(line);
+    else log += line;
 }
 
 bool Debugger::has_stopping_point() const {
@@ -344,6 +383,7 @@ std::optional<Debugger::Stop> Debugger::check_breakpoints(CpuId cpu, bool may_st
         Stop s{Stop::Kind::Breakpoint, cpu, pc};
         s.physical = b.physical;
         s.physical_address = physical;
+        s.point = b.number;
         return s;
     };
     if (may_stop)
@@ -465,6 +505,7 @@ std::optional<Debugger::Stop> Debugger::checked_step(CpuId cpu) {
             const std::uint32_t address = w.physical ? a.physical : a.address;
             if (!w.condition.holds([&](DebugName n) { return lookup(cpu, n, address, a.value); })) continue;
             Stop s{Stop::Kind::Watchpoint, cpu, pc, a.address, a.value, a.write, w.physical, a.physical};
+            s.point = w.number;
             if (w.log_only) add_log(s);
             else if (!stop) stop = s;
         }

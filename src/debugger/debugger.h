@@ -14,16 +14,18 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "debugger/debug_condition.h"
 #include "debugger/ram_search.h"
+#include "debugger/trace_places.h"
 #include "board/board.h"
 #include "shared/run_config.h"
 
@@ -80,6 +82,7 @@ public:
         bool physical = false;       // a physical point: `physical_address` holds the address in that space
         std::uint32_t physical_address = 0;
         Interrupt interrupt = Interrupt::Irq;
+        int point = 0;               // the number of the point that made it; 0 for a run's own stops
     };
     // A value shown by `watch list`.
     struct Watch {
@@ -118,8 +121,14 @@ public:
     std::vector<std::string> point_lines() const;
 
     // Lines of log-only points hit since it was last emptied, each ending
-    // in a newline ("log break main F00D").
+    // in a newline ("log break main F00D"), when `on_log` is unset.
     std::string log;
+    // Where each log line goes as it is made (ending in a newline) instead:
+    // a run that logs millions of lines then holds none of them.
+    std::function<void(std::string_view)> on_log;
+    // When set, each log-only point's hit is handed to it whole instead of
+    // becoming a line (a script's callback).
+    std::function<void(const Stop&)> on_log_point;
     // The line a stop prints, without its line end: "break main F00D",
     // "watch sub write 0200=05 pc=E21A", "frame 120" (see docs/debugger.md).
     std::string stop_line(const Stop& stop) const;
@@ -206,8 +215,18 @@ public:
     // CpuId) to the file at `path`, replacing it: the processor's cycles
     // before the step, the instruction at its PC, and its registers before
     // it as `registers_line` gives them. False when the file cannot be made.
+    // A trace under way is closed first, as trace_off closes it.
     bool trace_to(const std::filesystem::path& path, std::array<bool, 4> cpus);
-    void trace_off() { trace_file_.reset(); }
+    // Closes the trace file. Returns why its last lines could not be
+    // written (as trace_failure), or an empty text.
+    std::string trace_off();
+    bool tracing() const { return trace_file_ != nullptr; }
+    // Set when a write to the trace failed, which also stopped the trace:
+    // "Cannot write PATH (No space left on device): the trace stops".
+    // Emptied by take_trace_failure.
+    std::string take_trace_failure() { return std::exchange(trace_failure_, {}); }
+    // Where the language's `trace` may write (the runner and the window set it).
+    TracePlaces trace_places;
 
     // "main pc=C012 a=00 b=3F x=2000 y=0000 u=0000 s=1F00 dp=00 cc=54 cycles=123456",
     // "mcu pc=F000 a=00 b=00 x=0000 sp=00FF cc=D0 cycles=1234".
@@ -258,7 +277,12 @@ private:
     std::uint64_t frame_steps_ = 0;  // steps run in the frame under way
     bool replaying_ = false;
     std::map<std::pair<CpuId, std::uint16_t>, std::uint8_t> frozen_;
-    std::unique_ptr<std::ofstream> trace_file_;
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> trace_file_;
+    std::filesystem::path trace_path_;
+    std::string trace_failure_;
     std::array<bool, 4> trace_cpus_{};
     std::vector<Breakpoint> breakpoints_;
     std::vector<Watchpoint> watchpoints_;
@@ -277,7 +301,8 @@ private:
     // Runs the step next_step named (traced when asked), counting it.
     void step_board(CpuId who);
     void trace_line(CpuId who);
-    bool tracing() const { return trace_file_ != nullptr; }
+    // The trace stops; trace_failure_ says why, with errno's reason.
+    void trace_failed(int error);
     // Index in history_ of the frame under way (or just ended), if kept.
     std::optional<std::size_t> current_start() const;
     // Loads history_[index] and runs its frame to `steps` steps, stopping

@@ -24,7 +24,9 @@
 #include "demo_sub_assembled.h"
 #include "shared/file_io.h"
 #include "romset/rom_set.h"
+#include "romset/rom_source.h"
 #include "shared/error.h"
+#include "shared/system_text.h"
 
 namespace mw::demo {
 
@@ -238,6 +240,15 @@ void write_demo_set(const std::filesystem::path& folder) {
     for (const DemoFile& f : build_demo_set()) {
         write_whole_file(folder / f.name, f.bytes);
     }
+}
+
+std::filesystem::path write_and_prepare_demo(const std::filesystem::path& data_folder, const ReportLine& report) {
+    const std::filesystem::path mame = data_folder / "demo" / "mame";
+    const std::filesystem::path prepared = data_folder / "demo" / "rom";
+    write_demo_set(mame);
+    report("Demo set written to " + system_text(mame));
+    prepare_set(scan_rom_folder(mame), prepared, false, report);
+    return prepared;
 }
 
 } // namespace mw::demo

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "romset/rom_set.h"
 #include "shared/assembled.h"
 
 namespace mw::demo {
@@ -41,5 +42,13 @@ std::vector<DemoFile> build_demo_set();
 // Writes build_demo_set() into `folder`, creating it when missing. Raises
 // Error "Cannot write " + path, or a file-system error from creating it.
 void write_demo_set(const std::filesystem::path& folder);
+
+// Writes the demo set into data_folder/"demo"/"mame" and prepares it into
+// data_folder/"demo"/"rom" exactly as a user's set is prepared (the user's
+// "rom" folder is never touched); returns that prepared folder. What it did
+// goes to `report`, a line for the writing and the preparation's own.
+// Errors are raised as for any set: Error or a file-system error.
+std::filesystem::path write_and_prepare_demo(const std::filesystem::path& data_folder,
+                                             const ReportLine& report = print_report_line);
 
 } // namespace mw::demo

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace mw {
 
@@ -55,6 +56,16 @@ struct FrameStats {
     float frame_delay_ms = 0;     // how long each frame waits before it starts (the automatic delay)
 };
 
+// A shape drawn over the picture (a script's gui calls), in the picture's
+// own 288 x 224 pixel coordinates from the top left; colours 0xAARRGGBB.
+struct OverlayShape {
+    enum class Kind : std::uint8_t { Text, Box, Line, Pixel } kind = Kind::Pixel;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0; // a box's or line's corners; text and pixels at (x1, y1)
+    std::uint32_t colour = 0xFFFFFFFF;  // text, line, pixel; a box's outline
+    std::uint32_t fill = 0;             // a box's fill
+    std::string text;
+};
+
 class IPresentBackend {
 public:
     virtual ~IPresentBackend() = default;
@@ -86,6 +97,8 @@ public:
     // The input display's actions held (bit i: action i, as held_actions
     // gives them), shown from now on; null hides it.
     virtual void show_inputs(const std::uint8_t* /*held*/) {}
+    // Shapes drawn over the picture from now on, in place of the last ones.
+    virtual void show_shapes(const std::vector<OverlayShape>& /*shapes*/) {}
     // How long ago (ns) the earliest key or button press since the last call
     // happened, or a negative value when there was none.
     virtual std::int64_t take_press_age_ns() { return -1; }

@@ -192,7 +192,8 @@ float MessageOverlay::text_size(int out_h) {
 
 void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     const bool message = active(now_ns);
-    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || (!message && mark_.empty() && !stats_on_ && !inputs_on_)) {
+    if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr ||
+        (!message && mark_.empty() && !stats_on_ && !inputs_on_ && shapes_.empty())) {
         return;
     }
     int out_w = 0, out_h = 0;
@@ -214,6 +215,10 @@ void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     const float size = text_size(out_h);
     const float pad = std::round(size * 0.4f);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
+    // The shapes under everything else, scaled with the picture.
+    if (!shapes_.empty()) {
+        draw_shapes(dl, font_, picture, shapes_);
+    }
     if (message) {
         // Bottom left of the visible part of the picture, on a dark box.
         const float left = std::max(0.0f, picture.x) + pad;
@@ -602,6 +607,13 @@ std::int64_t SdlPresent::take_press_age_ns() {
     const std::int64_t age = now > pending_press_ns ? std::int64_t(now - pending_press_ns) : 0;
     pending_press_ns = 0;
     return age;
+}
+
+void SdlPresent::show_shapes(const std::vector<OverlayShape>& shapes) {
+    if (!shapes.empty() || overlay.has_shapes()) {
+        redraws_owed = std::max(redraws_owed, 1);
+    }
+    overlay.set_shapes(shapes);
 }
 
 void SdlPresent::show_stats(const FrameStats* stats) {

@@ -106,6 +106,9 @@ public:
         inputs_on_ = held != nullptr;
         inputs_ = held != nullptr ? *held : 0;
     }
+    // The shapes drawn over the picture from now on.
+    void set_shapes(const std::vector<OverlayShape>& shapes) { shapes_ = shapes; }
+    bool has_shapes() const { return !shapes_.empty(); }
 
 private:
     SDL_Renderer* renderer_ = nullptr;  // not owned
@@ -115,6 +118,7 @@ private:
     std::string mark_;
     FrameStats stats_{};
     bool stats_on_ = false;
+    std::vector<OverlayShape> shapes_;
     int stats_language_ = 0;
     bool inputs_on_ = false;
     std::uint8_t inputs_ = 0;
@@ -126,6 +130,9 @@ private:
 // corner of the picture with the figures and a graph of the frame times.
 void draw_stats(ImDrawList* dl, ImFont* font, float size, const RectF& picture, const FrameStats& stats,
                 const UiText& text);
+
+// Shapes in the picture's coordinates drawn over `picture` (stats_overlay.cpp).
+void draw_shapes(ImDrawList* dl, ImFont* font, const RectF& picture, const std::vector<OverlayShape>& shapes);
 
 // The debug window with its immediate-mode GUI context.
 class IDebugWindow {
@@ -209,6 +216,7 @@ public:
     bool wants_redraw() override;
     void show_stats(const FrameStats* stats) override;
     void show_inputs(const std::uint8_t* held) override;
+    void show_shapes(const std::vector<OverlayShape>& shapes) override;
     std::int64_t take_press_age_ns() override;
     bool save_window_picture(const std::filesystem::path& path, std::string& error) override;
     bool debug_window_open() override { return debug_open; }

@@ -209,7 +209,12 @@ void print_progress(double fraction, const char* phase) {
     std::fflush(stdout);
 }
 
-void prepare_set(const RomFileMap& files, const fs::path& out_folder, bool progress) {
+void print_report_line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void prepare_set(const RomFileMap& files, const fs::path& out_folder, bool progress, const ReportLine& say) {
     const SetDescriptor* set = identify_set(files);
     if (set == nullptr) {
         throw Error("Need the complete MAME World MW3 romset (gloamrot.zip). "
@@ -231,8 +236,8 @@ void prepare_set(const RomFileMap& files, const fs::path& out_folder, bool progr
         print_progress(0.95, "Finishing");
         return;
     }
-    std::printf("Prepared set '%s' (%s) in %s\n", set->short_name, set->description, system_text(out_folder).c_str());
-    std::fflush(stdout);
+    say(std::string("Prepared set '") + set->short_name + "' (" + set->description + ") in " +
+        system_text(out_folder));
 }
 
 void build_images(const RomFileMap& files, const SetDescriptor& set, const fs::path& out_folder) {

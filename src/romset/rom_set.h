@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -56,10 +57,17 @@ std::filesystem::path find_rom_file(const RomFileMap& files, const std::string& 
 // set is complete. Sizes come from the file system.
 std::string validation_report(const RomFileMap& files, const SetDescriptor& set);
 
+// Where preparation says what it did ("Extracting ...", "Prepared set ..."):
+// one line at a time, without its newline. The program prints them on
+// standard output; a front end without one hands them to its own log.
+using ReportLine = std::function<void(const std::string&)>;
+void print_report_line(const std::string& line);
+
 // Recognises, checks and builds the set into `out_folder`. Raises Error (the
 // clone message or "ROM validation failed:\n" + report) before anything is
 // written, and file-system errors from creating the folder.
-void prepare_set(const RomFileMap& files, const std::filesystem::path& out_folder, bool progress);
+void prepare_set(const RomFileMap& files, const std::filesystem::path& out_folder, bool progress,
+                 const ReportLine& report = print_report_line);
 
 // Writes "mainrom.bin", "audiocpu.bin", "mcu.bin", "voice.bin",
 // "tgentmap.bin", "tgenmask.bin", "sprites.bin" and "set.txt", each as soon

@@ -104,7 +104,8 @@ void lift_nested_set(const fs::path& destination) {
     }
 }
 
-fs::path prepare_from_archive(const fs::path& archive, const fs::path& prepared_folder, bool progress) {
+fs::path prepare_from_archive(const fs::path& archive, const fs::path& prepared_folder, bool progress,
+                              const ReportLine& report) {
     const std::string lowered = ascii_lower(archive.filename().string());
     if (lowered == "gloamrot2.zip" || lowered == "gloamrotj.zip") {
         throw Error(system_text(archive.filename()) +
@@ -121,11 +122,10 @@ fs::path prepare_from_archive(const fs::path& archive, const fs::path& prepared_
             extract_archive(archive, scratch);
             print_progress(0.35, "Reading ROM files");
         } else {
-            std::printf("Extracting %s\n", system_text(archive).c_str());
-            std::fflush(stdout);
+            report("Extracting " + system_text(archive));
             extract_archive(archive, scratch);
         }
-        prepare_set(scan_rom_folder(scratch), prepared_folder, progress);
+        prepare_set(scan_rom_folder(scratch), prepared_folder, progress, report);
     } catch (...) {
         fs::remove_all(scratch, ignored);
         throw;
@@ -169,12 +169,13 @@ void extract_archive(const fs::path& archive, const fs::path& destination) {
     lift_nested_set(destination);
 }
 
-fs::path find_or_prepare(const fs::path& source, const fs::path& prepared_folder, bool progress) {
+fs::path find_or_prepare(const fs::path& source, const fs::path& prepared_folder, bool progress,
+                         const ReportLine& report) {
     const fs::path path = resolved(source);
     const fs::file_status st = query_status(path);
 
     if (fs::is_regular_file(st) && ascii_lower(path.extension().string()) == ".zip") {
-        return prepare_from_archive(path, prepared_folder, progress);
+        return prepare_from_archive(path, prepared_folder, progress, report);
     }
     if (fs::is_directory(st)) {
         if (is_prepared_set(path)) {
@@ -188,7 +189,7 @@ fs::path find_or_prepare(const fs::path& source, const fs::path& prepared_folder
             if (progress) {
                 print_progress(0.20, "Reading ROM folder");
             }
-            prepare_set(files, prepared_folder, progress);
+            prepare_set(files, prepared_folder, progress, report);
             if (progress) {
                 print_progress(1.00, "Ready");
             }
@@ -196,17 +197,17 @@ fs::path find_or_prepare(const fs::path& source, const fs::path& prepared_folder
         }
         const fs::path zip = zip_in_folder(path);
         if (!zip.empty()) {
-            return find_or_prepare(zip, prepared_folder, progress);
+            return find_or_prepare(zip, prepared_folder, progress, report);
         }
     }
     throw Error("Need gloamrot.zip (MAME World MW3) or a folder with its full ROM set: " + system_text(source));
 }
 
-PreparedSet open_set(const fs::path& source, const fs::path& prepared_folder) {
+PreparedSet open_set(const fs::path& source, const fs::path& prepared_folder, const ReportLine& report) {
     if (is_prepared_set(source)) {
         return load_prepared_set(source);
     }
-    return load_prepared_set(find_or_prepare(source, prepared_folder, false));
+    return load_prepared_set(find_or_prepare(source, prepared_folder, false, report));
 }
 
 } // namespace mw

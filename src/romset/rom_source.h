@@ -32,10 +32,12 @@ void extract_archive(const std::filesystem::path& archive, const std::filesystem
 // one, else `prepared_folder`, newly built from the archive or ROM folder.
 // `progress` switches on the "progress %.2f %s" lines for a parent launcher.
 std::filesystem::path find_or_prepare(const std::filesystem::path& source,
-                                      const std::filesystem::path& prepared_folder, bool progress);
+                                      const std::filesystem::path& prepared_folder, bool progress,
+                                      const ReportLine& report = print_report_line);
 
 // Loads the source when it is a prepared set, otherwise prepares it into
 // `prepared_folder` (without progress lines) and loads that.
-PreparedSet open_set(const std::filesystem::path& source, const std::filesystem::path& prepared_folder);
+PreparedSet open_set(const std::filesystem::path& source, const std::filesystem::path& prepared_folder,
+                     const ReportLine& report = print_report_line);
 
 } // namespace mw

@@ -2,10 +2,12 @@
 #include "session/debug_desk.h"
 
 #include "debugger/panels/debug_panels.h"
+#include "shared/file_names.h"
 
 namespace mw {
 
-void DebugDesk::opened(Board& board, IPresentBackend& presenter, const ScriptedPresses& presses) {
+void DebugDesk::opened(Board& board, IPresentBackend& presenter, const ScriptedPresses& presses,
+                       const std::filesystem::path& data_folder) {
     open_ = true;
     if (!session) {
         session = std::make_unique<DebugSession>(board);
@@ -15,6 +17,7 @@ void DebugDesk::opened(Board& board, IPresentBackend& presenter, const ScriptedP
         session->renew();
     }
     session->debugger().presses = presses;
+    session->debugger().trace_places = {data_subfolder(data_folder, "traces"), {}, false};
     session->touch();
     if (!panels_) {
         panels_ = make_debug_panels(*session, board);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,10 @@ public:
 
     bool open() const { return open_; }
     // The window opened: the debugger made (or renewed when the board ran on
-    // without it) and its panels handed to `presenter`.
-    void opened(Board& board, IPresentBackend& presenter, const ScriptedPresses& presses);
+    // without it) and its panels handed to `presenter`. Its traces go in
+    // the data folder's traces/.
+    void opened(Board& board, IPresentBackend& presenter, const ScriptedPresses& presses,
+                const std::filesystem::path& data_folder);
     // One idle pass with the window open: the requests run and, while it
     // runs, one frame with `input` (the devices' input of the last frame
     // played) and `switches`. `refusal` says why the board may not change

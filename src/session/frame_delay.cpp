@@ -14,7 +14,10 @@ constexpr int kShrinkAfter = 600;
 } // namespace
 
 void FrameDelay::frame(std::int64_t start_ns, std::int64_t present_ns, std::int64_t end_ns, bool past_deadline) {
-    work_[std::size_t(work_next_)] = std::max<std::int64_t>(0, present_ns - start_ns);
+    const std::int64_t work = std::max<std::int64_t>(0, present_ns - start_ns);
+    // The longest recent work, which this frame's delay allowed for.
+    const std::int64_t allowed_work = *std::max_element(work_.begin(), work_.end());
+    work_[std::size_t(work_next_)] = work;
     work_next_ = (work_next_ + 1) % int(work_.size());
     const std::int64_t waited = std::max<std::int64_t>(0, end_ns - present_ns);
     blocking_ns_ = frames_ == 0 ? waited : (blocking_ns_ * 7 + waited) / 8;
@@ -44,14 +47,18 @@ void FrameDelay::frame(std::int64_t start_ns, std::int64_t present_ns, std::int6
     regular_ = regular && past_deadline && waited >= kBlockingNs ? regular_ + 1 : 0;
     last_end_ns_ = end_ns;
     ++frames_;
+    // A delayed frame leaves its present the margin to wait, and what its
+    // work fell short of the longest the delay allowed for; a present that
+    // keeps waiting longer than that is slow, not waiting for the display.
+    // (Measured against each frame's own allowance: one long frame widens
+    // the allowance of the frames after it while it is remembered, and
+    // their longer waits must not count once it is forgotten.)
     if (paced_) {
-        delayed_wait_ns_ = delayed_frames_ == 0 ? waited : (delayed_wait_ns_ * 7 + waited) / 8;
+        const std::int64_t beyond = waited - std::max<std::int64_t>(0, allowed_work - work);
+        delayed_wait_ns_ = delayed_frames_ == 0 ? beyond : (delayed_wait_ns_ * 7 + beyond) / 8;
         ++delayed_frames_;
     }
-    // A delayed frame leaves its present only the margin to wait; a present
-    // that keeps taking longer is slow, not waiting for the display.
-    const auto [least, most] = std::minmax_element(work_.begin(), work_.end());
-    const bool slow = delayed_frames_ >= 16 && delayed_wait_ns_ > margin_ns_ + (*most - *least) + kBlockingNs;
+    const bool slow = delayed_frames_ >= 16 && delayed_wait_ns_ > margin_ns_ + kBlockingNs;
     if (!paced_ && regular_ >= 8) {
         paced_ = true;
         delayed_frames_ = 0;

@@ -51,7 +51,7 @@ private:
     bool paced_ = false;
     bool given_up_ = false; // until reset(): frames missed their refresh at the widest margin
     int regular_ = 0;       // waiting presents in a row at the refresh period
-    std::int64_t delayed_wait_ns_ = 0; // how long a delayed frame's present waits, smoothed
+    std::int64_t delayed_wait_ns_ = 0; // how long a delayed frame's present waits past its work's allowance, smoothed
     int delayed_frames_ = 0;
 };
 

@@ -4,40 +4,14 @@
 #include "session/session.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
-#include "board/game_addresses.h"
 #include "platform/input_pad.h"
-#include "platform/png_writer.h"
 #include "record/probe.h"
 #include "shared/error.h"
 #include "shared/file_names.h"
 #include "ui/ui_text.h"
 
 namespace mw {
-
-RunClock system_run_clock() {
-    RunClock c;
-    c.now_ns = [] {
-        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                             std::chrono::steady_clock::now().time_since_epoch())
-                                             .count());
-    };
-    // Sleeps in whole milliseconds, rounding up, until the time point has passed.
-    c.sleep_until_ns = [now = c.now_ns](std::int64_t deadline) {
-        for (std::int64_t t = now(); t < deadline; t = now()) {
-            const std::int64_t ms = (deadline - t + 999999) / 1000000;
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        }
-    };
-    return c;
-}
-
-PictureWriter png_picture_writer() {
-    return [](const std::filesystem::path& path, std::span<const std::uint32_t> argb, int width, int height,
-              std::string& error) { return write_png(path, argb, width, height, error); };
-}
 
 Session::Session(RunConfig cfg) : config(std::move(cfg)) {
     board.log = config.probe ? &probe_log : nullptr;
@@ -215,6 +189,11 @@ void Session::run_frame() {
     }
     polled_input_ = in;
     in = config.presses().apply(board.frame_counter, in);
+    const InputState before_script = in;
+    script_report(script.before_frame(board, in, movie_status()));
+    if (in.bytes != before_script.bytes) {
+        movie.script_input(); // the script changed what the board gets
+    }
     const bool movie_reset = movie.resets_next();
     movie.before_frame(board, in, FrameHelp{paused, run_ahead_frames() > 0});
     held_ = held_actions(in); // what the board gets: the player's, the movie's or a script's
@@ -229,8 +208,15 @@ void Session::run_frame() {
     }
 
     // The frame. Fast-forward shows the real frames: latency means nothing at that speed.
-    const int frames_ahead = fast_forwarding || frozen ? 0 : run_ahead_frames();
-    ahead.real_frame(board, in, frames_ahead);
+    // A script's memory hooks need the frame stepped: nothing runs ahead of it.
+    const bool scripted_frame = script.runs_frame();
+    const int frames_ahead = fast_forwarding || frozen || scripted_frame ? 0 : run_ahead_frames();
+    if (scripted_frame) {
+        drop_run_ahead();
+        script.run_frame(board, in);
+    } else {
+        ahead.real_frame(board, in, frames_ahead);
+    }
 
     // What is heard, then what is shown.
     notify(movie.after_frame(board));
@@ -240,7 +226,15 @@ void Session::run_frame() {
         audio->submit(sound);
     }
     video.keep_sound(sound); // run-ahead's frames below overwrite the board's block
-    ahead.frames_ahead(board, in, frames_ahead);
+    script_report(script.after_frame(board, movie_status()));
+    if (presenter && (script_started_ || !script.drawings().empty())) {
+        presenter->show_shapes(script.drawings());
+    }
+    if (scripted_frame) {
+        ahead.show_board();
+    } else {
+        ahead.frames_ahead(board, in, frames_ahead);
+    }
     emulate_ns_ = clock.now_ns() - emulate_start;
     update_inputs_overlay();
     present_shown();
@@ -354,11 +348,8 @@ void Session::idle_pass(bool debugging, bool first) {
 }
 
 void Session::pace(std::int64_t pass_start, std::int64_t& deadline, bool& paced) {
-    // Fast boot: the game's power-on tests run unpaced until the boot
-    // replacement has run. They run while the other processors are still
-    // held; a program that releases them first (the demo) is paced at once.
-    const bool fast_boot = option_switches().fast_boot && !board.patches.boot_done && board.sub_held;
-    const bool uncapped = game::kBusyB.contains(board.main_cpu.pc) || fast_boot || options.uncap_fps;
+    // The busy wait, and the power-on tests with fast boot, run unpaced.
+    const bool uncapped = board.runs_unpaced(option_switches().fast_boot) || options.uncap_fps;
     if (uncapped) {
         frame_delay.reset();
         // A menu pass may have turned vsync back on.
@@ -494,7 +485,11 @@ void Session::loop(int frame_limit) {
             }
         }
         if (headless) {
-            if (frame_limit <= 0 && frames_run_ >= 3) {
+            // A script's run ends with it; a failed one ends the run at once.
+            if (script_started_ && (script.failed() || (frame_limit <= 0 && !script.running()))) {
+                break;
+            }
+            if (!script_started_ && frame_limit <= 0 && frames_run_ >= 3) {
                 break;
             }
             continue;
@@ -512,6 +507,7 @@ void Session::finish_run(bool whole) {
     if (whole && config.probe) {
         write_probe_dumps(board, config, shown_picture(), frames_run_);
     }
+    script.stop();
     presenter->shutdown();
     audio->close();
 }

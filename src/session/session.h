@@ -26,12 +26,14 @@
 #include "record/movie_deck.h"
 #include "record/state_file.h"
 #include "record/video_capture.h"
+#include "script/script_host.h"
 #include "session/debug_desk.h"
 #include "session/frame_delay.h"
 #include "session/frame_stats.h"
 #include "session/helper_thread.h"
 #include "session/history.h"
 #include "session/run_ahead.h"
+#include "session/run_clock.h"
 #include "session/slots.h"
 #include "shared/notice.h"
 #include "shared/prepared_set.h"
@@ -39,20 +41,6 @@
 #include "ui/options.h"
 
 namespace mw {
-
-// A monotonic clock in nanoseconds and a sleep until a time point; the run
-// loop's pacing goes through it so tests can drive time themselves.
-struct RunClock {
-    std::function<std::int64_t()> now_ns;
-    std::function<void(std::int64_t)> sleep_until_ns;
-};
-RunClock system_run_clock();
-
-// Writes a picture (0xAARRGGBB pixels, rows from the top) as a PNG file;
-// false with a reason.
-using PictureWriter = std::function<bool(const std::filesystem::path&, std::span<const std::uint32_t>, int width,
-                                         int height, std::string& error)>;
-PictureWriter png_picture_writer();
 
 // Prints the board's diagnostic lines on standard output.
 class StdoutLog final : public BoardLog {
@@ -82,6 +70,7 @@ public:
     bool fast_forwarding = false;
 
     // The parts, in the order the loop calls them around a frame.
+    ScriptHost script;      // before: its callbacks and input; the frame with memory hooks; after: its turn
     MovieDeck movie;        // before: the movie's input; after: checkpoints and writes
     DebugDesk debug;        // before: frozen bytes; between frames: the debug window
     RunAhead ahead;         // the frame and the frames shown past it
@@ -167,6 +156,11 @@ public:
     // In competition mode, tells the player that `what` is off and returns
     // true; else false. A script host asks it (Script) before a script runs.
     bool refuse_in_competition(Assist what);
+    // Starts the run's Lua script (config.lua_path) on the board as it
+    // stands; false when it failed to load or to reach its first frameadvance.
+    bool start_script();
+    // The movie as the script's movie.* functions see it.
+    MovieStatus movie_status() const;
 
     // A line over the game; a detail also goes to standard error.
     void notify(const Notice& notice);
@@ -223,6 +217,10 @@ private:
     // The board jumped (a load, a movie, the debugger, a rewind): no frame
     // ahead is kept or shown.
     void board_jumped();
+    // What the script asked for after its part of a frame.
+    void script_report(const ScriptReport& report);
+    bool script_started_ = false;
+    bool script_error_told_ = false; // the failed script's line has been shown
 
     std::int64_t idle_deadline_ = 0;
     bool was_idle_ = false;

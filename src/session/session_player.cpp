@@ -260,7 +260,7 @@ void Session::debug_window(bool open) {
         return;
     }
     if (open) {
-        debug.opened(board, *presenter, config.presses());
+        debug.opened(board, *presenter, config.presses(), config.data_folder);
     } else if (debug.closed(board)) {
         board_jumped();
     }

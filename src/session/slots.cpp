@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/png_writer.h"
 #include "platform/system.h"
 #include "shared/file_io.h"
 #include "shared/file_names.h"
@@ -26,6 +27,11 @@ const char* refusal_text(const UiText& t, StateRefusal kind) {
 }
 
 } // namespace
+
+PictureWriter png_picture_writer() {
+    return [](const std::filesystem::path& path, std::span<const std::uint32_t> argb, int width, int height,
+              std::string& error) { return write_png(path, argb, width, height, error); };
+}
 
 int step_slot(int slot, int step) { return ((std::clamp(slot, 0, 9) + step) % 10 + 10) % 10; }
 

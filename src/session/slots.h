@@ -15,6 +15,12 @@
 
 namespace mw {
 
+// Writes a picture (0xAARRGGBB pixels, rows from the top) as a PNG file;
+// false with a reason.
+using PictureWriter = std::function<bool(const std::filesystem::path&, std::span<const std::uint32_t>, int width,
+                                         int height, std::string& error)>;
+PictureWriter png_picture_writer();
+
 class Slots {
 public:
     std::filesystem::path data_folder; // holds states/ and screenshots/; empty: the current folder

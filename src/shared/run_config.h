@@ -62,6 +62,10 @@ struct RunConfig {
     std::filesystem::path record_movie_path; // the run is recorded as a movie there; empty: not
     std::filesystem::path play_movie_path;   // the run replays that movie; empty: none
     std::filesystem::path record_video_path; // the run is recorded as a video there; empty: not
+    std::filesystem::path lua_path;    // a Lua script run beside play; empty: none
+    bool lua_allow_files = false;      // the script gets Lua's full io and os
+    double lua_time_limit = 1.0;       // seconds a script may run without a frameadvance
+    std::int32_t lua_memory_limit = 64; // MiB the script's Lua state may hold
 
     ScriptedPresses presses() const {
         return {coin_frame, start_frame, input_hold_frames, right_frame, right_hold_frames};

@@ -320,6 +320,13 @@ TEST(CommandLine, UsageTextIsExact) {
     EXPECT_EQ(usage.substr(usage.size() - last.size()), last); // listed after all the others
 }
 
+TEST(CommandLine, DebugTraceAnywhereIsAFlag) {
+    EXPECT_FALSE(parse({"--debug-script", "s.txt"}).debug_trace_anywhere);
+    const CommandLine cl = parse({"--debug-script", "s.txt", "--debug-trace-anywhere"});
+    EXPECT_TRUE(cl.debug_trace_anywhere);
+    EXPECT_EQ(cl.debug_script_path, "s.txt");
+}
+
 TEST(CommandLine, RecordVideoTakesAPath) {
     EXPECT_EQ(parse({"--record-video", "run.mkv", "--probe", "9"}).config.record_video_path, "run.mkv");
     EXPECT_EQ(parse({"--probe", "9"}).config.record_video_path, "");

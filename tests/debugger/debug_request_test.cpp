@@ -105,6 +105,28 @@ TEST(DebugRequest, LinesReadIntoRequestsAndBack) {
     }
 }
 
+// A NUL byte is named by its column rather than cutting the message short
+// where it is printed.
+TEST(DebugRequest, ANulByteIsRefusedByItsColumn) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"\0"sv, "a NUL byte at column 1"},
+        {"bp main F0\0\x30"sv, "a NUL byte at column 11"},
+        {"# a comment \0"sv, "a NUL byte at column 13"},
+        {"fly\0away"sv, "a NUL byte at column 4"},
+    };
+    for (const Case& c : cases) {
+        const ParsedLine parsed = parse_debug_line(c.line);
+        EXPECT_FALSE(parsed.request.has_value()) << c.error;
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.error.find('\0'), std::string::npos);
+    }
+}
+
 TEST(DebugRequest, BlankLinesAndCommentsAreNoRequest) {
     for (const char* line : {"", "   ", "\t", "# go", "  ;step main", "#"}) {
         const ParsedLine parsed = parse_debug_line(line);
@@ -138,6 +160,16 @@ TEST(DebugRequest, LinesRefusedSayWhy) {
         {"bc now", "usage: bc"},
         {"bd x", "bad number 'x' (decimal)"},
         {"go 1x", "bad frame count '1x' (decimal)"},
+        // Counts a person would ask for: ten million steps, 100000 frames.
+        {"go 100000", nullptr},
+        {"go 100001", "go: at most 100000 frames"},
+        {"go 999999999999", "go: at most 100000 frames"},
+        {"step main 10000000", nullptr},
+        {"step main 10000001", "step: at most 10000000 instructions"},
+        {"step sub 999999999999", "step: at most 10000000 instructions"},
+        {"run main F00A 100000", nullptr},
+        {"run main F00A 100001", "run: at most 100000 frames"},
+        {"run mcu F000 999999999999", "run: at most 100000 frames"},
         {"step main 1234567890123", "bad count '1234567890123' (decimal)"},
         {"step main -1", "bad count '-1' (decimal)"},
         {"over", "usage: over CPU"},
@@ -171,6 +203,12 @@ TEST(DebugRequest, LinesRefusedSayWhy) {
         {"unfreeze main", "usage: unfreeze CPU ADDR"},
         {"trace main", "usage: trace CPU... PATH | trace off"},
         {"trace off now", "unknown processor 'off' (main, sub, sound or mcu)"},
+        // The last word is the file; a processor's name there is taken as a slip.
+        {"trace main main", "trace: 'main' is a processor's name, not a file (write ./main for a file)"},
+        {"trace sub mcu", "trace: 'mcu' is a processor's name, not a file (write ./mcu for a file)"},
+        {"trace main off", "trace: 'off' is a processor's name, not a file (write ./off for a file)"},
+        {"trace main ./main", nullptr},
+        {"trace main traces/sub", nullptr},
         {"quit now", "usage: quit"},
     };
     for (const Case& c : cases) {
@@ -197,6 +235,9 @@ TEST(DebugRequest, RequestsRefusedWhenTheyRun) {
     };
     const Case cases[] = {
         {Poke{CpuId::Main, true, 0x7FFFFF, {0x00, 0x00}}, "poke: the bytes run past the physical space (7FFFFF)"},
+        // A physical dump fits the space as a poke does; a view's wraps past FFFF.
+        {Dump{CpuId::Main, true, 0x7FFFF0, 0x20}, "dump: the bytes run past the physical space (7FFFFF)"},
+        {Dump{CpuId::Main, true, 0x7FFFFF, 0x2}, "dump: the bytes run past the physical space (7FFFFF)"},
         {Disassemble{CpuId::Main, 0xF000, 65537}, "dasm: at most 65536 lines"},
         {SearchStart{CpuId::Main, 0x0100, 1, 16, false}, "search start: the range holds no 16-bit value"},
         {SearchStart{CpuId::Main, 0x0100, 0, 8, false}, "search start: the range holds no 8-bit value"},

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/program_runner.h"
 #include "romset/fake_set.h"
@@ -15,9 +16,19 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-test::ProgramResult run_script(const TempFolder& t, const std::string& script) {
+test::ProgramResult run_script(const TempFolder& t, const std::string& script,
+                               const std::vector<std::string>& more = {}) {
     std::ofstream(t / "s.txt", std::ios::binary) << script;
-    return test::run_program(t.path(), {"--data", (t / "data").string(), "--demo", "--debug-script", "s.txt"});
+    std::vector<std::string> args = {"--data", (t / "data").string(), "--demo", "--debug-script", "s.txt"};
+    args.insert(args.end(), more.begin(), more.end());
+    return test::run_program(t.path(), args);
+}
+
+std::size_t lines_in(const fs::path& file) {
+    std::ifstream in(file);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
 }
 
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
@@ -105,7 +116,7 @@ TEST(DebugScriptProgram, StepsBackSearchesFreezesAndTraces) {
     ASSERT_EQ(mcu_lines.size(), 2u) << r.out;
     EXPECT_EQ(mcu_lines[0], mcu_lines[1]);
     EXPECT_EQ(lines_starting(r.out, "1 candidate").size(), 2u) << r.out;
-    std::ifstream trace(t / "trace.txt");
+    std::ifstream trace(t / "data" / "traces" / "trace.txt");
     int lines = 0;
     for (std::string line; std::getline(trace, line); ++lines)
         EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+ [0-9A-F]{4}: .* sound pc=[0-9A-F]{4} .* cycles=[0-9]+"))) << line;
@@ -182,6 +193,49 @@ TEST(DebugScriptProgram, AMissingScriptIsAnError) {
     EXPECT_NE(r.err.find("none.txt"), std::string::npos) << r.err;
 }
 
+// A trace lands in the data folder's traces/ or, with "./", beside the
+// script; elsewhere only with --debug-trace-anywhere.
+TEST(DebugScriptProgram, TracesGoInTheDataFolderOrBesideTheScript) {
+    TempFolder t;
+    fs::create_directories(t / "scripts");
+    const auto script = [&t](const std::string& text, const std::vector<std::string>& more = {}) {
+        std::ofstream(t / "scripts" / "s.txt", std::ios::binary) << text;
+        std::vector<std::string> args = {"--data", (t / "data").string(), "--demo", "--debug-script", "scripts/s.txt"};
+        args.insert(args.end(), more.begin(), more.end());
+        return test::run_program(t.path(), args);
+    };
+    const auto r = script("trace main a.txt\nstep main 2\ntrace main ./b.txt\nstep main 3\ntrace off\n");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(lines_in(t / "data" / "traces" / "a.txt"), 2u);
+    EXPECT_EQ(lines_in(t / "scripts" / "b.txt"), 3u);
+
+    const std::string outside = (t / "elsewhere.txt").string();
+    const auto refused = script("trace main " + outside + "\n");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err.find("scripts/s.txt:1: trace: '" + outside + "' is not in the traces folder ("), 0u)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--debug-trace-anywhere allows any place"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(script("trace main ../up.txt\n").exit_code, 1);
+    EXPECT_FALSE(fs::exists(t / "data" / "up.txt"));
+
+    const auto anywhere = script("trace main " + outside + "\nstep main 4\n", {"--debug-trace-anywhere"});
+    ASSERT_EQ(anywhere.exit_code, 0) << anywhere.err;
+    EXPECT_EQ(lines_in(outside), 4u);
+}
+
+#ifndef _WIN32
+// The disk fills under the trace: one line says so, the script goes on, and
+// the run fails at its end.
+TEST(DebugScriptProgram, ATraceThatCannotBeWrittenFailsTheRunAtItsEnd) {
+    TempFolder t;
+    const auto r = run_script(t, "trace main /dev/full\nstep main 5000\nregs main\n", {"--debug-trace-anywhere"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "s.txt:2: Cannot write /dev/full (No space left on device): the trace stops\n");
+    EXPECT_EQ(lines_starting(r.out, "main pc=").size(), 1u) << r.out;
+}
+#endif
+
 TEST(DebugScriptProgram, TheOptionComesAfterTheMovieOptions) {
     TempFolder t;
     const auto r = test::run_program(t.path(), {"--help"});
@@ -189,6 +243,8 @@ TEST(DebugScriptProgram, TheOptionComesAfterTheMovieOptions) {
     const std::string last = "  --verify-movie PATH  Replay a movie headless and print its frames, final hash and \"ok\"\n"
                              "                    and its assists; with --json, all of it as one JSON object\n"
                              "  --debug-script PATH  Run a debugger script headless, printing on standard output\n"
+                             "  --debug-trace-anywhere  Let its traces be written anywhere, not only in DATA/traces\n"
+                             "                    and the script's folder\n"
                              "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264\n"
                              "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)\n"
                              "  --version         Print the program's version and exit\n";

@@ -6,7 +6,9 @@
 // movie records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "support/scripted_presenter.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
+#include "romset/fake_set.h"
 #include "platform/debug_panel_host.h"
 
 namespace mw {
@@ -125,6 +128,79 @@ TEST(DebugSession, RunGoesAFramePerPassUntilABreak) {
     EXPECT_TRUE(b->cursor.in_frame);
     EXPECT_EQ(s.console().back().substr(0, 21), "watch main write 0110");
     EXPECT_EQ(b->main_cpu.pc, 0xF00D);
+}
+
+// A typed `go` that nothing may stop for a long time runs as a Run does, a
+// frame a pass, so that Pause stops it; a counted one ends after its frames
+// with the line `go N` prints.
+TEST(DebugSession, ATypedGoRunsAFramePerPassAndPauseStopsIt) {
+    auto b = counting_board();
+    DebugSession s(*b);
+    s.queue_line("wp main w 0200"); // nothing writes 0200
+    s.queue_line("go");
+    for (std::uint64_t pass = 1; pass <= 3; ++pass) {
+        EXPECT_TRUE(s.pass(""));
+        EXPECT_TRUE(s.running());
+        EXPECT_EQ(b->frame_counter, pass);
+    }
+    s.queue({DebugSession::Request::Kind::Pause, {}});
+    EXPECT_FALSE(s.pass(""));
+    EXPECT_FALSE(s.running());
+    EXPECT_EQ(b->frame_counter, 3u);
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"> wp main w 0200", "> go"}));
+
+    s.queue_line("go 3");
+    for (std::uint64_t pass = 1; pass <= 3; ++pass) {
+        EXPECT_TRUE(s.pass(""));
+        EXPECT_EQ(b->frame_counter, 3 + pass);
+    }
+    EXPECT_FALSE(s.running());
+    EXPECT_EQ(s.console().back(), "frame 6");
+    EXPECT_FALSE(s.pass(""));
+    EXPECT_EQ(b->frame_counter, 6u);
+
+    // One frame runs at once, as the Frame button's does; a bare go with
+    // nothing to stop it is refused as in a script.
+    s.queue_line("go 1");
+    EXPECT_TRUE(s.pass(""));
+    EXPECT_FALSE(s.running());
+    EXPECT_EQ(s.console().back(), "frame 7");
+    s.queue_line("wc");
+    s.queue_line("go");
+    s.pass("");
+    EXPECT_FALSE(s.running());
+    EXPECT_EQ(s.console().back(), "error: go without FRAMES needs a breakpoint or a watchpoint to stop it");
+    EXPECT_EQ(b->frame_counter, 7u);
+}
+
+// A log-only watchpoint on the counter logs every pass of the loop (about
+// 2500 lines a frame): they come into the console as they are made, which
+// never holds more than its limit, and the debugger keeps none of them.
+TEST(DebugSession, LogLinesComeIntoTheConsoleAsTheyAreMade) {
+    auto b = counting_board();
+    DebugSession s(*b);
+    const auto console = s.debugger().on_log;
+    ASSERT_TRUE(console);
+    std::size_t lines_made = 0;
+    std::size_t most_kept = 0;
+    std::size_t most_held = 0;
+    s.debugger().on_log = [&](std::string_view line) {
+        ++lines_made;
+        console(line);
+        EXPECT_EQ(s.console().back() + "\n", line);
+        most_kept = std::max(most_kept, s.console().size());
+        most_held = std::max(most_held, s.debugger().log.size());
+    };
+    s.queue_line("wp main w 0110 log");
+    s.queue_line("go 1");
+    s.queue_line("go 1");
+    s.pass("");
+    EXPECT_GT(lines_made, 2 * DebugSession::kConsoleLines);
+    EXPECT_EQ(most_kept, DebugSession::kConsoleLines);
+    EXPECT_EQ(most_held, 0u);
+    EXPECT_EQ(s.console().size(), DebugSession::kConsoleLines);
+    EXPECT_EQ(s.console().back(), "frame 2");
+    EXPECT_EQ(s.console()[s.console().size() - 2].substr(0, 26), "log watch main write 0110=");
 }
 
 TEST(DebugSession, FinishingAStoppedFrameMatchesAStraightRun) {
@@ -316,6 +392,30 @@ TEST_F(SessionDebug, RunShowsEachFrameAndStopsWhenTheWindowCloses) {
     EXPECT_EQ(counter[15], 11u);
     ASSERT_EQ(m->debug.session->debugger().breakpoints().size(), 1u);
     EXPECT_EQ(m->debug.session->debugger().breakpoints()[0].address, 0xFFFF);
+}
+
+// The window's traces go in the data folder's traces/, and nowhere else.
+TEST_F(SessionDebug, TracesFromTheWindowGoInTheDataFolder) {
+    test::TempFolder data;
+    auto m = session(0);
+    m->config.data_folder = data.path();
+    presenter->debug_window = [](int pass) { return pass >= 2 && pass < 5; };
+    Session* s = m.get();
+    presenter->on_pump = [s](int pass) {
+        if (pass != 3) return;
+        for (const char* line : {"trace main ../up.txt", "trace main t.txt", "step main 3", "trace off"})
+            s->debug.session->queue_line(line);
+    };
+    m->run(6);
+    std::ifstream trace(data / "traces" / "t.txt");
+    std::size_t traced = 0;
+    for (std::string line; std::getline(trace, line);) ++traced;
+    EXPECT_EQ(traced, 3u);
+    EXPECT_FALSE(std::filesystem::exists(data / "up.txt"));
+    const std::vector<std::string> console = lines(*m->debug.session);
+    EXPECT_NE(std::find(console.begin(), console.end(),
+                        "error: trace: '../up.txt' leads out of the traces folder (" + (data / "traces").string() + ")"),
+              console.end());
 }
 
 TEST_F(SessionDebug, AFrozenByteHoldsInPlayWithRunAheadOff) {

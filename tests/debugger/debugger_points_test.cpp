@@ -428,6 +428,7 @@ TEST(DebuggerPhysical, PokeAndDumpOfThePhysicalSpace) {
     EXPECT_EQ(command(d, "dump phys 7FFFF0 10"), rom);
     EXPECT_EQ(rom.substr(0, 7), "7FFFF0:");
     EXPECT_EQ(error_of(d, "poke phys 7FFFFF 00 00"), "poke: the bytes run past the physical space (7FFFFF)");
+    EXPECT_EQ(error_of(d, "dump phys 7FFFF0 11"), "dump: the bytes run past the physical space (7FFFFF)");
     d.edits_refused = "a movie is recording";
     EXPECT_EQ(error_of(d, "poke phys 300110 00"), "poke: a movie is recording");
     EXPECT_EQ(command(d, "dump phys 300110 1"), "300110: AB\n");

@@ -334,6 +334,7 @@ TEST(DebuggerTrace, WritesEveryStepOfTheChosenProcessors) {
     ASSERT_EQ(expected[0].rfind("0 F000: 86 77           lda   #$77 ", 0), 0u) << expected[0];
     auto b = test::make_board(four_loops());
     Debugger d(*b);
+    d.trace_places.anywhere = true; // where a trace may go is trace_places_test's
     command(d, "trace main " + path);
     command(d, "step main 4");
     command(d, "trace off");

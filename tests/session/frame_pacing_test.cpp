@@ -143,6 +143,168 @@ TEST_F(Pacing, TheFrameDelayStartsTheFrameJustBeforeTheRefresh) {
     EXPECT_NEAR(3 + 2 + 1.5, latency[1], 0.1);
 }
 
+// One frame that misses its refresh — the loop woke 3 ms late from the
+// delay's sleep, so the present lands one refresh later and the interval
+// between two presents is two refresh periods — widens the margin by a step
+// of 1 ms, and the delay the overlay shows shrinks by as much: 16.667 ms
+// less 2 ms of work and 1.5 ms of margin before, and 2.5 ms of margin after.
+// The delay stays on, and from the next frame every refresh has its frame
+// again.
+TEST_F(Pacing, ARefreshMissedWidensTheMarginAndTheOverlayShowsTheShorterDelay) {
+    auto m = machine();
+    m->options.frame_delay_auto = true;
+    presenter->vsync_blocks = true;
+    presenter->work_ns = 2'000'000;
+    constexpr int kLate = 200; // the pass whose sleep ends late
+    bool oversleep = false;
+    const RunClock fake = m->clock;
+    m->clock.sleep_until_ns = [&](std::int64_t t) {
+        fake.sleep_until_ns(t);
+        if (oversleep) {
+            time.now += 3'000'000;
+            oversleep = false;
+        }
+    };
+    // By pass, as the pass before it left them: the margin, whether the
+    // display paces, and the delay the overlay shows with the present.
+    std::vector<std::int64_t> margin;
+    std::vector<bool> paced;
+    std::vector<float> overlay;
+    presenter->on_pump = [&](int pass) {
+        margin.push_back(m->frame_delay.margin_ns());
+        paced.push_back(m->frame_delay.display_paced());
+        oversleep = pass == kLate;
+    };
+    presenter->on_present = [&](int) { overlay.push_back(presenter->last_stats.frame_delay_ms); };
+    m->run(300);
+    ASSERT_EQ(300u, overlay.size());
+
+    // The present of the late pass's frame missed one refresh.
+    const std::vector<std::int64_t>& t = presenter->present_times;
+    EXPECT_EQ(ScriptedPresenter::kRefreshNs, t[kLate] - t[kLate - 1]);
+    EXPECT_EQ(2 * ScriptedPresenter::kRefreshNs, t[kLate + 1] - t[kLate]);
+    for (std::size_t i = kLate + 2; i < t.size(); ++i) {
+        EXPECT_EQ(ScriptedPresenter::kRefreshNs, t[i] - t[i - 1]) << i;
+    }
+    // The margin: the minimum until the miss, one step more after it.
+    EXPECT_EQ(1'500'000, margin[kLate]);
+    EXPECT_EQ(1'500'000, margin[kLate + 1]);
+    EXPECT_EQ(2'500'000, margin[kLate + 2]);
+    EXPECT_EQ(2'500'000, m->frame_delay.margin_ns());
+    const auto off = std::find(paced.begin() + 100, paced.end(), false);
+    EXPECT_TRUE(off == paced.end()) << "the delay is off from pass " << (off - paced.begin());
+    EXPECT_NEAR(16.667 - 2 - 1.5, overlay[kLate + 1], 0.001);
+    EXPECT_NEAR(16.667 - 2 - 2.5, overlay[kLate + 2], 0.001);
+    EXPECT_NEAR(16.667 - 2 - 2.5, overlay.back(), 0.001);
+}
+
+// A frame that misses its refresh because its own work took 3 ms longer
+// (5 ms in all) widens the margin as a late start does; for the 16 frames
+// whose work the delay remembers it allows for the longer work too (16.667
+// ms less 5 ms and the 2.5 ms margin), and after them for the usual 2 ms
+// again. Those frames' presents wait longer than the margin alone, as the
+// delay meant them to: the delay stays on.
+TEST_F(Pacing, AFrameThatMissedItsRefreshByItsOwnWorkLeavesTheDelayOn) {
+    auto m = machine();
+    m->options.frame_delay_auto = true;
+    presenter->vsync_blocks = true;
+    presenter->work_ns = 2'000'000;
+    constexpr int kSlow = 200; // the pass with the longer work
+    std::vector<bool> paced;   // by pass, as the pass before it left it
+    std::vector<float> overlay;
+    presenter->on_pump = [&](int pass) {
+        paced.push_back(m->frame_delay.display_paced());
+        if (pass == kSlow) {
+            time.now += 3'000'000;
+        }
+    };
+    presenter->on_present = [&](int) { overlay.push_back(presenter->last_stats.frame_delay_ms); };
+    m->run(400);
+    ASSERT_EQ(400u, overlay.size());
+    const std::vector<std::int64_t>& t = presenter->present_times;
+    EXPECT_EQ(2 * ScriptedPresenter::kRefreshNs, t[kSlow] - t[kSlow - 1]);
+    for (std::size_t i = kSlow + 1; i < t.size(); ++i) {
+        EXPECT_EQ(ScriptedPresenter::kRefreshNs, t[i] - t[i - 1]) << i;
+    }
+    EXPECT_EQ(2'500'000, m->frame_delay.margin_ns());
+    const auto off = std::find(paced.begin() + 100, paced.end(), false);
+    EXPECT_TRUE(off == paced.end()) << "the delay is off from pass " << (off - paced.begin());
+    EXPECT_NEAR(16.667 - 2 - 1.5, overlay[kSlow], 0.001);
+    EXPECT_NEAR(16.667 - 5 - 2.5, overlay[kSlow + 1], 0.001);
+    EXPECT_NEAR(16.667 - 5 - 2.5, overlay[kSlow + 16], 0.001);
+    EXPECT_NEAR(16.667 - 2 - 2.5, overlay[kSlow + 17], 0.001);
+    EXPECT_NEAR(16.667 - 2 - 2.5, overlay.back(), 0.001);
+}
+
+// A present that waits for the refresh and then takes 4 ms of its own
+// (a slow copy after the flip): undelayed, it looks like a display that
+// paces; delayed, it keeps taking the margin and 4 ms more, longer than
+// the margin and the 2 ms a waiting present may stray. The delay gives that
+// up and stays off.
+TEST_F(Pacing, APresentSlowPastTheRefreshMakesTheDelayGiveUp) {
+    auto m = machine();
+    m->options.frame_delay_auto = true;
+    presenter->vsync_blocks = true;
+    presenter->work_ns = 2'000'000;
+    presenter->on_present = [&](int) { time.now += 4'000'000; };
+    std::vector<bool> paced; // by pass, as the pass before it left it
+    presenter->on_pump = [&](int) { paced.push_back(m->frame_delay.display_paced()); };
+    m->run(300);
+    const auto on = std::find(paced.begin(), paced.end(), true);
+    ASSERT_TRUE(on != paced.end()) << "found paced at first";
+    const auto off = std::find(on, paced.end(), false);
+    ASSERT_TRUE(off != paced.end()) << "given up";
+    // Sixteen delayed frames make the measure; it gives up on the last.
+    EXPECT_EQ(16, off - on);
+    EXPECT_EQ(paced.end(), std::find(off, paced.end(), true)) << "and stays off";
+    EXPECT_EQ(0.0f, presenter->last_stats.frame_delay_ms);
+}
+
+// A slow machine without display pacing: each frame takes longer than the
+// period and each present returns at once, or sooner than the 2 ms from
+// which a present counts as waiting. The presents come at regular intervals past the
+// loop's deadlines, but none waits, so the frames never count as paced by
+// the display: the delay stays 0 in the overlay and the loop never sleeps
+// (every frame is already late).
+TEST_F(Pacing, FramesRunningLateWithPresentsThatDoNotWaitGetNoDelay) {
+    struct Case {
+        std::int64_t work_ns;
+        std::int64_t render_ns;
+    };
+    const Case cases[] = {
+        {17'000'000, 0}, {20'000'000, 0}, {20'000'000, 1'000'000}, {16'000'000, 1'500'000}, {34'000'000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("work " + std::to_string(c.work_ns) + " ns, present " + std::to_string(c.render_ns) + " ns");
+        time = test::FakeTime{};
+        auto m = machine();
+        m->options.frame_delay_auto = true;
+        m->options.vsync = true;
+        presenter->work_ns = c.work_ns;
+        presenter->render_ns = c.render_ns;
+        int paced_passes = 0;
+        std::int64_t longest_delay = 0;
+        presenter->on_pump = [&](int) {
+            paced_passes += m->frame_delay.display_paced() ? 1 : 0;
+            longest_delay = std::max(longest_delay, m->frame_delay.delay_ns());
+        };
+        std::vector<float> overlay;
+        presenter->on_present = [&](int) { overlay.push_back(presenter->last_stats.frame_delay_ms); };
+        m->run(200);
+        EXPECT_EQ(0, paced_passes);
+        EXPECT_FALSE(m->frame_delay.display_paced());
+        EXPECT_EQ(0, longest_delay);
+        ASSERT_EQ(200u, overlay.size());
+        EXPECT_EQ(200, std::count(overlay.begin(), overlay.end(), 0.0f));
+        EXPECT_TRUE(time.sleeps.empty()) << time.sleeps.size() << " sleeps";
+        // The frames follow each other at the machine's own pace.
+        const std::vector<std::int64_t>& t = presenter->present_times;
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            EXPECT_EQ(c.work_ns + c.render_ns, t[i] - t[i - 1]) << i;
+        }
+    }
+}
+
 // Where presents do not wait (no vsync, or a display that ignores it) the
 // delay stays out of the way, even when drawing takes its time (5 ms here,
 // as a software renderer might): the frames keep the loop's own deadlines.

@@ -154,6 +154,67 @@ TEST_F(Player, RunAheadShowsTheBoardFramesLaterAndKeepsTheRealTimeline) {
     }
 }
 
+// A state loaded with run-ahead on is shown at once: the picture the
+// player sees is the loaded board's, before any frame runs (the frames
+// ahead shown before the load belong to the timeline left behind).
+TEST_F(Player, ALoadedStateIsShownBeforeAnyFrameRuns) {
+    for (const int ahead : {1, 2}) {
+        SCOPED_TRACE(std::to_string(ahead) + " ahead");
+        RunConfig cfg;
+        cfg.run_ahead = ahead;
+        auto s = session(true, cfg);
+        for (int i = 0; i < 30; ++i) s->run_frame();
+        const Picture at_save = s->board.frame;
+        ASSERT_FALSE(std::ranges::equal(s->shown_picture(), at_save)) << "run-ahead shows a later frame";
+        const fs::path path = data / "mid.mwstate";
+        s->save_state(path);
+        for (int i = 0; i < 30; ++i) s->run_frame();
+        ASSERT_FALSE(std::ranges::equal(s->shown_picture(), at_save));
+
+        s->load_state(path);
+        EXPECT_EQ(s->board.frame_counter, 30u);
+        EXPECT_TRUE(std::ranges::equal(s->shown_picture(), at_save));
+        // The same picture as a board of its own that reads the file.
+        Board check;
+        check.load(demo());
+        check.reset(false);
+        ASSERT_EQ(decode_state_file(read_whole_file(path), check), "");
+        EXPECT_EQ(check.frame, at_save);
+    }
+}
+
+// Paused, a slot loaded by its key shows the loaded game on the next
+// picture drawn, with no frame run in between.
+TEST_F(Player, ASlotLoadedWhilePausedIsShownWithRunAhead) {
+    RunConfig cfg;
+    cfg.run_ahead = 2;
+    auto s = session(false, cfg);
+    s->options.state_slot = 2;
+    Picture at_save;
+    std::size_t shown_before_load = 0;
+    presenter->quit_at = 100;
+    presenter->requests = [&](int pass) {
+        if (pass == 30) {
+            at_save = s->board.frame;
+            return press(&PlayerRequests::save_state);
+        }
+        if (pass == 60) return press(&PlayerRequests::toggle_pause);
+        if (pass == 90) {
+            shown_before_load = presenter->shown.size();
+            return press(&PlayerRequests::load_state);
+        }
+        return PlayerRequests{};
+    };
+    s->run(0);
+    ASSERT_TRUE(s->paused);
+    // Passes 0-59 ran frames 1-60; the load put frame 30 back.
+    EXPECT_EQ(s->board.frame_counter, 30u);
+    ASSERT_GT(presenter->shown.size(), shown_before_load);
+    EXPECT_NE(presenter->shown[shown_before_load - 1], at_save) << "the paused picture before the load";
+    EXPECT_EQ(presenter->shown[shown_before_load], at_save) << "the first picture drawn after the load";
+    EXPECT_EQ(presenter->shown.back(), at_save);
+}
+
 TEST_F(Player, RunAheadFromTheOptionAndTheCommandLineWins) {
     auto s = session();
     s->options.run_ahead = 2;

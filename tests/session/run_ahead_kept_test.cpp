@@ -6,8 +6,8 @@
 // with rewind on and off, through a state load, a reset, a rewind,
 // fast-forward, a switch changed in the options and the count of frames
 // ahead changed, and while a movie with a reset and a switch change plays.
-// And the frames ahead run again only when the input or the board changed
-// under them.
+// And the frames ahead run again only when the input, a switch or the board
+// changed under them: exactly once for each, as many frames as are ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -241,20 +241,76 @@ TEST(RunAheadKeptMovie, PlaybackShowsAndSoundsAsRunAheadByHand) {
     ASSERT_EQ("", s.start_movie_playback(movie_path));
     audio.heard.clear();
     const std::uint64_t reruns_before = s.run_ahead_reruns();
+    int input_changes = 0; // frames whose input is not the frame before's
+    InputState before;
     for (int f = 0; f < frames; ++f) {
         s.run_frame();
         const InputState in = player.next(ref);
+        if (f > 0 && in.bytes != before.bytes) {
+            ++input_changes;
+        }
+        before = in;
         ref.sound.set_rate(s.board.sound.rate);
         ref.sound.set_band_limited(s.board.sound.band_limited);
         ref.run_frame(in);
         ASSERT_TRUE(audio.heard.back() == ref.samples) << "sound of frame " << f;
         ASSERT_TRUE(same_picture(s.shown_picture(), picture_ahead(ref, in, 2))) << "picture of frame " << f;
     }
-    // The movie's reset and switch change each ran the two frames ahead again.
+    // The two frames ahead ran again on the first frame (the playback's
+    // start put the board back at power-on), on the movie's reset (frame
+    // 70), on its switch change (frame 110: only "untouchable", which the
+    // demo's picture and sound do not show) and on every frame whose input
+    // was not the frame before's. The input is held around the reset and
+    // the switch change, so no two of these fall on one frame.
+    ASSERT_GT(input_changes, 0);
     const std::uint64_t reruns = s.run_ahead_reruns() - reruns_before;
-    EXPECT_GE(reruns, 2u * 2u);
-    EXPECT_GT(reruns, 0u);
+    EXPECT_EQ(reruns, 2u * std::uint64_t(1 + 1 + 1 + input_changes));
     EXPECT_LT(reruns, std::uint64_t(frames));
+}
+
+// A change of any one of the four switches alone, with the input held,
+// runs the frames ahead again once: they ran with the old switches. Each
+// case costs exactly `ahead` re-runs on the frame the switch changes and
+// on the frame it changes back, and none on the steady frames between.
+TEST(RunAheadKeptSwitches, EachSwitchAloneRunsTheFramesAheadAgain) {
+    struct Case {
+        const char* name;
+        bool Options::*option; // the player's option that sets the switch
+        int ahead;
+    };
+    const Case cases[] = {
+        {"stage select", &Options::stage_select, 1}, {"stage select", &Options::stage_select, 2},
+        {"fast boot", &Options::skip_checksum, 1},   {"fast boot", &Options::skip_checksum, 2},
+        {"invincible", &Options::invincible, 1},     {"invincible", &Options::invincible, 2},
+        {"untouchable", &Options::untouchable, 1},   {"untouchable", &Options::untouchable, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.ahead) + " ahead");
+        RunConfig cfg;
+        cfg.headless = true;
+        Session s(cfg);
+        s.options.stage_select = s.options.skip_checksum = s.options.invincible = s.options.untouchable = false;
+        s.options.run_ahead = c.ahead;
+        s.load(test::demo_prepared_set());
+        s.reset(false);
+        s.set_audio(make_null_audio());
+        // No input backend: every frame runs with the same bytes.
+        const auto frames = [&](int n) {
+            const std::uint64_t before = s.run_ahead_reruns();
+            for (int f = 0; f < n; ++f) {
+                s.run_frame();
+            }
+            return s.run_ahead_reruns() - before;
+        };
+        // The first frame after the reset runs them; the rest keep them.
+        ASSERT_EQ(frames(20), std::uint64_t(c.ahead));
+        s.options.*c.option = true;
+        EXPECT_EQ(frames(1), std::uint64_t(c.ahead)) << "the frame the switch went on";
+        EXPECT_EQ(frames(10), 0u) << "steady frames with the switch on";
+        s.options.*c.option = false;
+        EXPECT_EQ(frames(1), std::uint64_t(c.ahead)) << "the frame the switch went off";
+        EXPECT_EQ(frames(10), 0u) << "steady frames with the switch off";
+    }
 }
 
 // Counts the board's diagnostic lines.

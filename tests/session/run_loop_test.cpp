@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 
 #include "support/fake_time.h"
 #include "support/scripted_presenter.h"
-#include "app/startup.h"
 #include "session/session.h"
 #include "board/board_fixture.h"
 #include "romset/fake_set.h"
@@ -168,31 +166,6 @@ TEST_F(RunLoop, FailedOptionsSaveIsRetriedAndReportedOnce) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(m->options.dirty);
     EXPECT_EQ(load_options(t / "missing" / "options.cfg").volume, 42);
-}
-
-TEST_F(RunLoop, TraceModeStepsTheMainCpuOnly) {
-    auto m = machine(true);
-    const std::uint64_t cycles_before = m->board.main_cpu.total_cycles;
-    ::testing::internal::CaptureStdout();
-    trace_main_cpu(m->board.main_cpu, 3);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(m->board.frame_counter, 0u);
-    // the idle program is one BRA to itself; each line's total is the one
-    // before plus its instruction's cycles, the last one the CPU's count
-    EXPECT_EQ(out.substr(0, 8), "PC=F000 ");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
-    std::istringstream lines(out);
-    std::uint64_t total = cycles_before;
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t cyc = line.find(" cyc=");
-        const std::size_t tot = line.find(" total=");
-        ASSERT_NE(cyc, std::string::npos) << line;
-        ASSERT_NE(tot, std::string::npos) << line;
-        total += std::stoull(line.substr(cyc + 5, tot - cyc - 5));
-        EXPECT_EQ(std::stoull(line.substr(tot + 7)), total) << line;
-    }
-    EXPECT_GT(total, cycles_before);
-    EXPECT_EQ(m->board.main_cpu.total_cycles, total);
 }
 
 TEST_F(RunLoop, InjectionWindows) {

@@ -3,7 +3,7 @@
 // it best: the held samples carry the images of the 55930 Hz engine rate,
 // the band-limited ones must not. The band-limited output also keeps the
 // engine's pitch, lags it by 16 engine samples and goes on to the bit after
-// a state round trip.
+// a state round trip, each side with its own history.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <numbers>
 #include <vector>
 
+#include "shared/bytes.h"
 #include "shared/state_io.h"
 #include "shared/types.h"
 #include "sound/sound.h"
@@ -273,6 +274,72 @@ TEST(FmResampler, StateRoundTripGoesOnToTheBit) {
         EXPECT_EQ(b.fm->history_right(age), history[std::size_t(2 * age + 1)]) << age;
     }
     EXPECT_TRUE(same_bits(play(b, 25, 40), straight));
+}
+
+// A note panned to one side (register 0x20: bit 6 the left output, bit 7
+// the right) saved while it sounds: the state carries each side's history
+// of its own, so the silent side's is zero and the other's is the note's,
+// and the band-limited output after a load goes on to the bit.
+TEST(FmResampler, StateKeepsEachSidesHistoryOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::uint8_t pan_connection; // register 0x20: one output bit, connection 7
+        bool left_sounds;
+    };
+    const Case cases[] = {{"left only", 0x47, true}, {"right only", 0x87, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ym2151 a;
+        key_on_sine(a, 0x4A);
+        reg(a, 0x20, c.pan_connection);
+        std::vector<float> block(kFloatsPerBlock, 0.0f);
+        for (int f = 0; f < 5; ++f) {
+            a.render(block, int(kRate), true);
+        }
+        std::vector<std::uint8_t> bytes;
+        StateWriter w(bytes);
+        a.write_state(w);
+        // The saved histories: after the phase (8 bytes) and the newest
+        // pair (4 + 4), ages 1 to 31 as left, right pairs of 4 bytes each.
+        ASSERT_GE(bytes.size(), std::size_t(16 + 31 * 8));
+        std::vector<std::int32_t> saved_left, saved_right, sounding;
+        for (int age = 1; age < Ym2151::kTaps; ++age) {
+            const std::size_t at = std::size_t(16 + (age - 1) * 8);
+            saved_left.push_back(std::int32_t(std::uint32_t(get_le(&bytes[at], 4))));
+            saved_right.push_back(std::int32_t(std::uint32_t(get_le(&bytes[at + 4], 4))));
+            sounding.push_back(c.left_sounds ? a.history_left(age) : a.history_right(age));
+        }
+        const std::vector<std::int32_t> silence(saved_left.size(), 0);
+        EXPECT_NE(sounding, silence) << "the note sounds at the save";
+        EXPECT_EQ(c.left_sounds ? saved_left : saved_right, sounding);
+        EXPECT_EQ(c.left_sounds ? saved_right : saved_left, silence);
+
+        Ym2151 b;
+        StateReader r(bytes, true);
+        b.read_state(r);
+        ASSERT_TRUE(r.ok()) << r.error;
+        for (int age = 0; age < Ym2151::kTaps; ++age) {
+            EXPECT_EQ(b.history_left(age), a.history_left(age)) << age;
+            EXPECT_EQ(b.history_right(age), a.history_right(age)) << age;
+        }
+        for (int f = 0; f < 10; ++f) {
+            std::vector<float> x(kFloatsPerBlock, 0.0f), y(kFloatsPerBlock, 0.0f);
+            a.render(x, int(kRate), true);
+            b.render(y, int(kRate), true);
+            // The straight run is heard on the note's side only.
+            bool left_heard = false, right_heard = false;
+            for (std::size_t i = 0; i < x.size(); i += 2) {
+                left_heard = left_heard || x[i] != 0.0f;
+                right_heard = right_heard || x[i + 1] != 0.0f;
+            }
+            EXPECT_EQ(left_heard, c.left_sounds) << "block " << f;
+            EXPECT_EQ(right_heard, !c.left_sounds) << "block " << f;
+            if (!same_bits(x, y)) {
+                ADD_FAILURE() << "block " << f << " after the load differs";
+                break;
+            }
+        }
+    }
 }
 
 TEST(FmResampler, HistoryHoldsTheLastEngineSamplesAndStateRefusesWideOnes) {

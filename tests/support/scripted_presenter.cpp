@@ -119,6 +119,13 @@ void ScriptedPresenter::show_mark(const std::string& text) {
     marks.push_back(text);
 }
 
+void ScriptedPresenter::show_shapes(const std::vector<OverlayShape>& shapes) {
+    last_shapes = shapes;
+    if (inner) {
+        inner->show_shapes(shapes);
+    }
+}
+
 void ScriptedPresenter::show_stats(const FrameStats* stats) {
     if (inner) {
         inner->show_stats(stats);

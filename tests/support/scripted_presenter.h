@@ -1,7 +1,8 @@
 // The presenter the session tests hand the run loop: it answers from a
 // script (the player's requests, the menu and the debug window open, the
 // restarts and the quit, by pass) and keeps what it was given (presents,
-// messages, marks, statistics, vsync calls, window pictures, debug panels).
+// messages, marks, statistics, script shapes, vsync calls, window pictures,
+// debug panels).
 // With a real window behind it (`inner`, the SDL presenter) the window
 // answers and the script only watches. With a fake clock it also plays a
 // display: each pass costs time, and a present either costs its own or
@@ -64,6 +65,7 @@ public:
     std::vector<std::int64_t> present_times; // with a fake clock
     std::vector<std::string> messages;
     std::vector<std::string> marks;
+    std::vector<OverlayShape> last_shapes; // the shapes last handed over
     std::vector<bool> vsync_calls;
     std::vector<bool> stats_calls; // true: figures handed over, false: hidden
     std::vector<int> inputs_calls; // the input display's held actions, -1: hidden
@@ -87,6 +89,7 @@ public:
     void show_mark(const std::string& text) override;
     void show_stats(const FrameStats* stats) override;
     void show_inputs(const std::uint8_t* held) override { inputs_calls.push_back(held != nullptr ? *held : -1); }
+    void show_shapes(const std::vector<OverlayShape>& shapes) override;
     std::int64_t take_press_age_ns() override;
     bool wants_redraw() override;
     bool save_window_picture(const std::filesystem::path& path, std::string& error) override;

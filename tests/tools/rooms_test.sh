@@ -36,7 +36,7 @@ expect core-sdl       1 "src/cpu/x.h:3: cpu includes SDL"             cpu/x.h   
 expect record-imgui   1 "src/board/x.cpp:3: board includes Dear ImGui" board/x.cpp '#include "imgui.h"'
 expect tools          1 "src/app/x.cpp:3: app includes asm"           app/x.cpp   '#include "asm/assembler.h"'
 expect spaced         1 "board includes platform"                     board/x.cpp '  #  include "platform/system.h"'
-expect unknown-room   1 "src/script: a room the table does not know"  script/x.cpp '#include "shared/types.h"'
+expect unknown-room   1 "src/extras: a room the table does not know"  extras/x.cpp '#include "shared/types.h"'
 expect downwards      0 ""                                            session/x.cpp '#include "board/board.h"'
 expect sdl-platform   0 ""                                            platform/x.cpp '#include <SDL3/SDL.h>'
 expect same-room      0 ""                                            cpu/x.cpp   '#include "cpu/cpu6809.h"'

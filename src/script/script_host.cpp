@@ -1,0 +1,325 @@
+// The script engine: a Lua state with a bounded allocator and a count hook
+// that watches the script's time, the script's body as a coroutine resumed
+// once a frame, and its callbacks each in a thread of their own. A failure
+// closes the script at the next point where no Lua or debugger frame is
+// under way.
+#include "script/script_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "script/script_state.h"
+
+namespace mw {
+
+namespace {
+
+// Instructions between two looks at the clock.
+constexpr int kHookInstructions = 1000;
+
+void* bounded_alloc(void* user, void* block, std::size_t old_size, std::size_t new_size) {
+    auto& s = *static_cast<ScriptHost::State*>(user);
+    const std::size_t old_bytes = block != nullptr ? old_size : 0;
+    if (new_size == 0) {
+        std::free(block);
+        s.used -= old_bytes;
+        return nullptr;
+    }
+    if (new_size > old_bytes && s.used + (new_size - old_bytes) > s.setup.memory_limit) {
+        s.memory_hit = true;
+        return nullptr;
+    }
+    void* moved = std::realloc(block, new_size);
+    if (moved != nullptr) {
+        s.used = s.used - old_bytes + new_size;
+    }
+    return moved;
+}
+
+// Once the limit has passed, every look yields: a yield cannot be caught
+// by pcall, so the thread comes back to the engine however the script is
+// written.
+void clock_hook(lua_State* lua, lua_Debug*) {
+    auto& s = script_state(lua);
+    if (!s.runaway) {
+        const auto spent = std::chrono::steady_clock::now() - s.entered;
+        if (spent < std::chrono::duration<double>(s.setup.time_limit_s)) {
+            return;
+        }
+        s.runaway = true;
+    }
+    if (lua_isyieldable(lua)) {
+        lua_yield(lua, 0);
+    }
+}
+
+std::string limit_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+} // namespace
+
+ScriptHost::State& script_state(lua_State* lua) { return **static_cast<ScriptHost::State**>(lua_getextraspace(lua)); }
+
+int raise_text(lua_State* lua, std::string text) {
+    lua_pushlstring(lua, text.data(), text.size());
+    std::string().swap(text);
+    return lua_error(lua);
+}
+
+void ScriptHost::State::fail(std::string line) {
+    if (dead) {
+        return;
+    }
+    dead = true;
+    error = std::move(line);
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fflush(stderr);
+}
+
+bool ScriptHost::State::check(lua_State* thread, int status, bool is_body) {
+    if (runaway) {
+        fail(name + ": stopped: ran for more than " + limit_text(setup.time_limit_s) +
+             " without emu.frameadvance or returning");
+        return false;
+    }
+    if (status == LUA_YIELD) {
+        if (!is_body) {
+            fail(name + ": a callback may not yield (emu.frameadvance is for the script's body)");
+            return false;
+        }
+        return true;
+    }
+    if (status == LUA_OK) {
+        return true;
+    }
+    if (status == LUA_ERRMEM || memory_hit) {
+        fail(name + ": stopped: the script needs more than its memory limit of " +
+             std::to_string(setup.memory_limit >> 20) + " MiB");
+        return false;
+    }
+    const char* message = lua_tostring(thread, -1);
+    fail(message != nullptr ? std::string(message) : name + ": error object is not a string");
+    return false;
+}
+
+bool ScriptHost::State::call(int ref, std::initializer_list<lua_Integer> args) {
+    if (dead) {
+        return false;
+    }
+    lua_State* thread = lua_newthread(lua);
+    lua_rawgeti(thread, LUA_REGISTRYINDEX, ref);
+    for (lua_Integer a : args) {
+        lua_pushinteger(thread, a);
+    }
+    entered = std::chrono::steady_clock::now();
+    int results = 0;
+    const int status = lua_resume(thread, lua, int(args.size()), &results);
+    const bool ok = check(thread, status, false);
+    lua_pop(lua, 1); // the thread; the collector takes it
+    return ok;
+}
+
+void ScriptHost::State::resume_body() {
+    if (dead || body_done || body == nullptr) {
+        return;
+    }
+    entered = std::chrono::steady_clock::now();
+    in_body = true;
+    int results = 0;
+    const int status = lua_resume(body, lua, 0, &results);
+    in_body = false;
+    if (!check(body, status, true)) {
+        return;
+    }
+    if (status == LUA_OK) {
+        body_done = true;
+    }
+    lua_pop(body, results);
+}
+
+void ScriptHost::State::purge() {
+    std::erase_if(callbacks, [](const Callback& c) { return c.removed; });
+}
+
+bool ScriptHost::State::memory_hooked() const {
+    for (const Callback& c : callbacks) {
+        if (!c.removed && (c.kind == Kind::Exec || c.kind == Kind::Read || c.kind == Kind::Write)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ScriptHost::ScriptHost() = default;
+ScriptHost::~ScriptHost() { stop(); }
+
+bool ScriptHost::start(const ScriptSetup& setup, Board& board, const MovieStatus& movie) {
+    stop();
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.setup = setup;
+    s.name = setup.path.string();
+    s.board = &board;
+    s.movie = movie;
+    s.frame = board.frame_counter;
+    s.debugger = std::make_unique<Debugger>(board);
+    s.debugger->on_log_point = [&s](const Debugger::Stop& stop) {
+        for (const State::Callback& c : s.callbacks) {
+            if (c.removed || c.point != stop.point || c.point == 0) {
+                continue;
+            }
+            const std::uint32_t address = stop.physical ? stop.physical_address
+                                          : c.kind == State::Kind::Exec ? stop.pc
+                                                                         : stop.address;
+            if (c.kind == State::Kind::Exec) {
+                s.call(c.ref, {lua_Integer(address)});
+            } else {
+                s.call(c.ref, {lua_Integer(address), lua_Integer(stop.value)});
+            }
+            return;
+        }
+    };
+    std::error_code ignored;
+    std::filesystem::create_directories(setup.scripts_folder, ignored);
+
+    s.lua = lua_newstate(bounded_alloc, &s);
+    if (s.lua == nullptr) {
+        s.fail(s.name + ": cannot make a Lua state");
+        return false;
+    }
+    *static_cast<State**>(lua_getextraspace(s.lua)) = &s;
+    lua_sethook(s.lua, clock_hook, LUA_MASKCOUNT, kHookInstructions); // threads made later inherit it
+    open_script_libraries(s.lua, s);
+    open_script_api(s.lua);
+
+    s.body = lua_newthread(s.lua);
+    s.body_ref = luaL_ref(s.lua, LUA_REGISTRYINDEX);
+    const int loaded = luaL_loadfilex(s.body, s.name.c_str(), "t");
+    if (loaded != LUA_OK) {
+        const char* message = lua_tostring(s.body, -1);
+        s.fail(message != nullptr ? message : s.name + ": cannot load");
+        return false;
+    }
+    s.resume_body();
+    return !s.dead;
+}
+
+void ScriptHost::stop() {
+    if (!state_) {
+        return;
+    }
+    State& s = *state_;
+    if (s.lua != nullptr) {
+        lua_close(s.lua);
+        s.lua = nullptr;
+        s.body = nullptr;
+    }
+    s.callbacks.clear();
+    s.debugger.reset();
+    s.drawing.clear();
+    s.shown.clear();
+    // The error stays for failed(); the rest goes.
+    std::string error = std::move(s.error);
+    state_ = std::make_unique<State>();
+    state_->error = std::move(error);
+    state_->dead = true;
+}
+
+bool ScriptHost::running() const { return state_ && state_->lua != nullptr && !state_->dead && !state_->body_done; }
+bool ScriptHost::finished() const { return state_ && state_->body_done; }
+
+const std::string& ScriptHost::error() const {
+    static const std::string none;
+    return state_ ? state_->error : none;
+}
+
+const std::vector<ScriptDrawing>& ScriptHost::drawings() const {
+    static const std::vector<ScriptDrawing> none;
+    return state_ ? state_->shown : none;
+}
+
+bool ScriptHost::runs_frame() const { return state_ && state_->lua != nullptr && !state_->dead && state_->memory_hooked(); }
+
+ScriptReport ScriptHost::before_frame(Board& board, InputState& in, const MovieStatus& movie) {
+    if (!state_ || state_->lua == nullptr) {
+        return {};
+    }
+    State& s = *state_;
+    s.report = {};
+    s.movie = movie;
+    s.board = &board;
+    s.frame_input = &in;
+    for (std::size_t i = 0; i < s.callbacks.size() && !s.dead; ++i) {
+        if (s.callbacks[i].kind == State::Kind::FrameStart && !s.callbacks[i].removed) {
+            s.call(s.callbacks[i].ref, {});
+        }
+    }
+    s.frame_input = nullptr;
+    if (s.pressed_set && !s.dead) {
+        for (int k = 0; k < 8; ++k) {
+            if (s.pressed & (1u << k)) {
+                in.press(kActions[k].byte, kActions[k].bit);
+            }
+        }
+    }
+    s.pressed = 0;
+    s.pressed_set = false;
+    s.purge();
+    ScriptReport report = s.report;
+    if (s.dead) {
+        stop();
+    }
+    return report;
+}
+
+void ScriptHost::run_frame(Board& board, const InputState& in) {
+    State& s = *state_;
+    s.board = &board;
+    s.debugger->frame_input = in;
+    s.debugger->switches = board.switches;
+    s.stepping_frame = true;
+    s.debugger->go(1);
+    s.stepping_frame = false;
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(s.after_stepping);
+    for (const auto& change : waiting) {
+        change();
+    }
+    s.purge();
+    if (s.dead) {
+        // A callback failed within the frame; the frame ran to its end
+        // without calling the others (a dead script calls nothing).
+        stop();
+    }
+}
+
+ScriptReport ScriptHost::after_frame(Board& board, const MovieStatus& movie) {
+    if (!state_ || state_->lua == nullptr) {
+        return {};
+    }
+    State& s = *state_;
+    s.report = {};
+    s.movie = movie;
+    s.board = &board;
+    ++s.frame;
+    for (std::size_t i = 0; i < s.callbacks.size() && !s.dead; ++i) {
+        if (s.callbacks[i].kind == State::Kind::FrameEnd && !s.callbacks[i].removed) {
+            s.call(s.callbacks[i].ref, {});
+        }
+    }
+    s.resume_body();
+    s.shown.swap(s.drawing);
+    s.drawing.clear();
+    s.purge();
+    ScriptReport report = s.report;
+    if (s.dead) {
+        stop();
+    }
+    return report;
+}
+
+} // namespace mw
