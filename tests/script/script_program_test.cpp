@@ -156,6 +156,11 @@ TEST(ScriptProgram, AMovieRecordedWithAScriptVerifiesWithoutIt) {
     const auto ok = lines_with(verified.out, ", ok");
     ASSERT_EQ(ok.size(), 1u) << verified.out;
     EXPECT_EQ(ok[0].substr(0, 11), "240 frames,");
+    // Its assists name the frames the script changed (its presses, frames
+    // counted from 1), beside fast boot, on by default.
+    EXPECT_EQ(lines_with(verified.out, "assists: "),
+              std::vector<std::string>{"assists: fast boot on frames 1-240, script input on frames 31-34, 61-64, 121-180"})
+        << verified.out;
 
     // The movie holds the script's presses: one recorded without them ends elsewhere.
     const fs::path plain = t / "plain.mwmovie";
@@ -163,6 +168,14 @@ TEST(ScriptProgram, AMovieRecordedWithAScriptVerifiesWithoutIt) {
     const auto plain_verified = run(t, {"--verify-movie", plain.string()});
     ASSERT_EQ(plain_verified.exit_code, 0) << plain_verified.err;
     EXPECT_NE(lines_with(plain_verified.out, ", ok").at(0), ok[0]);
+}
+
+TEST(ScriptProgram, CompetitionModeRefusesAScript) {
+    TempFolder t;
+    const auto refused = run(t, {"--headless", "--frames", "20", "--competition", "--lua",
+                                 (kExamples / "coin_start_bot.lua").string()});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("coin_start_bot.lua: refused in competition mode"), std::string::npos) << refused.err;
 }
 
 TEST(ScriptProgram, TheExamplesRun) {
