@@ -111,6 +111,7 @@ struct UiText {
     const char* mark_playing;   // %d: frames played; the mark while playing
     const char* mark_fast_forward; // %d: the speed limit; the mark while fast-forwarding
     const char* mark_rewinding;    // the mark while rewinding
+    const char* mark_paused;       // the mark while paused, frame advances included
     // The statistics overlay's line heads.
     const char* stats_speed;
     const char* stats_emulating;

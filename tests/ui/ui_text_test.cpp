@@ -112,6 +112,7 @@ const Row kRows[] = {
     {&UiText::mark_playing, "PLAY %d", "PLAY %d"},
     {&UiText::mark_fast_forward, "FAST x%d", "RAPIDO x%d"},
     {&UiText::mark_rewinding, "REWIND", "REBOBINANDO"},
+    {&UiText::mark_paused, "PAUSED", "EN PAUSA"},
     {&UiText::stats_speed, "Speed", "Velocidad"},
     {&UiText::stats_emulating, "Emulating", "Emulacion"},
     {&UiText::stats_audio, "Audio queue", "Cola de audio"},
