@@ -421,9 +421,9 @@ void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
         } else if (capturing()) {
             menu->cancel_capture();
         } else if (menu_ready && menu->is_open()) {
-            menu->close_menu();
+            close_play_menu();
         } else if (play_menu_available() && options != nullptr) {
-            menu->open_menu(*options);
+            open_play_menu();
         } else {
             quit = true;
         }
@@ -448,9 +448,9 @@ void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
 
     if (key == kKeyF12 && !repeat && play_menu_available() && options != nullptr && !captured) {
         if (menu->is_open()) {
-            menu->close_menu();
+            close_play_menu();
         } else {
-            menu->open_menu(*options);
+            open_play_menu();
         }
     }
 
@@ -482,6 +482,15 @@ void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
         options->dirty = true;
     }
 }
+
+// The menu covers the game: a message about the game ("Resumed") is done
+// with once it opens.
+void SdlPresent::open_play_menu() {
+    overlay.hide_message();
+    menu->open_menu(*options);
+}
+
+void SdlPresent::close_play_menu() { menu->close_menu(); }
 
 void SdlPresent::player_key(const SDL_Event& event) {
     if (event.type != SDL_EVENT_KEY_DOWN) {
@@ -750,9 +759,9 @@ void SdlPresent::gamepad_navigation() {
         if (menu->is_capturing()) {
             menu->cancel_capture();
         } else if (menu->is_open()) {
-            menu->close_menu();
+            close_play_menu();
         } else {
-            menu->open_menu(*options);
+            open_play_menu();
         }
     }
     prev_left_stick = left_stick;
@@ -815,7 +824,7 @@ void SdlPresent::gamepad_navigation() {
     if (edge(kNavLeft)) menu->adjust(-1);
     if (edge(kNavRight)) menu->adjust(+1);
     if (edge(kNavSouth)) menu->activate();
-    if (edge(kNavEast)) menu->close_menu();
+    if (edge(kNavEast)) close_play_menu();
     if (edge(kNavLeftShoulder)) menu->switch_tab(-1);
     if (edge(kNavRightShoulder)) menu->switch_tab(+1);
     prev_nav = nav;

@@ -80,6 +80,8 @@ public:
     bool init(SDL_Renderer* renderer);
     // Replaces the message; `now_ns` is the SDL tick count in nanoseconds.
     void show(const std::string& text, std::uint64_t now_ns);
+    // Drops the message before its time.
+    void hide_message() { text_.clear(); }
     // Whether a message is due at `now_ns`.
     bool active(std::uint64_t now_ns) const;
     // The text size in pixels for an output `out_h` pixels high.
@@ -222,6 +224,9 @@ private:
     void apply_window_state();
     void gamepad_navigation();
     void player_key(const SDL_Event& event);
+    // The play menu opened and closed by a key or a pad button.
+    void open_play_menu();
+    void close_play_menu();
     // Opens the file dialog for a movie to play; the choice comes back as
     // a `movie_event` in the pump.
     void choose_movie();

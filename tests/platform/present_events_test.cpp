@@ -148,6 +148,21 @@ TEST_F(PresentEvents, EscapeAndF12OpenAndCloseThePlayMenu) {
     EXPECT_FALSE(quit);
 }
 
+// A message about the game ("Resumed") does not stay over the menu.
+TEST_F(PresentEvents, OpeningTheMenuDropsTheMessage) {
+    for (const SDL_Keycode k : {SDLK_ESCAPE, SDLK_F12}) {
+        presenter->overlay.show("Resumed", 1000);
+        ASSERT_TRUE(presenter->overlay.active(1001));
+        EXPECT_EQ(key(k), "open_menu") << k;
+        EXPECT_EQ(presenter->overlay.text(), "") << k;
+        EXPECT_FALSE(presenter->overlay.active(1002)) << k;
+        // A message shown while the menu is open is kept for when it closes.
+        presenter->overlay.show("Slot 2", 2000);
+        EXPECT_EQ(key(k), "close_menu") << k;
+        EXPECT_EQ(presenter->overlay.text(), "Slot 2") << k;
+    }
+}
+
 TEST_F(PresentEvents, WithoutAUsableMenuEscapeQuitsAndF12DoesNothing) {
     presenter->menu_ready = false;  // its init failed
     EXPECT_EQ(key(SDLK_F12), "");
