@@ -136,6 +136,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         }
         if (arg == "--headless") {
             rc.headless = true;
+        } else if (arg == "--no-sound") {
+            rc.no_sound = true;
         } else if (takes("--frames")) {
             cl.frame_limit = parse_int32(argv[++i]);
         } else if (takes("--probe")) {
@@ -241,6 +243,7 @@ constexpr const char* kUsageLines[] = {
     "  --data PATH       Folder for options.cfg and prepared rom/ (BRAVENTIX_DATA)",
     "  --prepare [path]  Build rom/ from a zip or MAME folder, then exit",
     "  --headless        Null present/audio (CI / smoke)",
+    "  --no-sound        Play in the window without a sound device (option sound_output=0)",
     "  --frames N        Run N frames then exit",
     "  --probe N         Headless N frames + write build/probe status/PPM",
     "  --probe-out DIR   Probe output directory (default build/probe)",

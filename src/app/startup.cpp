@@ -56,7 +56,7 @@ fs::path absolute_program_path(const fs::path& program_path) {
 void install_window_backends(Session& session) {
     session.presenter = make_sdl_present(&session.options);
     session.input_backend = make_sdl_input(&session.options);
-    session.set_audio(make_sdl_audio());
+    session.set_audio(session.config.no_sound ? make_null_audio() : make_sdl_audio());
 }
 
 } // namespace
@@ -275,6 +275,7 @@ int run_program(int argc, const char* const* argv) {
         cl.config.scale = options.scale < 1 ? 1 : (options.scale > 6 ? 6 : options.scale);
     }
 
+    cl.config.no_sound = cl.config.no_sound || !options.sound_output;
     Session session(std::move(cl.config));
     session.options = options;
     session.options.skip_checksum = options.skip_checksum || cl.skip_checksum;

@@ -268,7 +268,9 @@ bool SdlPresent::play_menu_available() const { return menu_ready && menu->is_ava
 
 bool SdlPresent::init(const char* title, int scale) {
     window_scale = scale > 0 ? scale : 3;
-    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD)) {
+    // Sound is the audio output's to start: a machine without a sound
+    // device still gets its window (and "--no-sound" plays in it).
+    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
         return false;
     }
     window = SDL_CreateWindow(title, kFrameWidth * window_scale, kFrameHeight * window_scale, SDL_WINDOW_RESIZABLE);

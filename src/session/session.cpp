@@ -384,7 +384,7 @@ void Session::open_outputs() {
             throw Error("Failed to create the game window (SDL video init)");
         }
         if (!audio->open(kSampleRate, 2)) {
-            throw Error("Failed to open audio output (SDL audio init)");
+            throw Error(std::string("Failed to open audio output (SDL audio init)\n") + kNoSoundHint);
         }
     }
     outputs_open_ = true;

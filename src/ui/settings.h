@@ -136,6 +136,7 @@ inline constexpr Setting kSettings[] = {
                          &UiText::video_format_values, true),
     setting_rows::number("video_scale", &Options::video_scale, 1, 8, 4, MenuTab::Video, 9,
                          &UiText::video_scale_label, "x"),
+    setting_rows::flag("sound_output", &Options::sound_output, true, MenuTab::Audio, 3, &UiText::sound_output_label),
 };
 
 // A key of an older file read as a value of a setting: a true value selects

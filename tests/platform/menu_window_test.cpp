@@ -215,7 +215,7 @@ TEST_F(MenuWindowTest, ApplyRewritesTheFileOnTheNextPass) {
     EXPECT_EQ(menu->controller().edited().volume, 90);
     EXPECT_EQ(options.volume, 100);
     EXPECT_NE(file_text().find("volume=100\n"), std::string::npos);
-    keys("Down Down Down");
+    keys("Down Down Down Down");
     ASSERT_EQ(focused_id(), "apply");
     keys("Return");
     EXPECT_EQ(options.volume, 90);

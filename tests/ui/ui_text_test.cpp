@@ -51,6 +51,7 @@ const Row kRows[] = {
     {&UiText::stats_label, "Statistics (Home): ", "Estadisticas (Inicio): "},
     {&UiText::video_format_label, "Video recording: ", "Grabar video: "},
     {&UiText::video_scale_label, "MP4 video scale: ", "Escala del video MP4: "},
+    {&UiText::sound_output_label, "Sound output (next start): ", "Salida de sonido (al reiniciar): "},
     {&UiText::input_keyboard, "Input: Keyboard", "Entrada: Teclado"},
     {&UiText::input_gamepad, "Input: Gamepad", "Entrada: Mando"},
     {&UiText::gamepad_none, "Gamepad: None", "Mando: Ninguno"},
