@@ -492,7 +492,16 @@ void SdlPresent::open_play_menu() {
     menu->open_menu(*options);
 }
 
-void SdlPresent::close_play_menu() { menu->close_menu(); }
+void SdlPresent::close_play_menu() {
+    menu->close_menu();
+    tell_dropped_changes();
+}
+
+void SdlPresent::tell_dropped_changes() {
+    if (menu_ready && menu->take_dropped()) {
+        show_message(ui_text(options != nullptr ? options->language : 0).msg_not_applied);
+    }
+}
 
 void SdlPresent::player_key(const SDL_Event& event) {
     if (event.type != SDL_EVENT_KEY_DOWN) {
@@ -700,6 +709,7 @@ bool SdlPresent::pump_events(bool& quit) {
         case MenuCommand::PlayMovie: choose_movie(); break;
         }
     }
+    tell_dropped_changes(); // the menu's own buttons close it too
     gamepad_navigation();
     return !quit;
 }

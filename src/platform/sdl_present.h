@@ -60,6 +60,7 @@ public:
     virtual int gamepad_preview() const = 0;        // -1 when closed
     virtual void render_menu() = 0;
     virtual std::vector<MenuCommand> take_commands() = 0;  // what the user asked of the session
+    virtual bool take_dropped() { return false; }          // once after a close that dropped pending changes
     virtual void shutdown_menu() = 0;
 };
 
@@ -227,6 +228,8 @@ private:
     // The play menu opened and closed by a key or a pad button.
     void open_play_menu();
     void close_play_menu();
+    // After the menu closed with changes not applied: says so over the game.
+    void tell_dropped_changes();
     // Opens the file dialog for a movie to play; the choice comes back as
     // a `movie_event` in the pump.
     void choose_movie();

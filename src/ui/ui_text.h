@@ -68,7 +68,8 @@ struct UiText {
     const char* dpad_right;       // pad button 14
     const char* hint_key;         // while a key is captured
     const char* hint_button;      // while a pad control is captured
-    const char* hint_idle;
+    const char* hint_idle;        // the keys of the menu, while nothing else is said
+    const char* msg_not_applied;  // the menu closed with changes not applied
     const char* conflict_format;  // printf: control label, then action label
     const char* another_action;   // action label outside 0..7
     TextList filter_names;        // by Options::image_filter

@@ -324,6 +324,26 @@ TEST_F(MenuWindowTest, CapturingAKeyThroughTheWindow) {
     EXPECT_EQ(options.keys[4], 29);
 }
 
+// Attack rebound to C and the menu closed with Escape: the change is gone,
+// and the window says so over the game.
+TEST_F(MenuWindowTest, EscapeWithChangesNotAppliedSaysSo) {
+    keys("Escape Tab Tab Down Down Down Down Down");
+    ASSERT_EQ(focused_id(), "key4");
+    keys("Return c");
+    ASSERT_EQ(menu->controller().slot_text(test::item_named("key4")), "C");
+    keys("Escape");
+    EXPECT_FALSE(presenter->menu_open());
+    EXPECT_EQ(options.keys[4], 29);
+    EXPECT_EQ(presenter->overlay.text(), "Changes not applied");
+    EXPECT_TRUE(presenter->overlay.active(SDL_GetTicksNS()));
+    // Opened and closed again with nothing changed: the line goes and nothing replaces it.
+    keys("Escape");
+    EXPECT_EQ(presenter->overlay.text(), "");
+    keys("Escape");
+    EXPECT_FALSE(presenter->menu_open());
+    EXPECT_EQ(presenter->overlay.text(), "");
+}
+
 // ---- the player keys, messages and window pictures ------------------------------
 
 // A picture with a different colour in every 8 x 8 block, so any misplaced
