@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -18,6 +19,7 @@
 #include "platform/icon.h"
 #include "platform/menu_view.h"
 #include "platform/png_writer.h"
+#include "ui/fit_line.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -188,6 +190,25 @@ float MessageOverlay::text_size(int out_h) {
     return std::max(14.0f, std::round(float(out_h) / 20.0f));
 }
 
+MessagePlace MessageOverlay::place_message(const RectF& picture, int out_w, int out_h, float box_h, float pad) {
+    const float picture_bottom = picture.y + picture.h;
+    MessagePlace place;
+    place.left = std::max(0.0f, picture.x) + pad;
+    place.right = std::min(float(out_w), picture.x + picture.w) - pad;
+    if (float(out_h) - picture_bottom >= box_h + 2.0f * pad) {
+        place.bottom = picture_bottom + pad + box_h;
+        return place;
+    }
+    // The game's last two rows of 8 lines hold its own bottom line.
+    const float game_rows = picture.h * 16.0f / float(kFrameHeight);
+    const float visible_bottom = std::min(float(out_h), picture_bottom);
+    place.bottom = visible_bottom - pad;
+    if (visible_bottom - game_rows - pad - box_h >= std::max(0.0f, picture.y)) {
+        place.bottom = std::min(place.bottom, picture_bottom - game_rows - pad);
+    }
+    return place;
+}
+
 void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     const bool message = active(now_ns);
     if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr || (!message && mark_.empty() && !stats_on_)) {
@@ -213,11 +234,25 @@ void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     const float pad = std::round(size * 0.4f);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     if (message) {
-        // Bottom left of the visible part of the picture, on a dark box.
-        const float left = std::max(0.0f, picture.x) + pad;
-        const float bottom = std::min(float(out_h), picture.y + picture.h) - pad;
-        const char* begin = text_.data();
-        const char* end = begin + text_.size();
+        // Bottom left, on a dark box: in the margin under the picture when
+        // there is room, else over it, above the game's own bottom line.
+        // The box: a line of text and half a pad above and below it.
+        const float box_h = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, "A").y + pad;
+        const MessagePlace place = place_message(picture, out_w, out_h, box_h, pad);
+        const float left = place.left;
+        const float bottom = place.bottom;
+        // Cut to the room there, a long file name in its middle.
+        const float room = place.right - left - 2.0f * pad;
+        if (fitted_source_ != text_ || fitted_room_ != room || fitted_size_ != size) {
+            fitted_ = fit_line(text_, room, [&](std::string_view s) {
+                return font_->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+            });
+            fitted_source_ = text_;
+            fitted_room_ = room;
+            fitted_size_ = size;
+        }
+        const char* begin = fitted_.data();
+        const char* end = begin + fitted_.size();
         const ImVec2 extent = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
         // Half a pad above and below the line, a whole one left and right.
         const ImVec2 box0(left, bottom - extent.y - pad);

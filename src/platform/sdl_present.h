@@ -64,6 +64,14 @@ public:
     virtual void shutdown_menu() = 0;
 };
 
+// Where the message's box goes in an output: its left edge, the right edge
+// it may reach and its bottom edge, in output pixels.
+struct MessagePlace {
+    float left = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
 // The on-screen message: one short line over the picture for a while, drawn
 // with a Dear ImGui context of its own (no input ever reaches it) in a size
 // that follows the window, on a dark backing so it reads over any picture
@@ -87,6 +95,13 @@ public:
     bool active(std::uint64_t now_ns) const;
     // The text size in pixels for an output `out_h` pixels high.
     static float text_size(int out_h);
+    // Where a message box `box_h` high goes, `pad` from the edges: under the
+    // picture when the output has room there, else over its bottom left,
+    // above the game's bottom line (its last 16 of 224 lines) when the
+    // visible picture is tall enough.
+    static MessagePlace place_message(const RectF& picture, int out_w, int out_h, float box_h, float pad);
+    // The line as last drawn, cut to fit its room.
+    const std::string& shown_text() const { return fitted_; }
     // Draws the message into the current target over `picture`, when due.
     void draw(const RectF& picture, std::uint64_t now_ns);
     void shutdown();
@@ -110,6 +125,10 @@ private:
     ImGuiContext* gui_ = nullptr;       // owned
     ImFont* font_ = nullptr;            // owned by the context's atlas
     std::string text_;
+    std::string fitted_;            // text_ as cut for the room it was last drawn in
+    std::string fitted_source_;
+    float fitted_room_ = -1;
+    float fitted_size_ = -1;
     std::string mark_;
     FrameStats stats_{};
     bool stats_on_ = false;

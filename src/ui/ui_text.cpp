@@ -92,13 +92,15 @@ constexpr UiText kEnglish{
     .msg_movie_unwritable = "The movie recording stopped: it cannot be written",
     .msg_movie_off_timeline = "The movie recording stopped: that state is not on its timeline",
     .msg_movie_recording = "Recording %s",
-    .msg_movie_recorded = "Movie saved: %d frames, %s",
+    .msg_movie_recorded = "Movie saved: %s, %s",
     .msg_movie_record_failed = "Cannot record a movie: %s",
     .msg_movie_playing = "Playing %s",
     .msg_movie_play_failed = "Cannot play the movie: %s",
-    .msg_clip_saved = "Clip saved: %d frames, %s",
+    .msg_clip_saved = "Clip saved: %s, %s",
     .msg_clip_failed = "Cannot save the clip: %s",
     .msg_clip_empty = "No rewind history to save as a clip",
+    .frames_one = "1 frame",
+    .frames_many = "%d frames",
     .reason_not_a_movie = "not a movie file",
     .reason_movie_playing = "a movie is playing",
     .reason_movie_recording = "a movie is being recorded",
@@ -118,7 +120,7 @@ constexpr UiText kEnglish{
     .record_movie = "Record movie",
     .play_movie = "Play movie",
     .msg_video_recording = "Recording video %s",
-    .msg_video_recorded = "Video saved: %d frames, %s",
+    .msg_video_recorded = "Video saved: %s, %s",
     .msg_video_record_failed = "Cannot record a video: %s",
     .msg_video_stopped = "The video recording stopped: %s",
     .reason_video_too_slow = "the encoder cannot keep up",
@@ -218,13 +220,15 @@ constexpr UiText kSpanish{
     .msg_movie_unwritable = "La grabacion se ha detenido: no se puede escribir",
     .msg_movie_off_timeline = "La grabacion se ha detenido: ese estado no esta en su linea de tiempo",
     .msg_movie_recording = "Grabando %s",
-    .msg_movie_recorded = "Pelicula guardada: %d cuadros, %s",
+    .msg_movie_recorded = "Pelicula guardada: %s, %s",
     .msg_movie_record_failed = "No se pudo grabar una pelicula: %s",
     .msg_movie_playing = "Reproduciendo %s",
     .msg_movie_play_failed = "No se pudo reproducir la pelicula: %s",
-    .msg_clip_saved = "Clip guardado: %d cuadros, %s",
+    .msg_clip_saved = "Clip guardado: %s, %s",
     .msg_clip_failed = "No se pudo guardar el clip: %s",
     .msg_clip_empty = "No hay historial de rebobinado para guardar como clip",
+    .frames_one = "1 cuadro",
+    .frames_many = "%d cuadros",
     .reason_not_a_movie = "no es un archivo de pelicula",
     .reason_movie_playing = "se esta reproduciendo una pelicula",
     .reason_movie_recording = "se esta grabando una pelicula",
@@ -244,7 +248,7 @@ constexpr UiText kSpanish{
     .record_movie = "Grabar pelicula",
     .play_movie = "Reproducir pelicula",
     .msg_video_recording = "Grabando video %s",
-    .msg_video_recorded = "Video guardado: %d cuadros, %s",
+    .msg_video_recorded = "Video guardado: %s, %s",
     .msg_video_record_failed = "No se pudo grabar un video: %s",
     .msg_video_stopped = "La grabacion de video se ha detenido: %s",
     .reason_video_too_slow = "el codificador no da abasto",
@@ -272,6 +276,16 @@ std::string fill_text(const char* format, const std::string& text) {
     char buf[512];
     std::snprintf(buf, sizeof buf, format, text.c_str());
     return buf;
+}
+
+std::string fill_text(const char* format, const std::string& first, const std::string& second) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, first.c_str(), second.c_str());
+    return buf;
+}
+
+std::string frames_text(const UiText& t, int frames) {
+    return frames == 1 ? std::string(t.frames_one) : fill_text(t.frames_many, frames);
 }
 
 std::string fill_text(const char* format, int number, const std::string& text) {

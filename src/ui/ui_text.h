@@ -99,13 +99,15 @@ struct UiText {
     const char* msg_movie_unwritable;  // a recording's file cannot be written any more
     const char* msg_movie_off_timeline; // a state load from outside the recording
     const char* msg_movie_recording; // %s: the file name
-    const char* msg_movie_recorded; // %d frames, %s: the file name
+    const char* msg_movie_recorded; // %s: frames_text, %s: the file name
     const char* msg_movie_record_failed; // %s: the reason
     const char* msg_movie_playing; // %s: the file name
     const char* msg_movie_play_failed; // %s: the reason
-    const char* msg_clip_saved; // %d frames, %s: the file name
+    const char* msg_clip_saved; // %s: frames_text, %s: the file name
     const char* msg_clip_failed; // %s: the reason
     const char* msg_clip_empty; // no frames in the rewind history
+    const char* frames_one;     // a count of one frame
+    const char* frames_many;    // %d: a count of frames other than one
     const char* reason_not_a_movie; // the file is no movie file
     const char* reason_movie_playing; // a movie is being played
     const char* reason_movie_recording; // a movie is being recorded
@@ -126,7 +128,7 @@ struct UiText {
     const char* record_movie;   // menu row: starts or stops a recording
     const char* play_movie;     // menu row: plays a movie chosen in a file dialog
     const char* msg_video_recording;     // %s: the file name
-    const char* msg_video_recorded;      // %d frames, %s: the file name
+    const char* msg_video_recorded;      // %s: frames_text, %s: the file name
     const char* msg_video_record_failed; // %s: the reason
     const char* msg_video_stopped;       // %s: the reason; a recording ended by itself
     const char* reason_video_too_slow;   // the encoder fell behind the game
@@ -148,5 +150,8 @@ const UiText& ui_text(int language);
 std::string fill_text(const char* format, int number);
 std::string fill_text(const char* format, const std::string& text);
 std::string fill_text(const char* format, int number, const std::string& text);
+std::string fill_text(const char* format, const std::string& first, const std::string& second);
+// "1 frame", "375 frames" in the table's language.
+std::string frames_text(const UiText& t, int frames);
 
 } // namespace mw

@@ -543,7 +543,7 @@ TEST_F(Player, ScreenshotsOfTheGamePictureAndOfTheWindow) {
     EXPECT_EQ(presenter->window_pictures[0], window);
     EXPECT_EQ(window.parent_path(), data / "screenshots");
     ASSERT_EQ(presenter->messages.size(), 3u);
-    EXPECT_EQ(presenter->messages[0], "Screenshot " + game.filename().string());
+    EXPECT_EQ(presenter->messages[0], "Screenshot screenshots/" + game.filename().string());
 
     s->write_picture = [](const fs::path&, std::span<const std::uint32_t>, int, int, std::string& error) {
         error = "disk full";

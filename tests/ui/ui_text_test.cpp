@@ -101,13 +101,15 @@ const Row kRows[] = {
     {&UiText::msg_movie_off_timeline, "The movie recording stopped: that state is not on its timeline",
      "La grabacion se ha detenido: ese estado no esta en su linea de tiempo"},
     {&UiText::msg_movie_recording, "Recording %s", "Grabando %s"},
-    {&UiText::msg_movie_recorded, "Movie saved: %d frames, %s", "Pelicula guardada: %d cuadros, %s"},
+    {&UiText::msg_movie_recorded, "Movie saved: %s, %s", "Pelicula guardada: %s, %s"},
     {&UiText::msg_movie_record_failed, "Cannot record a movie: %s", "No se pudo grabar una pelicula: %s"},
     {&UiText::msg_movie_playing, "Playing %s", "Reproduciendo %s"},
     {&UiText::msg_movie_play_failed, "Cannot play the movie: %s", "No se pudo reproducir la pelicula: %s"},
-    {&UiText::msg_clip_saved, "Clip saved: %d frames, %s", "Clip guardado: %d cuadros, %s"},
+    {&UiText::msg_clip_saved, "Clip saved: %s, %s", "Clip guardado: %s, %s"},
     {&UiText::msg_clip_failed, "Cannot save the clip: %s", "No se pudo guardar el clip: %s"},
     {&UiText::msg_clip_empty, "No rewind history to save as a clip", "No hay historial de rebobinado para guardar como clip"},
+    {&UiText::frames_one, "1 frame", "1 cuadro"},
+    {&UiText::frames_many, "%d frames", "%d cuadros"},
     {&UiText::reason_not_a_movie, "not a movie file", "no es un archivo de pelicula"},
     {&UiText::reason_movie_playing, "a movie is playing", "se esta reproduciendo una pelicula"},
     {&UiText::reason_movie_recording, "a movie is being recorded", "se esta grabando una pelicula"},
@@ -127,7 +129,7 @@ const Row kRows[] = {
     {&UiText::record_movie, "Record movie", "Grabar pelicula"},
     {&UiText::play_movie, "Play movie", "Reproducir pelicula"},
     {&UiText::msg_video_recording, "Recording video %s", "Grabando video %s"},
-    {&UiText::msg_video_recorded, "Video saved: %d frames, %s", "Video guardado: %d cuadros, %s"},
+    {&UiText::msg_video_recorded, "Video saved: %s, %s", "Video guardado: %s, %s"},
     {&UiText::msg_video_record_failed, "Cannot record a video: %s", "No se pudo grabar un video: %s"},
     {&UiText::msg_video_stopped, "The video recording stopped: %s", "La grabacion de video se ha detenido: %s"},
     {&UiText::reason_video_too_slow, "the encoder cannot keep up", "el codificador no da abasto"},
@@ -212,4 +214,18 @@ TEST(UiText, OnlyLanguageOneIsSpanish) {
     }
     EXPECT_NE(&ui_text(1), &ui_text(0));
     EXPECT_STREQ(ui_text(1).title, "Opciones");
+}
+
+TEST(UiText, FrameCountsOfOneAreSingular) {
+    struct Case {
+        int language;
+        int frames;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 1, "1 frame"}, Case{0, 0, "0 frames"}, Case{0, 375, "375 frames"},
+                          Case{1, 1, "1 cuadro"}, Case{1, 2, "2 cuadros"}}) {
+        EXPECT_EQ(frames_text(ui_text(c.language), c.frames), c.text) << c.language << " " << c.frames;
+    }
+    EXPECT_EQ(fill_text(ui_text(0).msg_clip_saved, frames_text(ui_text(0), 1), "movies/a-clip.mwmovie"),
+              "Clip saved: 1 frame, movies/a-clip.mwmovie");
 }
