@@ -686,20 +686,21 @@ namespace {
 // The file dialog answers on another thread or while events are pumped: it
 // only hands the chosen path to the event queue, which is safe from any
 // thread; the pump takes it from there.
+// A dialog that could not be shown comes back with its reason in data2.
 void SDLCALL movie_chosen(void* userdata, const char* const* files, int /*filter*/) {
-    if (files == nullptr) {
-        std::fprintf(stderr, "Cannot show the file dialog: %s\n", SDL_GetError());
-        std::fflush(stderr);
-        return;
-    }
-    if (files[0] == nullptr) {
+    if (files != nullptr && files[0] == nullptr) {
         return; // cancelled
     }
     SDL_Event event{};
     event.type = Uint32(reinterpret_cast<std::uintptr_t>(userdata));
-    event.user.data1 = SDL_strdup(files[0]);
+    if (files != nullptr) {
+        event.user.data1 = SDL_strdup(files[0]);
+    } else {
+        event.user.data2 = SDL_strdup(SDL_GetError());
+    }
     if (!SDL_PushEvent(&event)) {
         SDL_free(event.user.data1);
+        SDL_free(event.user.data2);
     }
 }
 
@@ -714,8 +715,25 @@ void SdlPresent::choose_movie() {
     }
     // The filters are read until the dialog answers: they stay for good.
     static const SDL_DialogFileFilter kFilters[] = {{"Mirewick movies", "mwmovie"}};
+    // The dialog starts in the folder Insert records into; SDL copies the text.
+    std::string start;
+    if (!movie_folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(movie_folder, ec);
+        const std::u8string text = (movie_folder / "").u8string();
+        start.assign(text.begin(), text.end());
+    }
     SDL_ShowOpenFileDialog(movie_chosen, reinterpret_cast<void*>(std::uintptr_t(movie_event)), window, kFilters,
-                           1, nullptr, false);
+                           1, start.empty() ? nullptr : start.c_str(), false);
+}
+
+void SdlPresent::movie_dialog_failed(const char* reason) {
+    std::fprintf(stderr,
+                 "Cannot show the file dialog: %s. Install zenity or a desktop portal, or start with "
+                 "--play-movie PATH\n",
+                 reason != nullptr ? reason : "no reason given");
+    std::fflush(stderr);
+    show_message(ui_text(options != nullptr ? options->language : 0).msg_no_file_dialog);
 }
 
 bool SdlPresent::pump_events(bool& quit) {
@@ -731,6 +749,9 @@ bool SdlPresent::pump_events(bool& quit) {
             if (event.user.data1 != nullptr) {
                 player_requests.movie_to_play = static_cast<const char*>(event.user.data1);
                 SDL_free(event.user.data1);
+            } else {
+                movie_dialog_failed(static_cast<const char*>(event.user.data2));
+                SDL_free(event.user.data2);
             }
             continue;
         }
@@ -972,8 +993,10 @@ void SdlPresent::shutdown() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::unique_ptr<IPresentBackend> make_sdl_present(Options* options) {
-    return std::make_unique<SdlPresent>(options, make_play_menu(), make_debug_window());
+std::unique_ptr<IPresentBackend> make_sdl_present(Options* options, const std::filesystem::path& movie_folder) {
+    auto presenter = std::make_unique<SdlPresent>(options, make_play_menu(), make_debug_window());
+    presenter->movie_folder = movie_folder;
+    return presenter;
 }
 
 } // namespace mw

@@ -199,6 +199,7 @@ public:
     MessageOverlay overlay;
     bool overlay_ready = false;
     std::uint32_t movie_event = 0;         // the SDL event type that brings a chosen movie, 0 until registered
+    std::filesystem::path movie_folder;    // where the movie dialog opens ("<data>/movies"); empty: SDL's choice
     // Presents still owed to the last event: Dear ImGui settles a change
     // (a focus moved, a window opened) over a frame or two.
     int redraws_owed = 1;
@@ -249,12 +250,16 @@ private:
     void close_play_menu();
     // After the menu closed with changes not applied: says so over the game.
     void tell_dropped_changes();
-    // Opens the file dialog for a movie to play; the choice comes back as
-    // a `movie_event` in the pump.
+    // Opens the file dialog for a movie to play, in `movie_folder`; the
+    // choice comes back as a `movie_event` in the pump.
     void choose_movie();
+    // No dialog could be shown: the reason on standard error, and over the
+    // game what to do instead.
+    void movie_dialog_failed(const char* reason);
 };
 
-// The presenter with the play menu and the debug window plugged in.
-std::unique_ptr<IPresentBackend> make_sdl_present(Options* options);
+// The presenter with the play menu and the debug window plugged in; the
+// movie dialog opens in `movie_folder`.
+std::unique_ptr<IPresentBackend> make_sdl_present(Options* options, const std::filesystem::path& movie_folder = {});
 
 } // namespace mw

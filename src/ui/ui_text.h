@@ -127,6 +127,7 @@ struct UiText {
     const char* stats_delay;
     const char* record_movie;   // menu row: starts or stops a recording
     const char* play_movie;     // menu row: plays a movie chosen in a file dialog
+    const char* msg_no_file_dialog; // no file dialog can be shown: what to do instead
     const char* msg_video_recording;     // %s: the file name
     const char* msg_video_recorded;      // %s: frames_text, %s: the file name
     const char* msg_video_record_failed; // %s: the reason

@@ -597,6 +597,72 @@ TEST_F(MenuWindowTest, ALongMessageFitsTheWindowAndLeavesTheBottomLine) {
     EXPECT_GT(under, 20);
 }
 
+// Without a desktop portal or zenity (no dialog driver at all here) Shift+Insert
+// and System, Play movie say on the screen what to do instead, and the
+// reason goes to standard error.
+TEST_F(MenuWindowTest, WithoutAFileDialogTheWindowSaysWhatToDoInstead) {
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
+    const std::string said = "No file dialog: start with --play-movie PATH";
+    ::testing::internal::CaptureStderr();
+    keys("shift+Insert");
+    const bool shown = until([&] { return presenter->overlay.text() == said; });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(shown) << presenter->overlay.text();
+    EXPECT_NE(err.find("Cannot show the file dialog: "), std::string::npos) << err;
+    EXPECT_NE(err.find("Install zenity or a desktop portal, or start with --play-movie PATH\n"), std::string::npos)
+        << err;
+    EXPECT_TRUE(presenter->take_player_requests().movie_to_play.empty());
+
+    presenter->overlay.hide_message();
+    options.language = 1;
+    keys("Escape Tab Tab Tab Down Down Down Down Down Down");
+    ASSERT_EQ(focused_id(), "play_movie");
+    ::testing::internal::CaptureStderr();
+    keys("Return");
+    EXPECT_TRUE(until([&] { return presenter->overlay.text() == "Sin dialogo de archivos: inicia con --play-movie RUTA"; }))
+        << presenter->overlay.text();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(presenter->menu_open());
+}
+
+// With zenity (a stand-in script here) the dialog starts in the movie
+// folder and the file picked there is the one asked to play.
+TEST_F(MenuWindowTest, TheMovieDialogStartsInTheMovieFolder) {
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    const fs::path args = folder / "zenity-args.txt";
+    {
+        std::ofstream script(bin / "zenity");
+        script << "#!/bin/sh\n"
+                  "if [ \"$1\" = --version ]; then echo 3.44.0; exit 0; fi\n"
+                  "printf '%s\\n' \"$@\" > '" << args.string() << "'\n"
+                  "echo /picked/run.mwmovie\n";
+    }
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    const std::string path = bin.string() + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "zenity");
+    presenter->movie_folder = folder / "data" / "movies";
+
+    keys("shift+Insert");
+    std::string picked;
+    EXPECT_TRUE(until([&] {
+        picked += presenter->take_player_requests().movie_to_play;
+        return !picked.empty();
+    }));
+    EXPECT_EQ(picked, "/picked/run.mwmovie");
+    EXPECT_TRUE(fs::is_directory(folder / "data" / "movies")); // made for the dialog
+    std::ifstream in(args);
+    std::vector<std::string> given;
+    for (std::string line; std::getline(in, line);) {
+        given.push_back(line);
+    }
+    const auto at = std::find(given.begin(), given.end(), "--filename");
+    ASSERT_NE(at, given.end());
+    ASSERT_NE(at + 1, given.end());
+    EXPECT_EQ(*(at + 1), (folder / "data" / "movies" / "").string());
+}
+
 // Where the box goes, worked out by hand: 16 of 224 lines are the game's
 // bottom line (32 at 2x), a margin under the picture takes the box.
 TEST(MessageOverlay, PlacedUnderThePictureOrAboveItsBottomLine) {

@@ -109,6 +109,8 @@ const Row kRows[] = {
     {&UiText::msg_clip_failed, "Cannot save the clip: %s", "No se pudo guardar el clip: %s"},
     {&UiText::msg_clip_empty, "No rewind history to save as a clip", "No hay historial de rebobinado para guardar como clip"},
     {&UiText::frames_one, "1 frame", "1 cuadro"},
+    {&UiText::msg_no_file_dialog, "No file dialog: start with --play-movie PATH",
+     "Sin dialogo de archivos: inicia con --play-movie RUTA"},
     {&UiText::frames_many, "%d frames", "%d cuadros"},
     {&UiText::reason_not_a_movie, "not a movie file", "no es un archivo de pelicula"},
     {&UiText::reason_movie_playing, "a movie is playing", "se esta reproduciendo una pelicula"},
