@@ -167,6 +167,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             cl.skip_checksum = true;
         } else if (arg == "--demo") {
             cl.demo = true;
+        } else if (arg == "--debug") {
+            cl.debug = true;
         } else if (takes("--wav")) {
             cl.wav_path = argv[++i];
         } else if (arg == "--save-state-at") {
@@ -268,6 +270,7 @@ constexpr const char* kUsageLines[] = {
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
     "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264",
     "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)",
+    "  --debug           F1 opens the debugger on this launch (option debug_menu=1)",
     "  --version         Print the program's version and exit",
 };
 

@@ -280,6 +280,7 @@ int run_program(int argc, const char* const* argv) {
     Session session(std::move(cl.config));
     session.options = options;
     session.options.skip_checksum = options.skip_checksum || cl.skip_checksum;
+    session.options.debug_menu = options.debug_menu || cl.debug;
     session.options.scale = session.config.scale;
     session.options.dirty = false;
 

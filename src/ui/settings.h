@@ -100,7 +100,7 @@ inline constexpr Setting kSettings[] = {
     setting_rows::flag("invincible", &Options::invincible, false),
     setting_rows::flag("untouchable", &Options::untouchable, false),
     setting_rows::flag("uncap_fps", &Options::uncap_fps, false, MenuTab::System, 1, &UiText::uncap_label),
-    setting_rows::flag("debug_menu", &Options::debug_menu, false),
+    setting_rows::flag("debug_menu", &Options::debug_menu, false, MenuTab::System, 7, &UiText::debug_menu_label),
     setting_rows::flag("mono_audio", &Options::mono_audio, false, MenuTab::Audio, 1, &UiText::mono_label),
     setting_rows::flag("fullscreen", &Options::fullscreen, false, MenuTab::Video, 0, &UiText::fullscreen_label),
     setting_rows::flag("stretch", &Options::stretch, false, MenuTab::Video, 2, &UiText::fit_label,

@@ -49,6 +49,7 @@ struct UiText {
     const char* video_format_label; // then video_format_values
     const char* video_scale_label;  // then the number and "x"
     const char* sound_output_label; // Options::sound_output; takes effect at the next start
+    const char* debug_menu_label;   // Options::debug_menu: F1 opens the debugger
     TextList off_on;              // a switch's two values
     TextList fit_values;          // integer, stretch
     TextList resampler_values;    // hold, band-limited

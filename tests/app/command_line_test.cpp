@@ -112,6 +112,14 @@ TEST(CommandLine, ValueIsConsumedEvenWhenItLooksLikeAnOption) {
     EXPECT_FALSE(cl.config.headless);
 }
 
+// The debugger on for one launch: F1 opens it without the option set.
+TEST(CommandLine, DebugTurnsTheDebuggerOn) {
+    EXPECT_FALSE(parse({}).debug);
+    EXPECT_TRUE(parse({"--debug"}).debug);
+    EXPECT_NE(usage_text("m").find("\n  --debug           F1 opens the debugger on this launch (option debug_menu=1)\n"),
+              std::string::npos);
+}
+
 // A window without sound; the window itself stays (no headless run).
 TEST(CommandLine, NoSoundKeepsTheWindow) {
     EXPECT_FALSE(parse({}).config.no_sound);

@@ -36,7 +36,7 @@ TEST_F(PlayMenuTest, EachTabShowsItsRowsInOrder) {
         {"tab2", true,
          with(kTabs, {"input_kind", "gamepad", "pad0", "pad1", "pad2", "pad3", "pad4", "pad5", "pad6", "pad7",
                       "reset_controls"})},
-        {"tab3", false, with(kTabs, {"language", "uncap_fps", "restart", "quit", "rewind", "record_movie", "play_movie"})},
+        {"tab3", false, with(kTabs, {"language", "uncap_fps", "restart", "quit", "rewind", "record_movie", "play_movie", "debug_menu"})},
     };
     open();
     for (const Case& c : cases) {

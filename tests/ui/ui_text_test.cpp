@@ -52,6 +52,7 @@ const Row kRows[] = {
     {&UiText::video_format_label, "Video recording: ", "Grabar video: "},
     {&UiText::video_scale_label, "MP4 video scale: ", "Escala del video MP4: "},
     {&UiText::sound_output_label, "Sound output (next start): ", "Salida de sonido (al reiniciar): "},
+    {&UiText::debug_menu_label, "Debugger (F1): ", "Depurador (F1): "},
     {&UiText::input_keyboard, "Input: Keyboard", "Entrada: Teclado"},
     {&UiText::input_gamepad, "Input: Gamepad", "Entrada: Mando"},
     {&UiText::gamepad_none, "Gamepad: None", "Mando: Ninguno"},
