@@ -262,6 +262,7 @@ constexpr const char* kUsageLines[] = {
     "  --save-state-at N PATH  Save the board's state to PATH after N frames",
     "  --load-state PATH Put the board's state back from PATH before the first frame",
     "  --run-ahead N     Show every frame N frames (0-2) ahead on this launch",
+    "  --debug           F1 opens the debugger on this launch (option debug_menu=1)",
     "  --audio-resampler N  FM sound to 48000 Hz: 0 hold (default for headless and",
     "                    counted runs), 1 band-limited (default in the window)",
     "  --record-movie PATH  Record the run's inputs as a movie (from --load-state's state if given)",
@@ -270,7 +271,6 @@ constexpr const char* kUsageLines[] = {
     "  --debug-script PATH  Run a debugger script headless, printing on standard output",
     "  --record-video PATH  Record the run as a video: .mkv exact (lossless H.264",
     "                    RGB, float PCM), .mp4 compact (H.264 4x, AAC)",
-    "  --debug           F1 opens the debugger on this launch (option debug_menu=1)",
     "  --version         Print the program's version and exit",
 };
 
