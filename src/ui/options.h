@@ -46,6 +46,7 @@ struct Options {
     bool show_stats;               // the statistics overlay
     std::int32_t video_format;     // F3's recordings: 0 exact (.mkv), 1 compact (.mp4)
     std::int32_t video_scale;      // the compact format's whole enlargement factor
+    bool sound_output;             // open the sound device at start; off: play silent
     bool dirty = false;         // differs from the file; never stored
 };
 
