@@ -211,8 +211,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # What SDL3 opens at run time when present, as Debian's own SDL3 package
-  # recommends it: OpenGL for the accelerated renderer, D-Bus, udev.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1 | libopengl0, libegl1, libgles2, libdbus-1-3, libudev1")
+  # recommends it: OpenGL for the accelerated renderer, D-Bus, udev; and
+  # zenity, the file dialog of Shift+Insert where no desktop portal is.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1 | libopengl0, libegl1, libgles2, libdbus-1-3, libudev1, zenity")
   # The libretro core is played in RetroArch.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "retroarch")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

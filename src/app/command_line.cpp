@@ -137,6 +137,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         }
         if (arg == "--headless") {
             rc.headless = true;
+        } else if (arg == "--no-sound") {
+            rc.no_sound = true;
         } else if (takes("--frames")) {
             cl.frame_limit = parse_int32(argv[++i]);
         } else if (takes("--probe")) {
@@ -166,6 +168,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
             cl.skip_checksum = true;
         } else if (arg == "--demo") {
             cl.demo = true;
+        } else if (arg == "--debug") {
+            cl.debug = true;
         } else if (arg == "--competition") {
             rc.competition = true;
         } else if (arg == "--json") {
@@ -266,6 +270,7 @@ constexpr const char* kUsageLines[] = {
     "  --data PATH       Folder for options.cfg and prepared rom/ (BRAVENTIX_DATA)",
     "  --prepare [path]  Build rom/ from a zip or MAME folder, then exit",
     "  --headless        Null present/audio (CI / smoke)",
+    "  --no-sound        Play in the window without a sound device (option sound_output=0)",
     "  --frames N        Run N frames then exit",
     "  --probe N         Headless N frames + write build/probe status/PPM",
     "  --probe-out DIR   Probe output directory (default build/probe)",
@@ -282,6 +287,7 @@ constexpr const char* kUsageLines[] = {
     "  --save-state-at N PATH  Save the board's state to PATH after N frames",
     "  --load-state PATH Put the board's state back from PATH before the first frame",
     "  --run-ahead N     Show every frame N frames (0-2) ahead on this launch",
+    "  --debug           F1 opens the debugger on this launch (option debug_menu=1)",
     "  --audio-resampler N  FM sound to 48000 Hz: 0 hold (default for headless and",
     "                    counted runs), 1 band-limited (default in the window)",
     "  --competition     Competition mode on this launch: no state loads, rewind, switches,",

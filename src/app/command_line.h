@@ -24,6 +24,7 @@ struct CommandLine {
     bool help = false;                      // "--help"/"-h": print usage, exit 0
     bool version = false;                   // "--version": print the version, exit 0
     bool demo = false;                      // "--demo": run the project's own demo set
+    bool debug = false;                     // "--debug": F1 opens the debugger on this launch
     std::filesystem::path wav_path;         // "--wav": record the run's sound
     std::filesystem::path verify_movie_path; // "--verify-movie": replay it headless and say whether it holds
     bool verify_json = false;               // "--json": --verify-movie's verdict as one JSON object

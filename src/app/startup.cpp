@@ -20,6 +20,7 @@
 #include "session/helper_thread.h"
 #include "session/session.h"
 #include "shared/error.h"
+#include "shared/file_names.h"
 #include "ui/options.h"
 
 namespace fs = std::filesystem;
@@ -54,9 +55,9 @@ fs::path absolute_program_path(const fs::path& program_path) {
 // options; the sound block resamples to the audio backend's rate. No SDL call
 // happens before the run loop opens them.
 void install_window_backends(Session& session) {
-    session.presenter = make_sdl_present(&session.options);
+    session.presenter = make_sdl_present(&session.options, data_subfolder(session.config.data_folder, "movies"));
     session.input_backend = make_sdl_input(&session.options);
-    session.set_audio(make_sdl_audio());
+    session.set_audio(session.config.no_sound ? make_null_audio() : make_sdl_audio());
 }
 
 } // namespace
@@ -277,9 +278,11 @@ int run_program(int argc, const char* const* argv) {
         cl.config.scale = options.scale < 1 ? 1 : (options.scale > 6 ? 6 : options.scale);
     }
 
+    cl.config.no_sound = cl.config.no_sound || !options.sound_output;
     Session session(std::move(cl.config));
     session.options = options;
     session.options.skip_checksum = options.skip_checksum || cl.skip_checksum;
+    session.options.debug_menu = options.debug_menu || cl.debug;
     session.options.scale = session.config.scale;
     session.options.dirty = false;
 

@@ -92,7 +92,7 @@ void run(Run& r, const RunTo& q) {
     const auto stop = r.dbg.run_to(q.cpu, q.address, q.frames);
     if (!stop) {
         fail("run: " + std::string(cpu_name(q.cpu)) + " has not reached " + hex_text(q.address, 4) + " within " +
-             std::to_string(q.frames) + " frames");
+             std::to_string(q.frames) + (q.frames == 1 ? " frame" : " frames"));
     }
     if (stop->kind != Debugger::Stop::Kind::Steps) r.out += stop_line(*stop, r.dbg);
 }

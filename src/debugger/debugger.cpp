@@ -227,12 +227,17 @@ std::string Debugger::back(CpuId cpu, std::uint64_t n) {
         need -= after.size();
         if (index == 0) {
             restore(*current, here, was);
-            return std::string(cpu_name(cpu)) + " has not run " + std::to_string(n) + " steps within the " +
-                   std::to_string(history_.size()) + " frames kept";
+            return std::string(cpu_name(cpu)) + " has not run " + std::to_string(n) + (n == 1 ? " step" : " steps") +
+                   " within the " + frames_kept_text();
         }
         --index;
         limit = ~std::uint64_t(0);
     }
+}
+
+std::string Debugger::frames_kept_text() const {
+    const std::size_t n = history_.size();
+    return std::to_string(n) + (n == 1 ? " frame kept" : " frames kept");
 }
 
 void Debugger::restore(std::size_t current, std::uint64_t here, const FrameCursor& was) {
@@ -266,7 +271,7 @@ std::string Debugger::back_to_hit() {
         return {};
     }
     restore(*current, here, was);
-    return "no stop within the " + std::to_string(history_.size()) + " frames kept";
+    return "no stop within the " + frames_kept_text();
 }
 
 std::string Debugger::back_frames(std::uint64_t n) {

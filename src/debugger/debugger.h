@@ -316,6 +316,8 @@ private:
                          const std::function<void(std::uint64_t, bool)>& hit = nullptr);
     // Puts the board back where it stood `here` steps into the frame under way.
     void restore(std::size_t current, std::uint64_t here, const FrameCursor& was);
+    // "N frames kept" of the history, "1 frame kept" for one.
+    std::string frames_kept_text() const;
     void write_bus(CpuId cpu, std::uint16_t address, std::uint8_t value);
     void apply_register(CpuId cpu, DebugName name, std::uint16_t value);
     void record_edit(const Edit& e);

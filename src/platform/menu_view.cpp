@@ -314,7 +314,9 @@ void SdlPlayMenu::draw() {
         gap(16);
         ImGui::PushFont(font_, px(15));
         ImGui::PushStyleColor(ImGuiCol_Text, colour(kMuted));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kBlock); // a conflict names two long labels
         ImGui::TextUnformatted(hint.c_str());
+        ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
         ImGui::PopFont();
     } else {
@@ -365,7 +367,8 @@ void SdlPlayMenu::tab_bar() {
         const ImVec2 a = ImGui::GetItemRectMin();
         const ImVec2 b = ImGui::GetItemRectMax();
         const bool on = menu_.tab() == i;
-        const bool focused = !on && menu_.focused() == item;
+        const bool has_focus = menu_.focused() == item;
+        const bool focused = !on && has_focus;
         const std::uint32_t edge = on ? kTabOnBorder : focused ? kGold : kTan;
         // Sides and top in one rounded shape, then the bottom edge and the
         // inside with the radius less the border.
@@ -373,6 +376,11 @@ void SdlPlayMenu::tab_bar() {
         dl->AddRectFilled(ImVec2(a.x, b.y - 2), b, colour(on ? kGold : focused ? kGold : kTabBottom));
         dl->AddRectFilled(ImVec2(a.x + 2, a.y + 2), ImVec2(b.x - 2, b.y - 2), colour(on ? kGold : kTabBack), 8,
                           ImDrawFlags_RoundCornersTop);
+        if (on && has_focus) {
+            // The selected tab is gold already: its focus is a dark ring inside.
+            dl->AddRect(ImVec2(a.x + 5, a.y + 5), ImVec2(b.x - 5, b.y - 5), colour(kTabOnText), 6,
+                        ImDrawFlags_RoundCornersTop, 2.0f);
+        }
         const char* const names[kMenuTabs] = {t.tab_video, t.tab_audio, t.tab_controls, t.tab_system};
         ImGui::PushFont(font_, px(15));
         const float text_w = ImGui::CalcTextSize(names[i]).x;
@@ -467,6 +475,12 @@ void SdlPlayMenu::row(const MenuItem& item) {
 void SdlPlayMenu::follow_focus(const MenuItem& item, float top) {
     bool align_top = true;
     if (menu_.focused() == item && menu_.take_scroll_request(align_top)) {
+        // The tabs and a tab's first row keep the heading above them in view.
+        const std::vector<MenuItem> rows = menu_.rows();
+        if (align_top && (item.kind == MenuItem::Kind::Tab || (!rows.empty() && item == rows.front()))) {
+            ImGui::SetScrollY(0.0f);
+            return;
+        }
         const float y = align_top ? top : ImGui::GetItemRectMax().y;
         ImGui::SetScrollFromPosY(y - ImGui::GetWindowPos().y, align_top ? 0.0f : 1.0f);
     }

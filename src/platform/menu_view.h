@@ -62,6 +62,7 @@ public:
     int gamepad_preview() const override { return menu_.gamepad_preview(); }
     void render_menu() override;
     std::vector<MenuCommand> take_commands() override { return menu_.take_commands(); }
+    bool take_dropped() override { return menu_.take_dropped(); }
     void shutdown_menu() override;
 
     PlayMenu& controller() { return menu_; }

@@ -50,6 +50,13 @@ bool SdlAudio::open(int sample_rate, int channels) {
     rate = sample_rate;
     channel_count = channels;
     const SDL_AudioSpec spec{SDL_AUDIO_F32LE, channels, sample_rate};
+    // The subsystem is counted: each open holds it once until its close.
+    if (!holds_subsystem) {
+        if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+            return false;
+        }
+        holds_subsystem = true;
+    }
     stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
     if (stream == nullptr) {
         return false;
@@ -153,13 +160,17 @@ void SdlAudio::clear_queue() {
 }
 
 void SdlAudio::close() {
-    if (stream == nullptr) {
-        return;
+    if (stream != nullptr) {
+        SDL_DestroyAudioStream(stream);
+        stream = nullptr;
+        // A diagnostic, not one of the lines launchers read on standard output.
+        std::fprintf(stderr, "Audio underruns: %d (%d blocks, %d latency clears)\n", underruns, submits,
+                     guard_clears);
     }
-    SDL_DestroyAudioStream(stream);
-    stream = nullptr;
-    // A diagnostic, not one of the lines launchers read on standard output.
-    std::fprintf(stderr, "Audio underruns: %d (%d blocks, %d latency clears)\n", underruns, submits, guard_clears);
+    if (holds_subsystem) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        holds_subsystem = false;
+    }
 }
 
 std::unique_ptr<IAudioBackend> make_sdl_audio() { return std::make_unique<SdlAudio>(); }

@@ -46,6 +46,7 @@ private:
 class SdlAudio final : public IAudioBackend {
 public:
     SDL_AudioStream* stream = nullptr;  // owned; null until open and after close
+    bool holds_subsystem = false;       // open started SDL's audio subsystem; close ends it
     int rate = 48000;                   // frames per second, as passed to open
     int channel_count = 2;              // interleaved channels, as passed to open
     bool muted = false;

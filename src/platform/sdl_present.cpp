@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -19,6 +20,7 @@
 #include "platform/input_pad.h"
 #include "platform/menu_view.h"
 #include "platform/png_writer.h"
+#include "ui/fit_line.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -190,6 +192,25 @@ float MessageOverlay::text_size(int out_h) {
     return std::max(14.0f, std::round(float(out_h) / 20.0f));
 }
 
+MessagePlace MessageOverlay::place_message(const RectF& picture, int out_w, int out_h, float box_h, float pad) {
+    const float picture_bottom = picture.y + picture.h;
+    MessagePlace place;
+    place.left = std::max(0.0f, picture.x) + pad;
+    place.right = std::min(float(out_w), picture.x + picture.w) - pad;
+    if (float(out_h) - picture_bottom >= box_h + 2.0f * pad) {
+        place.bottom = picture_bottom + pad + box_h;
+        return place;
+    }
+    // The game's last two rows of 8 lines hold its own bottom line.
+    const float game_rows = picture.h * 16.0f / float(kFrameHeight);
+    const float visible_bottom = std::min(float(out_h), picture_bottom);
+    place.bottom = visible_bottom - pad;
+    if (visible_bottom - game_rows - pad - box_h >= std::max(0.0f, picture.y)) {
+        place.bottom = std::min(place.bottom, picture_bottom - game_rows - pad);
+    }
+    return place;
+}
+
 void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
     const bool message = active(now_ns);
     if (gui_ == nullptr || renderer_ == nullptr || font_ == nullptr ||
@@ -220,11 +241,25 @@ void MessageOverlay::draw(const RectF& picture, std::uint64_t now_ns) {
         draw_shapes(dl, font_, picture, shapes_);
     }
     if (message) {
-        // Bottom left of the visible part of the picture, on a dark box.
-        const float left = std::max(0.0f, picture.x) + pad;
-        const float bottom = std::min(float(out_h), picture.y + picture.h) - pad;
-        const char* begin = text_.data();
-        const char* end = begin + text_.size();
+        // Bottom left, on a dark box: in the margin under the picture when
+        // there is room, else over it, above the game's own bottom line.
+        // The box: a line of text and half a pad above and below it.
+        const float box_h = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, "A").y + pad;
+        const MessagePlace place = place_message(picture, out_w, out_h, box_h, pad);
+        const float left = place.left;
+        const float bottom = place.bottom;
+        // Cut to the room there, a long file name in its middle.
+        const float room = place.right - left - 2.0f * pad;
+        if (fitted_source_ != text_ || fitted_room_ != room || fitted_size_ != size) {
+            fitted_ = fit_line(text_, room, [&](std::string_view s) {
+                return font_->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+            });
+            fitted_source_ = text_;
+            fitted_room_ = room;
+            fitted_size_ = size;
+        }
+        const char* begin = fitted_.data();
+        const char* end = begin + fitted_.size();
         const ImVec2 extent = font_->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
         // Half a pad above and below the line, a whole one left and right.
         const ImVec2 box0(left, bottom - extent.y - pad);
@@ -293,7 +328,9 @@ bool SdlPresent::play_menu_available() const { return menu_ready && menu->is_ava
 
 bool SdlPresent::init(const char* title, int scale) {
     window_scale = scale > 0 ? scale : 3;
-    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMEPAD)) {
+    // Sound is the audio output's to start: a machine without a sound
+    // device still gets its window (and "--no-sound" plays in it).
+    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
         return false;
     }
     window = SDL_CreateWindow(title, kFrameWidth * window_scale, kFrameHeight * window_scale, SDL_WINDOW_RESIZABLE);
@@ -446,9 +483,9 @@ void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
         } else if (capturing()) {
             menu->cancel_capture();
         } else if (menu_ready && menu->is_open()) {
-            menu->close_menu();
+            close_play_menu();
         } else if (play_menu_available() && options != nullptr) {
-            menu->open_menu(*options);
+            open_play_menu();
         } else {
             quit = true;
         }
@@ -473,9 +510,9 @@ void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
 
     if (key == kKeyF12 && !repeat && play_menu_available() && options != nullptr && !captured) {
         if (menu->is_open()) {
-            menu->close_menu();
+            close_play_menu();
         } else {
-            menu->open_menu(*options);
+            open_play_menu();
         }
     }
 
@@ -505,6 +542,24 @@ void SdlPresent::handle_event(const SDL_Event& event, bool& quit) {
     if (key == kKeyF11 && options != nullptr) {
         options->fullscreen = !options->fullscreen;
         options->dirty = true;
+    }
+}
+
+// The menu covers the game: a message about the game ("Resumed") is done
+// with once it opens.
+void SdlPresent::open_play_menu() {
+    overlay.hide_message();
+    menu->open_menu(*options);
+}
+
+void SdlPresent::close_play_menu() {
+    menu->close_menu();
+    tell_dropped_changes();
+}
+
+void SdlPresent::tell_dropped_changes() {
+    if (menu_ready && menu->take_dropped()) {
+        show_message(ui_text(options != nullptr ? options->language : 0).msg_not_applied);
     }
 }
 
@@ -670,20 +725,21 @@ namespace {
 // The file dialog answers on another thread or while events are pumped: it
 // only hands the chosen path to the event queue, which is safe from any
 // thread; the pump takes it from there.
+// A dialog that could not be shown comes back with its reason in data2.
 void SDLCALL movie_chosen(void* userdata, const char* const* files, int /*filter*/) {
-    if (files == nullptr) {
-        std::fprintf(stderr, "Cannot show the file dialog: %s\n", SDL_GetError());
-        std::fflush(stderr);
-        return;
-    }
-    if (files[0] == nullptr) {
+    if (files != nullptr && files[0] == nullptr) {
         return; // cancelled
     }
     SDL_Event event{};
     event.type = Uint32(reinterpret_cast<std::uintptr_t>(userdata));
-    event.user.data1 = SDL_strdup(files[0]);
+    if (files != nullptr) {
+        event.user.data1 = SDL_strdup(files[0]);
+    } else {
+        event.user.data2 = SDL_strdup(SDL_GetError());
+    }
     if (!SDL_PushEvent(&event)) {
         SDL_free(event.user.data1);
+        SDL_free(event.user.data2);
     }
 }
 
@@ -698,8 +754,25 @@ void SdlPresent::choose_movie() {
     }
     // The filters are read until the dialog answers: they stay for good.
     static const SDL_DialogFileFilter kFilters[] = {{"Mirewick movies", "mwmovie"}};
+    // The dialog starts in the folder Insert records into; SDL copies the text.
+    std::string start;
+    if (!movie_folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(movie_folder, ec);
+        const std::u8string text = (movie_folder / "").u8string();
+        start.assign(text.begin(), text.end());
+    }
     SDL_ShowOpenFileDialog(movie_chosen, reinterpret_cast<void*>(std::uintptr_t(movie_event)), window, kFilters,
-                           1, nullptr, false);
+                           1, start.empty() ? nullptr : start.c_str(), false);
+}
+
+void SdlPresent::movie_dialog_failed(const char* reason) {
+    std::fprintf(stderr,
+                 "Cannot show the file dialog: %s. Install zenity or a desktop portal, or start with "
+                 "--play-movie PATH\n",
+                 reason != nullptr ? reason : "no reason given");
+    std::fflush(stderr);
+    show_message(ui_text(options != nullptr ? options->language : 0).msg_no_file_dialog);
 }
 
 bool SdlPresent::pump_events(bool& quit) {
@@ -715,6 +788,9 @@ bool SdlPresent::pump_events(bool& quit) {
             if (event.user.data1 != nullptr) {
                 player_requests.movie_to_play = static_cast<const char*>(event.user.data1);
                 SDL_free(event.user.data1);
+            } else {
+                movie_dialog_failed(static_cast<const char*>(event.user.data2));
+                SDL_free(event.user.data2);
             }
             continue;
         }
@@ -728,6 +804,7 @@ bool SdlPresent::pump_events(bool& quit) {
         case MenuCommand::PlayMovie: choose_movie(); break;
         }
     }
+    tell_dropped_changes(); // the menu's own buttons close it too
     gamepad_navigation();
     return !quit;
 }
@@ -789,9 +866,9 @@ void SdlPresent::gamepad_navigation() {
         if (menu->is_capturing()) {
             menu->cancel_capture();
         } else if (menu->is_open()) {
-            menu->close_menu();
+            close_play_menu();
         } else {
-            menu->open_menu(*options);
+            open_play_menu();
         }
     }
     prev_left_stick = left_stick;
@@ -854,7 +931,7 @@ void SdlPresent::gamepad_navigation() {
     if (edge(kNavLeft)) menu->adjust(-1);
     if (edge(kNavRight)) menu->adjust(+1);
     if (edge(kNavSouth)) menu->activate();
-    if (edge(kNavEast)) menu->close_menu();
+    if (edge(kNavEast)) close_play_menu();
     if (edge(kNavLeftShoulder)) menu->switch_tab(-1);
     if (edge(kNavRightShoulder)) menu->switch_tab(+1);
     prev_nav = nav;
@@ -955,8 +1032,10 @@ void SdlPresent::shutdown() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::unique_ptr<IPresentBackend> make_sdl_present(Options* options) {
-    return std::make_unique<SdlPresent>(options, make_play_menu(), make_debug_window());
+std::unique_ptr<IPresentBackend> make_sdl_present(Options* options, const std::filesystem::path& movie_folder) {
+    auto presenter = std::make_unique<SdlPresent>(options, make_play_menu(), make_debug_window());
+    presenter->movie_folder = movie_folder;
+    return presenter;
 }
 
 } // namespace mw

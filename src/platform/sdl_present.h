@@ -60,7 +60,16 @@ public:
     virtual int gamepad_preview() const = 0;        // -1 when closed
     virtual void render_menu() = 0;
     virtual std::vector<MenuCommand> take_commands() = 0;  // what the user asked of the session
+    virtual bool take_dropped() { return false; }          // once after a close that dropped pending changes
     virtual void shutdown_menu() = 0;
+};
+
+// Where the message's box goes in an output: its left edge, the right edge
+// it may reach and its bottom edge, in output pixels.
+struct MessagePlace {
+    float left = 0;
+    float right = 0;
+    float bottom = 0;
 };
 
 // The on-screen message: one short line over the picture for a while, drawn
@@ -80,10 +89,19 @@ public:
     bool init(SDL_Renderer* renderer);
     // Replaces the message; `now_ns` is the SDL tick count in nanoseconds.
     void show(const std::string& text, std::uint64_t now_ns);
+    // Drops the message before its time.
+    void hide_message() { text_.clear(); }
     // Whether a message is due at `now_ns`.
     bool active(std::uint64_t now_ns) const;
     // The text size in pixels for an output `out_h` pixels high.
     static float text_size(int out_h);
+    // Where a message box `box_h` high goes, `pad` from the edges: under the
+    // picture when the output has room there, else over its bottom left,
+    // above the game's bottom line (its last 16 of 224 lines) when the
+    // visible picture is tall enough.
+    static MessagePlace place_message(const RectF& picture, int out_w, int out_h, float box_h, float pad);
+    // The line as last drawn, cut to fit its room.
+    const std::string& shown_text() const { return fitted_; }
     // Draws the message into the current target over `picture`, when due.
     void draw(const RectF& picture, std::uint64_t now_ns);
     void shutdown();
@@ -115,6 +133,10 @@ private:
     ImGuiContext* gui_ = nullptr;       // owned
     ImFont* font_ = nullptr;            // owned by the context's atlas
     std::string text_;
+    std::string fitted_;            // text_ as cut for the room it was last drawn in
+    std::string fitted_source_;
+    float fitted_room_ = -1;
+    float fitted_size_ = -1;
     std::string mark_;
     FrameStats stats_{};
     bool stats_on_ = false;
@@ -191,6 +213,7 @@ public:
     MessageOverlay overlay;
     bool overlay_ready = false;
     std::uint32_t movie_event = 0;         // the SDL event type that brings a chosen movie, 0 until registered
+    std::filesystem::path movie_folder;    // where the movie dialog opens ("<data>/movies"); empty: SDL's choice
     // Presents still owed to the last event: Dear ImGui settles a change
     // (a focus moved, a window opened) over a frame or two.
     int redraws_owed = 1;
@@ -238,12 +261,21 @@ private:
     void apply_window_state();
     void gamepad_navigation();
     void player_key(const SDL_Event& event);
-    // Opens the file dialog for a movie to play; the choice comes back as
-    // a `movie_event` in the pump.
+    // The play menu opened and closed by a key or a pad button.
+    void open_play_menu();
+    void close_play_menu();
+    // After the menu closed with changes not applied: says so over the game.
+    void tell_dropped_changes();
+    // Opens the file dialog for a movie to play, in `movie_folder`; the
+    // choice comes back as a `movie_event` in the pump.
     void choose_movie();
+    // No dialog could be shown: the reason on standard error, and over the
+    // game what to do instead.
+    void movie_dialog_failed(const char* reason);
 };
 
-// The presenter with the play menu and the debug window plugged in.
-std::unique_ptr<IPresentBackend> make_sdl_present(Options* options);
+// The presenter with the play menu and the debug window plugged in; the
+// movie dialog opens in `movie_folder`.
+std::unique_ptr<IPresentBackend> make_sdl_present(Options* options, const std::filesystem::path& movie_folder = {});
 
 } // namespace mw

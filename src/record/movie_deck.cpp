@@ -237,7 +237,8 @@ Notice MovieDeck::toggle_recording(const Board& board, const std::filesystem::pa
     if (recorder.recording()) {
         const int frames = int(recorder.movie.frames());
         if (stop_recording(board)) {
-            return {fill_text(t.msg_movie_recorded, frames, path_to_system_text(path.filename())), {}};
+            return {fill_text(t.msg_movie_recorded, frames_text(t, frames), path_to_system_text(folder_and_name(path))),
+                    {}};
         }
         return {fill_text(t.msg_movie_record_failed, t.reason_unwritable), {}};
     }
@@ -252,7 +253,7 @@ Notice MovieDeck::toggle_recording(const Board& board, const std::filesystem::pa
         return {fill_text(t.msg_movie_record_failed, t.reason_unwritable),
                 "Cannot record the movie " + path_to_system_text(to) + ": " + why};
     }
-    return {fill_text(t.msg_movie_recording, path_to_system_text(to.filename())), {}};
+    return {fill_text(t.msg_movie_recording, path_to_system_text(folder_and_name(to))), {}};
 }
 
 Notice MovieDeck::play(Board& board, const std::filesystem::path& from, std::span<const std::uint8_t> power_on,
@@ -278,7 +279,7 @@ Notice MovieDeck::play(Board& board, const std::filesystem::path& from, std::spa
                 "Cannot play the movie " + path_to_system_text(from) + ": " + why};
     }
     ok = true;
-    return {fill_text(t.msg_movie_playing, path_to_system_text(from.filename())), {}};
+    return {fill_text(t.msg_movie_playing, path_to_system_text(folder_and_name(from))), {}};
 }
 
 } // namespace mw

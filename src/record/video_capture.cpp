@@ -76,7 +76,8 @@ Notice VideoCapture::toggle(const std::filesystem::path& folder, const std::stri
     if (recorder.recording()) {
         const int frames = int(recorder.frames());
         stop(false);
-        return {fill_text(t.msg_video_recorded, frames, path_to_system_text(path_.filename())), {}};
+        return {fill_text(t.msg_video_recorded, frames_text(t, frames), path_to_system_text(folder_and_name(path_))),
+                {}};
     }
     if (!video_recording_available()) {
         return {fill_text(t.msg_video_record_failed, t.reason_no_video), {}};
@@ -91,7 +92,7 @@ Notice VideoCapture::toggle(const std::filesystem::path& folder, const std::stri
         return {fill_text(t.msg_video_record_failed, t.reason_unwritable),
                 "Cannot record the video " + path_to_system_text(to) + ": " + why};
     }
-    return {fill_text(t.msg_video_recording, path_to_system_text(to.filename())), {}};
+    return {fill_text(t.msg_video_recording, path_to_system_text(folder_and_name(to))), {}};
 }
 
 } // namespace mw

@@ -122,7 +122,8 @@ Notice History::save_clip(Board& board, const std::filesystem::path& folder, con
         return {fill_text(t.msg_clip_failed, t.reason_unwritable), error};
     }
     written = path;
-    return {fill_text(t.msg_clip_saved, int(clip.frames()), path_to_system_text(path.filename())), {}};
+    return {fill_text(t.msg_clip_saved, frames_text(t, int(clip.frames())), path_to_system_text(folder_and_name(path))),
+            {}};
 }
 
 } // namespace mw

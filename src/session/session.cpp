@@ -105,12 +105,15 @@ void Session::show_marks() {
     if (!video_mark.empty()) {
         mark += (mark.empty() ? "" : "  ") + video_mark;
     }
-    // Fast-forward and rewind say so whatever else shows.
+    // Fast-forward, rewind and a pause say so whatever else shows; the
+    // pause for as long as it lasts, across frame advances.
     std::string moving;
     if (fast_forwarding) {
         moving = fill_text(t.mark_fast_forward, std::clamp(options.fast_forward_max, 2, 16));
     } else if (rewinding) {
         moving = t.mark_rewinding;
+    } else if (paused) {
+        moving = t.mark_paused;
     }
     if (!moving.empty()) {
         mark = mark.empty() ? moving : moving + "  " + mark;
@@ -411,7 +414,7 @@ void Session::open_outputs() {
             throw Error("Failed to create the game window (SDL video init)");
         }
         if (!audio->open(kSampleRate, 2)) {
-            throw Error("Failed to open audio output (SDL audio init)");
+            throw Error(std::string("Failed to open audio output (SDL audio init)\n") + kNoSoundHint);
         }
     }
     outputs_open_ = true;

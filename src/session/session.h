@@ -48,6 +48,10 @@ public:
     void line(const char* text) override { std::fputs(text, stdout); }
 };
 
+// The second line of the refusal to run without a sound device.
+inline constexpr const char* kNoSoundHint =
+    "To play without sound, start with --no-sound or set sound_output=0 in options.cfg";
+
 class Session {
 public:
     static constexpr std::int64_t kFramePeriodNs = 16500000; // 16.5 ms

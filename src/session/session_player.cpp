@@ -105,6 +105,7 @@ void Session::toggle_pause() {
     paused = !paused;
     const UiText& t = ui_text(options.language);
     notify(Notice{paused ? t.msg_paused : t.msg_resumed, {}});
+    show_marks();
 }
 
 std::filesystem::path Session::screenshot(bool window) {

@@ -84,7 +84,7 @@ Notice Slots::screenshot(const Writer& write, std::filesystem::path& written) co
                 "Cannot save the screenshot " + path_to_system_text(file) + ": " + error};
     }
     written = file;
-    return {fill_text(t.msg_screenshot, path_to_system_text(file.filename())), {}};
+    return {fill_text(t.msg_screenshot, path_to_system_text(folder_and_name(file))), {}};
 }
 
 } // namespace mw

@@ -46,4 +46,8 @@ std::string file_name_part(const std::string& name) {
     return out.empty() ? std::string("mirewick") : out;
 }
 
+std::filesystem::path folder_and_name(const std::filesystem::path& file) {
+    return file.parent_path().filename() / file.filename();
+}
+
 } // namespace mw

@@ -20,6 +20,10 @@ std::filesystem::path dated_file_path(const std::filesystem::path& folder, const
 // The local time now.
 std::tm local_time_now();
 
+// What a message shows of a file: its folder's name and its own,
+// "movies/gloamrot-20270104-212048.mwmovie" (the folder said once).
+std::filesystem::path folder_and_name(const std::filesystem::path& file);
+
 // A set name as it may stand in a file name: letters, digits, '_' and '-'
 // kept, anything else '_'; "mirewick" when nothing is left.
 std::string file_name_part(const std::string& name);

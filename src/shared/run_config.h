@@ -41,6 +41,7 @@ struct ScriptedPresses {
 
 struct RunConfig {
     bool headless = false;             // null backends, never paced
+    bool no_sound = false;             // a window with the null audio output ("--no-sound")
     bool competition = false;          // "--competition": competition mode on this launch
     bool trace_main = false;           // trace main-CPU instructions instead of running frames
     bool probe = false;                // probe lines during the run, dumps at the end

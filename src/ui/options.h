@@ -46,6 +46,7 @@ struct Options {
     bool show_stats;               // the statistics overlay
     std::int32_t video_format;     // F3's recordings: 0 exact (.mkv), 1 compact (.mp4)
     std::int32_t video_scale;      // the compact format's whole enlargement factor
+    bool sound_output;             // open the sound device at start; off: play silent
     bool competition_mode;         // no assists: state loads, rewind, switches, debugger, scripts refused
     bool show_inputs;              // the input display over the picture
     bool video_overlays;           // videos record the overlays (input display) over the picture

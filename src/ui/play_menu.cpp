@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "ui/ui_text.h"
 
@@ -62,6 +63,7 @@ void PlayMenu::open_menu(Options& options) {
     }
     capture_ = {};
     message_.clear();
+    dropped_ = false;
     refresh_pads();
     applied_ = edited_;
     open_ = true;
@@ -70,12 +72,15 @@ void PlayMenu::open_menu(Options& options) {
 }
 
 void PlayMenu::close_menu() {
+    dropped_ = open_ && pending();
     capture_ = {};
     open_ = false;
     options_ = nullptr;
 }
 
 void PlayMenu::cancel_capture() { capture_ = {}; }
+
+bool PlayMenu::take_dropped() { return std::exchange(dropped_, false); }
 
 std::vector<MenuCommand> PlayMenu::take_commands() {
     std::vector<MenuCommand> taken;

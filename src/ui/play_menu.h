@@ -81,6 +81,7 @@ public:
     bool capturing_pad() const { return is_capturing() && kSettings[capture_.index].kind == SettingKind::Pad; }
 
     void open_menu(Options& options);
+    // Closes without applying: what is pending is dropped (see take_dropped).
     void close_menu();
     void cancel_capture();
 
@@ -104,6 +105,8 @@ public:
     int gamepad_preview() const { return open_ ? edited_.gamepad : -1; }
 
     std::vector<MenuCommand> take_commands();
+    // True once after a close that dropped changes not applied.
+    bool take_dropped();
 
     // Before each drawn frame: pad information, then a focus move left
     // pending by a tab change.
@@ -158,6 +161,7 @@ private:
     bool scroll_request_ = false;
     bool scroll_align_top_ = true;
     std::vector<MenuCommand> commands_;
+    bool dropped_ = false;    // the last close threw pending changes away, not yet told
 };
 
 } // namespace mw

@@ -100,7 +100,7 @@ inline constexpr Setting kSettings[] = {
     setting_rows::flag("invincible", &Options::invincible, false),
     setting_rows::flag("untouchable", &Options::untouchable, false),
     setting_rows::flag("uncap_fps", &Options::uncap_fps, false, MenuTab::System, 1, &UiText::uncap_label),
-    setting_rows::flag("debug_menu", &Options::debug_menu, false),
+    setting_rows::flag("debug_menu", &Options::debug_menu, false, MenuTab::System, 7, &UiText::debug_menu_label),
     setting_rows::flag("mono_audio", &Options::mono_audio, false, MenuTab::Audio, 1, &UiText::mono_label),
     setting_rows::flag("fullscreen", &Options::fullscreen, false, MenuTab::Video, 0, &UiText::fullscreen_label),
     setting_rows::flag("stretch", &Options::stretch, false, MenuTab::Video, 2, &UiText::fit_label,
@@ -136,11 +136,12 @@ inline constexpr Setting kSettings[] = {
                          &UiText::video_format_values, true),
     setting_rows::number("video_scale", &Options::video_scale, 1, 8, 4, MenuTab::Video, 9,
                          &UiText::video_scale_label, "x"),
-    setting_rows::flag("competition_mode", &Options::competition_mode, false, MenuTab::System, 7,
+    setting_rows::flag("sound_output", &Options::sound_output, true, MenuTab::Audio, 3, &UiText::sound_output_label),
+    setting_rows::flag("competition_mode", &Options::competition_mode, false, MenuTab::System, 8,
                        &UiText::competition_label),
     // In the System tab, where there is room: the Video tab's rows fill its page.
-    setting_rows::flag("show_inputs", &Options::show_inputs, false, MenuTab::System, 8, &UiText::inputs_label),
-    setting_rows::flag("video_overlays", &Options::video_overlays, false, MenuTab::System, 9,
+    setting_rows::flag("show_inputs", &Options::show_inputs, false, MenuTab::System, 9, &UiText::inputs_label),
+    setting_rows::flag("video_overlays", &Options::video_overlays, false, MenuTab::System, 10,
                        &UiText::video_overlays_label),
 };
 

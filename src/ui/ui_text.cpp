@@ -43,6 +43,8 @@ constexpr UiText kEnglish{
     .stats_label = "Statistics (Home): ",
     .video_format_label = "Video recording: ",
     .video_scale_label = "MP4 video scale: ",
+    .sound_output_label = "Sound output (next start): ",
+    .debug_menu_label = "Debugger (F1): ",
     .off_on = {"Off", "On"},
     .fit_values = {"Integer", "Stretch"},
     .resampler_values = {"Hold", "Band-limited"},
@@ -62,7 +64,8 @@ constexpr UiText kEnglish{
     .dpad_right = "D-pad right",
     .hint_key = "Press a key. Backspace clears. Escape cancels.",
     .hint_button = "Press a button. Backspace clears. Escape cancels.",
-    .hint_idle = "",
+    .hint_idle = "Tab, Q, E: tabs. Enter: choose. Escape: close.",
+    .msg_not_applied = "Changes not applied",
     .conflict_format = "%s already on %s.",
     .another_action = "another action",
     .filter_names = {"Sharp", "Smooth", "CRT lines", "CRT mask", "CRT phosphor", "Contrast", "Sharpen", "HD"},
@@ -90,13 +93,15 @@ constexpr UiText kEnglish{
     .msg_movie_unwritable = "The movie recording stopped: it cannot be written",
     .msg_movie_off_timeline = "The movie recording stopped: that state is not on its timeline",
     .msg_movie_recording = "Recording %s",
-    .msg_movie_recorded = "Movie saved: %d frames, %s",
+    .msg_movie_recorded = "Movie saved: %s, %s",
     .msg_movie_record_failed = "Cannot record a movie: %s",
     .msg_movie_playing = "Playing %s",
     .msg_movie_play_failed = "Cannot play the movie: %s",
-    .msg_clip_saved = "Clip saved: %d frames, %s",
+    .msg_clip_saved = "Clip saved: %s, %s",
     .msg_clip_failed = "Cannot save the clip: %s",
     .msg_clip_empty = "No rewind history to save as a clip",
+    .frames_one = "1 frame",
+    .frames_many = "%d frames",
     .reason_not_a_movie = "not a movie file",
     .reason_movie_playing = "a movie is playing",
     .reason_movie_recording = "a movie is being recorded",
@@ -104,6 +109,7 @@ constexpr UiText kEnglish{
     .mark_playing = "PLAY %d",
     .mark_fast_forward = "FAST x%d",
     .mark_rewinding = "REWIND",
+    .mark_paused = "PAUSED",
     .stats_speed = "Speed",
     .stats_emulating = "Emulating",
     .stats_audio = "Audio queue",
@@ -114,8 +120,9 @@ constexpr UiText kEnglish{
     .stats_delay = "Frame delay",
     .record_movie = "Record movie",
     .play_movie = "Play movie",
+    .msg_no_file_dialog = "No file dialog: start with --play-movie PATH",
     .msg_video_recording = "Recording video %s",
-    .msg_video_recorded = "Video saved: %d frames, %s",
+    .msg_video_recorded = "Video saved: %s, %s",
     .msg_video_record_failed = "Cannot record a video: %s",
     .msg_video_stopped = "The video recording stopped: %s",
     .reason_video_too_slow = "the encoder cannot keep up",
@@ -175,6 +182,8 @@ constexpr UiText kSpanish{
     .stats_label = "Estadisticas (Inicio): ",
     .video_format_label = "Grabar video: ",
     .video_scale_label = "Escala del video MP4: ",
+    .sound_output_label = "Salida de sonido (al reiniciar): ",
+    .debug_menu_label = "Depurador (F1): ",
     .off_on = {"No", "Si"},
     .fit_values = {"Entero", "Estirar"},
     .resampler_values = {"Retencion", "Limitado en banda"},
@@ -194,7 +203,8 @@ constexpr UiText kSpanish{
     .dpad_right = "Cruz der.",
     .hint_key = "Pulsa una tecla. Retroceso borra. Escape cancela.",
     .hint_button = "Pulsa un boton. Retroceso borra. Escape cancela.",
-    .hint_idle = "",
+    .hint_idle = "Tab, Q, E: pestanas. Intro: elegir. Escape: cerrar.",
+    .msg_not_applied = "Cambios no aplicados",
     .conflict_format = "%s ya esta en %s.",
     .another_action = "otra accion",
     .filter_names = {"Nitido", "Suave", "CRT lineas", "CRT mascara", "CRT fosforo", "Contraste", "Nitidez", "HD"},
@@ -222,13 +232,15 @@ constexpr UiText kSpanish{
     .msg_movie_unwritable = "La grabacion se ha detenido: no se puede escribir",
     .msg_movie_off_timeline = "La grabacion se ha detenido: ese estado no esta en su linea de tiempo",
     .msg_movie_recording = "Grabando %s",
-    .msg_movie_recorded = "Pelicula guardada: %d cuadros, %s",
+    .msg_movie_recorded = "Pelicula guardada: %s, %s",
     .msg_movie_record_failed = "No se pudo grabar una pelicula: %s",
     .msg_movie_playing = "Reproduciendo %s",
     .msg_movie_play_failed = "No se pudo reproducir la pelicula: %s",
-    .msg_clip_saved = "Clip guardado: %d cuadros, %s",
+    .msg_clip_saved = "Clip guardado: %s, %s",
     .msg_clip_failed = "No se pudo guardar el clip: %s",
     .msg_clip_empty = "No hay historial de rebobinado para guardar como clip",
+    .frames_one = "1 cuadro",
+    .frames_many = "%d cuadros",
     .reason_not_a_movie = "no es un archivo de pelicula",
     .reason_movie_playing = "se esta reproduciendo una pelicula",
     .reason_movie_recording = "se esta grabando una pelicula",
@@ -236,6 +248,7 @@ constexpr UiText kSpanish{
     .mark_playing = "PLAY %d",
     .mark_fast_forward = "RAPIDO x%d",
     .mark_rewinding = "REBOBINANDO",
+    .mark_paused = "EN PAUSA",
     .stats_speed = "Velocidad",
     .stats_emulating = "Emulacion",
     .stats_audio = "Cola de audio",
@@ -246,8 +259,9 @@ constexpr UiText kSpanish{
     .stats_delay = "Retardo de cuadro",
     .record_movie = "Grabar pelicula",
     .play_movie = "Reproducir pelicula",
+    .msg_no_file_dialog = "Sin dialogo de archivos: inicia con --play-movie RUTA",
     .msg_video_recording = "Grabando video %s",
-    .msg_video_recorded = "Video guardado: %d cuadros, %s",
+    .msg_video_recorded = "Video guardado: %s, %s",
     .msg_video_record_failed = "No se pudo grabar un video: %s",
     .msg_video_stopped = "La grabacion de video se ha detenido: %s",
     .reason_video_too_slow = "el codificador no da abasto",
@@ -284,6 +298,16 @@ std::string fill_text(const char* format, const std::string& text) {
     char buf[512];
     std::snprintf(buf, sizeof buf, format, text.c_str());
     return buf;
+}
+
+std::string fill_text(const char* format, const std::string& first, const std::string& second) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, first.c_str(), second.c_str());
+    return buf;
+}
+
+std::string frames_text(const UiText& t, int frames) {
+    return frames == 1 ? std::string(t.frames_one) : fill_text(t.frames_many, frames);
 }
 
 std::string fill_text(const char* format, int number, const std::string& text) {

@@ -48,6 +48,8 @@ struct UiText {
     const char* stats_label;
     const char* video_format_label; // then video_format_values
     const char* video_scale_label;  // then the number and "x"
+    const char* sound_output_label; // Options::sound_output; takes effect at the next start
+    const char* debug_menu_label;   // Options::debug_menu: F1 opens the debugger
     TextList off_on;              // a switch's two values
     TextList fit_values;          // integer, stretch
     TextList resampler_values;    // hold, band-limited
@@ -67,7 +69,8 @@ struct UiText {
     const char* dpad_right;       // pad button 14
     const char* hint_key;         // while a key is captured
     const char* hint_button;      // while a pad control is captured
-    const char* hint_idle;
+    const char* hint_idle;        // the keys of the menu, while nothing else is said
+    const char* msg_not_applied;  // the menu closed with changes not applied
     const char* conflict_format;  // printf: control label, then action label
     const char* another_action;   // action label outside 0..7
     TextList filter_names;        // by Options::image_filter
@@ -97,13 +100,15 @@ struct UiText {
     const char* msg_movie_unwritable;  // a recording's file cannot be written any more
     const char* msg_movie_off_timeline; // a state load from outside the recording
     const char* msg_movie_recording; // %s: the file name
-    const char* msg_movie_recorded; // %d frames, %s: the file name
+    const char* msg_movie_recorded; // %s: frames_text, %s: the file name
     const char* msg_movie_record_failed; // %s: the reason
     const char* msg_movie_playing; // %s: the file name
     const char* msg_movie_play_failed; // %s: the reason
-    const char* msg_clip_saved; // %d frames, %s: the file name
+    const char* msg_clip_saved; // %s: frames_text, %s: the file name
     const char* msg_clip_failed; // %s: the reason
     const char* msg_clip_empty; // no frames in the rewind history
+    const char* frames_one;     // a count of one frame
+    const char* frames_many;    // %d: a count of frames other than one
     const char* reason_not_a_movie; // the file is no movie file
     const char* reason_movie_playing; // a movie is being played
     const char* reason_movie_recording; // a movie is being recorded
@@ -111,6 +116,7 @@ struct UiText {
     const char* mark_playing;   // %d: frames played; the mark while playing
     const char* mark_fast_forward; // %d: the speed limit; the mark while fast-forwarding
     const char* mark_rewinding;    // the mark while rewinding
+    const char* mark_paused;       // the mark while paused, frame advances included
     // The statistics overlay's line heads.
     const char* stats_speed;
     const char* stats_emulating;
@@ -122,8 +128,9 @@ struct UiText {
     const char* stats_delay;
     const char* record_movie;   // menu row: starts or stops a recording
     const char* play_movie;     // menu row: plays a movie chosen in a file dialog
+    const char* msg_no_file_dialog; // no file dialog can be shown: what to do instead
     const char* msg_video_recording;     // %s: the file name
-    const char* msg_video_recorded;      // %d frames, %s: the file name
+    const char* msg_video_recorded;      // %s: frames_text, %s: the file name
     const char* msg_video_record_failed; // %s: the reason
     const char* msg_video_stopped;       // %s: the reason; a recording ended by itself
     const char* reason_video_too_slow;   // the encoder fell behind the game
@@ -154,5 +161,8 @@ const UiText& ui_text(int language);
 std::string fill_text(const char* format, int number);
 std::string fill_text(const char* format, const std::string& text);
 std::string fill_text(const char* format, int number, const std::string& text);
+std::string fill_text(const char* format, const std::string& first, const std::string& second);
+// "1 frame", "375 frames" in the table's language.
+std::string frames_text(const UiText& t, int frames);
 
 } // namespace mw

@@ -112,6 +112,23 @@ TEST(CommandLine, ValueIsConsumedEvenWhenItLooksLikeAnOption) {
     EXPECT_FALSE(cl.config.headless);
 }
 
+// The debugger on for one launch: F1 opens it without the option set.
+TEST(CommandLine, DebugTurnsTheDebuggerOn) {
+    EXPECT_FALSE(parse({}).debug);
+    EXPECT_TRUE(parse({"--debug"}).debug);
+    EXPECT_NE(usage_text("m").find("\n  --debug           F1 opens the debugger on this launch (option debug_menu=1)\n"),
+              std::string::npos);
+}
+
+// A window without sound; the window itself stays (no headless run).
+TEST(CommandLine, NoSoundKeepsTheWindow) {
+    EXPECT_FALSE(parse({}).config.no_sound);
+    const CommandLine cl = parse({"--no-sound", "--frames", "5"});
+    EXPECT_TRUE(cl.config.no_sound);
+    EXPECT_FALSE(cl.config.headless);
+    EXPECT_EQ(cl.frame_limit, 5);
+}
+
 TEST(CommandLine, PathOptions) {
     struct Case {
         std::vector<const char*> args;
@@ -302,6 +319,7 @@ TEST(CommandLine, UsageTextIsExact) {
         "  --data PATH       Folder for options.cfg and prepared rom/ (BRAVENTIX_DATA)\n"
         "  --prepare [path]  Build rom/ from a zip or MAME folder, then exit\n"
         "  --headless        Null present/audio (CI / smoke)\n"
+        "  --no-sound        Play in the window without a sound device (option sound_output=0)\n"
         "  --frames N        Run N frames then exit\n"
         "  --probe N         Headless N frames + write build/probe status/PPM\n"
         "  --probe-out DIR   Probe output directory (default build/probe)\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xvfb.h"
 #include "support/program_runner.h"
 #include "romset/fake_set.h"
 
@@ -91,6 +92,36 @@ TEST_F(RefusedRun, AWindowThatCannotOpenLeavesNoVideo) {
     EXPECT_NE(r.err.find("Failed to create the game window"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "x.mkv"));
     expect_earlier_files_whole("no window");
+}
+
+// A machine without a sound device (here: an audio driver SDL does not
+// have) refuses the run with the output's message and a second line naming
+// the two ways to play silent, and each of those plays in the window.
+TEST_F(RefusedRun, WithoutASoundDeviceTheErrorNamesTheWaysToPlaySilent) {
+    test::Xvfb x;
+    const std::string started = x.start();
+    ASSERT_EQ(started, "");
+    const std::string no_device = "SDL_AUDIO_DRIVER=no-such-driver";
+    const test::ProgramResult refused = run({"--frames", "20"}, no_device);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("error: Failed to open audio output (SDL audio init)\n"
+                               "To play without sound, start with --no-sound or set sound_output=0 in options.cfg\n"),
+              std::string::npos)
+        << refused.err;
+
+    const test::ProgramResult flag = run({"--frames", "20", "--no-sound"}, no_device);
+    EXPECT_EQ(flag.exit_code, 0) << flag.err;
+    EXPECT_NE(flag.out.find("Ran 20 frame(s)."), std::string::npos) << flag.out;
+
+    {
+        std::FILE* f = std::fopen((dir / "data" / "options.cfg").string().c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs("sound_output=0\n", f);
+        std::fclose(f);
+    }
+    const test::ProgramResult option = run({"--frames", "20"}, no_device);
+    EXPECT_EQ(option.exit_code, 0) << option.err;
+    EXPECT_NE(option.out.find("Ran 20 frame(s)."), std::string::npos) << option.out;
 }
 
 TEST_F(RefusedRun, TheRecordingsOfARunThatStartsAreWritten) {

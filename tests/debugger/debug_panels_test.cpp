@@ -4,6 +4,8 @@
 // frame, a tile map as the video chip draws it, the palette's colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -94,6 +96,52 @@ TEST_F(PanelsTest, TheOverviewShowsTheBoardsFrame) {
     EXPECT_EQ(s.width, 288);
     EXPECT_EQ(s.height, 224);
     EXPECT_EQ(s.pixels, board_->frame);
+}
+
+// Where the last frame drew a texture: the box around its vertices (x0, y0, x1, y1).
+ImVec4 drawn_box(ImTextureID texture) {
+    ImVec4 box(1e9f, 1e9f, -1e9f, -1e9f);
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (const ImDrawList* list : data->CmdLists) {
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback != nullptr || cmd.GetTexID() != texture) continue;
+            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])];
+                box = ImVec4(std::min(box.x, v.pos.x), std::min(box.y, v.pos.y), std::max(box.z, v.pos.x),
+                             std::max(box.w, v.pos.y));
+            }
+        }
+    }
+    return box;
+}
+
+// The board's picture is drawn in whole steps of 288 x 224 whatever the
+// window (a narrower one dropped columns: "STARTS 00" read "STARTS 03"), and
+// the debugger follows the game window when it changes size.
+TEST_F(PanelsTest, TheBoardsPictureIsScaledByWholeSteps) {
+    struct Case {
+        float width, height; // the game window
+        float picture;       // the picture's width: 1x or 2x
+    };
+    // The window is 98% of the display less 8 pixels of padding a side; the
+    // picture takes 45% of that in whole 288s, at least one, at most two.
+    const Case cases[] = {
+        {576, 448, 288},   // scale 2: 548 wide, 0.45 x 548 < 288: still 1x
+        {864, 672, 288},   // scale 3: 830, 373
+        {1400, 900, 576},  // 1356, 610
+        {1920, 1080, 576}, // at most 2x
+        {576, 448, 288},   // and back: the window follows the display
+    };
+    auto panels = make_debug_panels(*session_, *board_);
+    for (const Case& c : cases) {
+        ImGui::GetIO().DisplaySize = ImVec2(c.width, c.height);
+        for (int f = 0; f < 3; ++f) frame(*panels); // the layout settles over a frame or two
+        const ImVec4 box = drawn_box(ImTextureID(8 + 1));
+        EXPECT_EQ(box.z - box.x, c.picture) << c.width << " x " << c.height;
+        EXPECT_EQ(box.w - box.y, c.picture * 224.0f / 288.0f) << c.width << " x " << c.height;
+        EXPECT_EQ(box.x, std::round(box.x)) << "on whole pixels";
+        EXPECT_LE(box.z, c.width) << c.width;
+    }
 }
 
 TEST_F(PanelsTest, TheVideoTabsShowMapZeroAndTheFirst4096Colours) {

@@ -124,7 +124,7 @@ TEST(DebugScriptProgram, StepsBackSearchesFreezesAndTraces) {
 
     const auto failed = run_script(t, "step main 5\nback main 6\n");
     EXPECT_EQ(failed.exit_code, 1);
-    EXPECT_EQ(failed.err, "s.txt:2: back: main has not run 6 steps within the 1 frames kept\n");
+    EXPECT_EQ(failed.err, "s.txt:2: back: main has not run 6 steps within the 1 frame kept\n");
 }
 
 TEST(DebugScriptProgram, PointsListsBackToAStopEditsAndWatches) {

@@ -93,5 +93,60 @@ TEST_F(DebugWindow, TypedLinesRunAndPlayGoesOnAfterClosing) {
     EXPECT_EQ(state_of(straight.board), state_of(s.board));
 }
 
+// At scale 2 the debugger shows the board's picture whole: every one of
+// its 288 x 224 pixels, as the board has it, somewhere in the window (a
+// picture shrunk by dropping columns made "STARTS 00" read "STARTS 03").
+TEST_F(DebugWindow, AtScaleTwoTheBoardsPictureIsShownWhole) {
+    Session& s = open_window(2, true);
+    s.options.scale = 2; // the window keeps to the option
+    test::ScriptedPresenter* p = presenter;
+    p->quit_at = kMaxPasses;
+    int stage = 0, opened_at = 0;
+    std::vector<std::uint32_t> out, frame;
+    int w = 0, h = 0;
+    p->on_pump = [&](int pass) {
+        if (stage == 0 && s.board.frame_counter >= 30) {
+            xdotool("key F1");
+            stage = 1;
+        } else if (stage == 1 && p->debug_window_open() && s.debug.session) {
+            opened_at = pass;
+            stage = 2;
+        } else if (stage == 2 && pass >= opened_at + 10) {
+            ASSERT_TRUE(window->read_output(out, w, h));
+            frame = s.board.frame; // the board stands still while the debugger is open
+            stage = 3;
+            xdotool("key F1");
+        }
+    };
+    s.run(60);
+    ASSERT_EQ(stage, 3);
+    ASSERT_EQ(w, 576);
+    ASSERT_EQ(h, 448);
+    auto row_at = [&](int x, int y, int row) {
+        for (int i = 0; i < kScreenWidth; ++i) {
+            if ((out[std::size_t(y) * std::size_t(w) + std::size_t(x + i)] & 0xFFFFFFu) !=
+                (frame[std::size_t(row) * kScreenWidth + std::size_t(i)] & 0xFFFFFFu)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The first row of the picture, then all of it under that place.
+    int found_x = -1, found_y = -1;
+    for (int y = 0; y + kScreenHeight <= h && found_x < 0; ++y) {
+        for (int x = 0; x + kScreenWidth <= w; ++x) {
+            if (row_at(x, y, 0) && row_at(x, y + 1, 1) && row_at(x, y + kScreenHeight / 2, kScreenHeight / 2)) {
+                found_x = x;
+                found_y = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(found_x, 0) << "the board's picture is not in the window at 1x";
+    int rows = 0;
+    for (int row = 0; row < kScreenHeight; ++row) rows += row_at(found_x, found_y + row, row) ? 1 : 0;
+    EXPECT_EQ(rows, kScreenHeight);
+}
+
 } // namespace
 } // namespace mw

@@ -586,6 +586,7 @@ TEST(DebuggerRun, RunsToALineUnlessABreakComesFirst) {
     EXPECT_EQ(b->frame_counter, frame + 2);
     // The one-time breakpoint is gone: a run with frames stops at their end.
     EXPECT_EQ(command(d, "go 1"), "frame " + std::to_string(frame + 3) + "\n");
+    EXPECT_EQ(error_of(d, "run main 1234 1"), "run: main has not reached 1234 within 1 frame");
 }
 
 TEST(DebuggerBackToHit, EqualsTheStateAtEachEarlierStop) {
@@ -605,7 +606,7 @@ TEST(DebuggerBackToHit, EqualsTheStateAtEachEarlierStop) {
         EXPECT_EQ(d.peek(CpuId::Main, 0x0110), i + 1);
     }
     // Nothing before the first: the board stays where it is.
-    EXPECT_EQ(error_of(d, "back bp"), "back bp: no stop within the 1 frames kept");
+    EXPECT_EQ(error_of(d, "back bp"), "back bp: no stop within the 1 frame kept");
     EXPECT_TRUE(state_of(*b) == at_stop[0]);
     // Running on from there goes the same way again.
     EXPECT_EQ(command(d, "go"), "break main F00D\n");

@@ -146,7 +146,7 @@ TEST(DebuggerBack, BeforeTheHistoryItSaysSoAndStaysPut) {
     EXPECT_EQ(command_error(d, "back main"), "back: no start kept of the frame under way");
     ASSERT_TRUE(d.step(CpuId::Main, 5));
     const Point here(*b);
-    EXPECT_EQ(command_error(d, "back main 5"), "back: main has not run 5 steps within the 1 frames kept");
+    EXPECT_EQ(command_error(d, "back main 5"), "back: main has not run 5 steps within the 1 frame kept");
     EXPECT_TRUE(Point(*b) == here);
     EXPECT_EQ(command_error(d, "back main 0"), "back: the count is 0");
     // Stopped by a breakpoint at the start of the sub CPU's part of a slice: the schedule has
@@ -159,7 +159,7 @@ TEST(DebuggerBack, BeforeTheHistoryItSaysSoAndStaysPut) {
         ASSERT_LT(++hits, 100);
     } while (b->cursor.spent != 0);
     const Point stopped(*b);
-    EXPECT_EQ(command_error(d, "back sound 100000"), "back: sound has not run 100000 steps within the 1 frames kept");
+    EXPECT_EQ(command_error(d, "back sound 100000"), "back: sound has not run 100000 steps within the 1 frame kept");
     EXPECT_TRUE(Point(*b) == stopped);
     d.clear_breakpoints();
     // The oldest kept frame start is dropped after kKeptFrames frames.

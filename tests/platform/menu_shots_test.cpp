@@ -163,6 +163,32 @@ TEST_F(MenuShotTest, GamepadBindingsAndACapturePrompt) {
     EXPECT_GT(count_near(out, w, 1269, 0, 1278, 720, 0xE0B15A, 2), 1000);  // the slider
 }
 
+// The focus on the tab bar shows on the selected tab too: a dark ring
+// inside its gold, there only while it has the focus.
+TEST_F(MenuShotTest, TheFocusOnTheSelectedTabShows) {
+    presenter->menu->open_menu(options);
+    PlayMenu& m = menu->controller();
+    m.click({MenuItem::Kind::Tab, 0}, 0);  // as a player's tab change: the first row takes the focus
+    int w = 0, h = 0;
+    const Pixels on_row = shot("en_focus_row", w, h);
+    for (int i = 0; i < 4; ++i) {
+        m.move_focus(-1);  // back past the other three tabs to the first
+    }
+    ASSERT_EQ(m.focused(), (MenuItem{MenuItem::Kind::Tab, 0}));
+    ASSERT_EQ(m.tab(), 0);
+    const Pixels on_tab = shot("en_focus_tab", w, h);
+    const MenuHit* tab = menu->hit_of({MenuItem::Kind::Tab, 0});
+    ASSERT_NE(tab, nullptr);
+    const int x = int(tab->x0) + 6;
+    const int y = int((tab->y0 + tab->y1) * 0.5f);
+    EXPECT_EQ(at(on_row, w, x, y), 0xE0B15Au);  // plain gold
+    EXPECT_EQ(at(on_tab, w, x, y), 0x1A100Cu);  // the ring
+    EXPECT_EQ(at(on_tab, w, int(tab->x1) - 7, y), 0x1A100Cu);
+    // The first row lost its gold border.
+    EXPECT_EQ(at(on_row, w, 791, 140), 0xE0B15Au);
+    EXPECT_NE(at(on_tab, w, 791, 140), 0xE0B15Au);
+}
+
 // The Controls tab with the gamepad row is taller than the canvas: the
 // panel scrolls so that the focused row is whole on the canvas, down to the
 // bottom and back to the top.

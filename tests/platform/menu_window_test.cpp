@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,7 +216,7 @@ TEST_F(MenuWindowTest, ApplyRewritesTheFileOnTheNextPass) {
     EXPECT_EQ(menu->controller().edited().volume, 90);
     EXPECT_EQ(options.volume, 100);
     EXPECT_NE(file_text().find("volume=100\n"), std::string::npos);
-    keys("Down Down Down");
+    keys("Down Down Down Down");
     ASSERT_EQ(focused_id(), "apply");
     keys("Return");
     EXPECT_EQ(options.volume, 90);
@@ -322,6 +323,26 @@ TEST_F(MenuWindowTest, CapturingAKeyThroughTheWindow) {
     keys("Escape");  // closes the menu, dropping the edits
     EXPECT_FALSE(presenter->menu_open());
     EXPECT_EQ(options.keys[4], 29);
+}
+
+// Attack rebound to C and the menu closed with Escape: the change is gone,
+// and the window says so over the game.
+TEST_F(MenuWindowTest, EscapeWithChangesNotAppliedSaysSo) {
+    keys("Escape Tab Tab Down Down Down Down Down");
+    ASSERT_EQ(focused_id(), "key4");
+    keys("Return c");
+    ASSERT_EQ(menu->controller().slot_text(test::item_named("key4")), "C");
+    keys("Escape");
+    EXPECT_FALSE(presenter->menu_open());
+    EXPECT_EQ(options.keys[4], 29);
+    EXPECT_EQ(presenter->overlay.text(), "Changes not applied");
+    EXPECT_TRUE(presenter->overlay.active(SDL_GetTicksNS()));
+    // Opened and closed again with nothing changed: the line goes and nothing replaces it.
+    keys("Escape");
+    EXPECT_EQ(presenter->overlay.text(), "");
+    keys("Escape");
+    EXPECT_FALSE(presenter->menu_open());
+    EXPECT_EQ(presenter->overlay.text(), "");
 }
 
 // ---- the player keys, messages and window pictures ------------------------------
@@ -512,6 +533,167 @@ TEST_F(MenuWindowTest, AMessageShowsOverThePicture) {
             left += bright(p) ? 1 : 0;
         }
         EXPECT_EQ(left, 0) << what;
+    }
+}
+
+// A long file name at scales 2 and 3: the line is cut to the window, its
+// end kept, and the game's bottom line (the last 16 of 224 lines) stays
+// clear; in a window taller than the picture the line goes under it.
+TEST_F(MenuWindowTest, ALongMessageFitsTheWindowAndLeavesTheBottomLine) {
+    const std::string saved = "Movie saved: 375 frames, movies/gloamrot-20270104-212048.mwmovie";
+    frame = Pixels(kFramePixels, 0xFF808080u);
+    auto grey = [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0x808080u; };
+    for (const int scale : {2, 3}) {
+        options.scale = scale;
+        ASSERT_TRUE(until([&] { return output_is(*presenter, 288 * scale, 224 * scale); })) << scale;
+        presenter->show_message(saved);
+        pass();
+        std::vector<std::uint32_t> out;
+        int w = 0, h = 0;
+        ASSERT_TRUE(presenter->read_output(out, w, h));
+        const std::string shown = presenter->overlay.shown_text();
+        EXPECT_NE(shown, saved) << scale;
+        EXPECT_EQ(shown.rfind("Movie saved: 375 frames, movies/", 0), 0u) << shown;
+        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - 8), ".mwmovie") << shown;
+        // The box ends a pad short of the right edge; the bottom line is untouched.
+        const int pad = int(std::round(MessageOverlay::text_size(h) * 0.4f));
+        int right_edge = 0, bottom_line = 0, text = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = out[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+                right_edge += x >= w - pad && !grey(p) ? 1 : 0;
+                bottom_line += y >= h - 16 * scale && !grey(p) ? 1 : 0;
+                text += bright(p) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(right_edge, 0) << scale;
+        EXPECT_EQ(bottom_line, 0) << scale;
+        EXPECT_GT(text, 200) << scale;
+    }
+
+    // A window 950 high: the 3x picture leaves 139 lines under it.
+    SDL_SetWindowSize(presenter->window, 864, 950);
+    ASSERT_TRUE(until([&] { return output_is(*presenter, 864, 950); }));
+    presenter->show_message("Slot 4");
+    pass();
+    std::vector<std::uint32_t> out;
+    int w = 0, h = 0;
+    ASSERT_TRUE(presenter->read_output(out, w, h));
+    const RectF pic = presenter->last_destination;
+    ASSERT_EQ(pic.h, 672.0f);
+    int over = 0, under = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = out[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            if (y >= int(pic.y) && y < int(pic.y + pic.h)) {
+                over += grey(p) ? 0 : 1;
+            } else if (y >= int(pic.y + pic.h)) {
+                under += bright(p) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(over, 0);
+    EXPECT_GT(under, 20);
+}
+
+// Without a desktop portal or zenity (no dialog driver at all here) Shift+Insert
+// and System, Play movie say on the screen what to do instead, and the
+// reason goes to standard error.
+TEST_F(MenuWindowTest, WithoutAFileDialogTheWindowSaysWhatToDoInstead) {
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
+    const std::string said = "No file dialog: start with --play-movie PATH";
+    ::testing::internal::CaptureStderr();
+    keys("shift+Insert");
+    const bool shown = until([&] { return presenter->overlay.text() == said; });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(shown) << presenter->overlay.text();
+    EXPECT_NE(err.find("Cannot show the file dialog: "), std::string::npos) << err;
+    EXPECT_NE(err.find("Install zenity or a desktop portal, or start with --play-movie PATH\n"), std::string::npos)
+        << err;
+    EXPECT_TRUE(presenter->take_player_requests().movie_to_play.empty());
+
+    presenter->overlay.hide_message();
+    options.language = 1;
+    keys("Escape Tab Tab Tab Down Down Down Down Down Down");
+    ASSERT_EQ(focused_id(), "play_movie");
+    ::testing::internal::CaptureStderr();
+    keys("Return");
+    EXPECT_TRUE(until([&] { return presenter->overlay.text() == "Sin dialogo de archivos: inicia con --play-movie RUTA"; }))
+        << presenter->overlay.text();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(presenter->menu_open());
+}
+
+// With zenity (a stand-in script here) the dialog starts in the movie
+// folder and the file picked there is the one asked to play.
+TEST_F(MenuWindowTest, TheMovieDialogStartsInTheMovieFolder) {
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    const fs::path args = folder / "zenity-args.txt";
+    {
+        std::ofstream script(bin / "zenity");
+        script << "#!/bin/sh\n"
+                  "if [ \"$1\" = --version ]; then echo 3.44.0; exit 0; fi\n"
+                  "printf '%s\\n' \"$@\" > '" << args.string() << "'\n"
+                  "echo /picked/run.mwmovie\n";
+    }
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    const std::string path = bin.string() + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "zenity");
+    presenter->movie_folder = folder / "data" / "movies";
+
+    keys("shift+Insert");
+    std::string picked;
+    EXPECT_TRUE(until([&] {
+        picked += presenter->take_player_requests().movie_to_play;
+        return !picked.empty();
+    }));
+    EXPECT_EQ(picked, "/picked/run.mwmovie");
+    EXPECT_TRUE(fs::is_directory(folder / "data" / "movies")); // made for the dialog
+    std::ifstream in(args);
+    std::vector<std::string> given;
+    for (std::string line; std::getline(in, line);) {
+        given.push_back(line);
+    }
+    const auto at = std::find(given.begin(), given.end(), "--filename");
+    ASSERT_NE(at, given.end());
+    ASSERT_NE(at + 1, given.end());
+    EXPECT_EQ(*(at + 1), (folder / "data" / "movies" / "").string());
+}
+
+// Where the box goes, worked out by hand: 16 of 224 lines are the game's
+// bottom line (32 at 2x), a margin under the picture takes the box.
+TEST(MessageOverlay, PlacedUnderThePictureOrAboveItsBottomLine) {
+    struct Case {
+        const char* name;
+        RectF picture;
+        int out_w, out_h;
+        float box_h, pad;
+        MessagePlace place;
+    };
+    const Case cases[] = {
+        // 448 - 32 - 9 = 407.
+        {"2x, no margin", {0, 0, 576, 448}, 576, 448, 30, 9, {9, 567, 407}},
+        // 224 - 16 - 6 = 202.
+        {"1x", {0, 0, 288, 224}, 288, 224, 24, 6, {6, 282, 202}},
+        // 128 lines under the picture: 772 + 9 + 30 = 811.
+        {"3x, margin", {0, 100, 864, 672}, 864, 900, 30, 9, {9, 855, 811}},
+        // A margin of 40 is less than 30 + 2 * 9 = 48: over the picture, 896 - 64 - 9 = 823.
+        {"4x, a thin margin", {0, 0, 1152, 896}, 1152, 936, 30, 9, {9, 1143, 823}},
+        // Cropped: the game's bottom line is out of sight, the box at the
+        // output's bottom, 224 - 6 = 218.
+        {"cropped", {-144, -112, 576, 448}, 288, 224, 24, 6, {6, 282, 218}},
+        // 28 lines: lifted over its 2-line bottom line the box (26) would
+        // leave the picture, so it stays at the bottom, 28 - 2 = 26.
+        {"short", {0, 0, 288, 28}, 288, 28, 26, 2, {2, 286, 26}},
+    };
+    for (const Case& c : cases) {
+        const MessagePlace p = MessageOverlay::place_message(c.picture, c.out_w, c.out_h, c.box_h, c.pad);
+        EXPECT_EQ(p.left, c.place.left) << c.name;
+        EXPECT_EQ(p.right, c.place.right) << c.name;
+        EXPECT_EQ(p.bottom, c.place.bottom) << c.name;
     }
 }
 

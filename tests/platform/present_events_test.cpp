@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL3/SDL.h>
@@ -36,6 +37,8 @@ public:
     int preview = -1;
     bool quit_request = false;
     bool init_result = true;
+    bool pending = false;  // the next close drops changes
+    bool dropped = false;
 
     bool init(SDL_Window*, SDL_Renderer*) override { return init_result; }
     bool is_available() const override { return available; }
@@ -51,9 +54,11 @@ public:
         note("open_menu");
     }
     void close_menu() override {
+        dropped = open && pending;
         open = false;
         note("close_menu");
     }
+    bool take_dropped() override { return std::exchange(dropped, false); }
     void move_focus(int step) override { note("move_focus " + std::to_string(step)); }
     void adjust(int step) override { note("adjust " + std::to_string(step)); }
     void switch_tab(int step) override { note("switch_tab " + std::to_string(step)); }
@@ -146,6 +151,46 @@ TEST_F(PresentEvents, EscapeAndF12OpenAndCloseThePlayMenu) {
     EXPECT_EQ(key(SDLK_F12), "close_menu");
     EXPECT_EQ(key(SDLK_ESCAPE, SDL_SCANCODE_UNKNOWN, true), "");
     EXPECT_FALSE(quit);
+}
+
+// A message about the game ("Resumed") does not stay over the menu.
+TEST_F(PresentEvents, OpeningTheMenuDropsTheMessage) {
+    for (const SDL_Keycode k : {SDLK_ESCAPE, SDLK_F12}) {
+        presenter->overlay.show("Resumed", 1000);
+        ASSERT_TRUE(presenter->overlay.active(1001));
+        EXPECT_EQ(key(k), "open_menu") << k;
+        EXPECT_EQ(presenter->overlay.text(), "") << k;
+        EXPECT_FALSE(presenter->overlay.active(1002)) << k;
+        // A message shown while the menu is open is kept for when it closes.
+        presenter->overlay.show("Slot 2", 2000);
+        EXPECT_EQ(key(k), "close_menu") << k;
+        EXPECT_EQ(presenter->overlay.text(), "Slot 2") << k;
+    }
+}
+
+// Closing with changes not applied says so, in the player's language.
+TEST_F(PresentEvents, ClosingWithChangesNotAppliedSaysSo) {
+    struct Case {
+        SDL_Keycode close_key;
+        int language;
+        bool pending;
+        const char* message;
+    };
+    const Case cases[] = {
+        {SDLK_ESCAPE, 0, true, "Changes not applied"},
+        {SDLK_F12, 0, true, "Changes not applied"},
+        {SDLK_ESCAPE, 1, true, "Cambios no aplicados"},
+        {SDLK_ESCAPE, 0, false, ""},
+    };
+    presenter->overlay_ready = true;  // show() needs no renderer
+    for (const Case& c : cases) {
+        options.language = c.language;
+        EXPECT_EQ(key(SDLK_ESCAPE), "open_menu");
+        menu->pending = c.pending;
+        EXPECT_EQ(key(c.close_key), "close_menu");
+        EXPECT_EQ(presenter->overlay.text(), c.message) << c.close_key << " " << c.language;
+        menu->pending = false;
+    }
 }
 
 TEST_F(PresentEvents, WithoutAUsableMenuEscapeQuitsAndF12DoesNothing) {

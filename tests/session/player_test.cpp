@@ -507,9 +507,11 @@ TEST_F(Player, PauseHoldsTheGameAndFrameAdvanceRunsOneFrameWithItsSound) {
     auto s = session(false);
     std::vector<std::uint64_t> frame_at_pass;
     std::vector<bool> paused_at_pass;
+    std::vector<std::string> mark_at_pass;
     presenter->requests = [&](int pass) {
         frame_at_pass.push_back(s->board.frame_counter);
         paused_at_pass.push_back(audio->paused);
+        mark_at_pass.push_back(presenter->marks.empty() ? "" : presenter->marks.back());
         if (pass == 10 || pass == 30) return press(&PlayerRequests::toggle_pause);
         if (pass == 20) return press(&PlayerRequests::advance_frame);
         return PlayerRequests{};
@@ -528,6 +530,15 @@ TEST_F(Player, PauseHoldsTheGameAndFrameAdvanceRunsOneFrameWithItsSound) {
     EXPECT_FALSE(paused_at_pass[31]); // and after the resume
     EXPECT_EQ(presenter->shown.size(), 49u); // paused passes present the picture again
     EXPECT_EQ(presenter->messages, (std::vector<std::string>{"Paused", "Resumed"}));
+    // The corner says so for the whole pause: before and after the advance,
+    // gone once resumed.
+    EXPECT_EQ(mark_at_pass[10], "");
+    EXPECT_EQ(mark_at_pass[11], "PAUSED");
+    EXPECT_EQ(mark_at_pass[20], "PAUSED");
+    EXPECT_EQ(mark_at_pass[21], "PAUSED");
+    EXPECT_EQ(mark_at_pass[29], "PAUSED");
+    EXPECT_EQ(mark_at_pass[31], "");
+    EXPECT_EQ(presenter->marks, (std::vector<std::string>{"PAUSED", ""}));
 }
 
 TEST_F(Player, FrameAdvanceWhileRunningDoesNothing) {
@@ -593,7 +604,7 @@ TEST_F(Player, ScreenshotsOfTheGamePictureAndOfTheWindow) {
     EXPECT_EQ(presenter->window_pictures[0], window);
     EXPECT_EQ(window.parent_path(), data / "screenshots");
     ASSERT_EQ(presenter->messages.size(), 3u);
-    EXPECT_EQ(presenter->messages[0], "Screenshot " + game.filename().string());
+    EXPECT_EQ(presenter->messages[0], "Screenshot screenshots/" + game.filename().string());
 
     s->write_picture = [](const fs::path&, std::span<const std::uint32_t>, int, int, std::string& error) {
         error = "disk full";

@@ -124,5 +124,41 @@ TEST_F(PlayerWindow, KeysSaveLoadAndRewindTheRunningGame) {
     EXPECT_EQ(state_of(straight.board), state_of(s.board));
 }
 
+// F9 then F10: the frame advances and the window still says the game is
+// paused, in its corner, until F9 again.
+TEST_F(PlayerWindow, PausedStaysShownAcrossFrameAdvances) {
+    Session& s = open_window(2);
+    presenter->quit_at = 3600;
+    int stage = 0;
+    std::uint64_t paused_frame = 0;
+    std::string mark_after_advances;
+    bool paused_after_advances = false;
+    presenter->on_pump = [&](int) {
+        if (stage == 0 && s.board.frame_counter >= 30) {
+            xdotool("key F9");
+            stage = 1;
+        } else if (stage == 1 && s.paused && window->overlay.mark() == "PAUSED") {
+            paused_frame = s.board.frame_counter;
+            xdotool("key F10");
+            stage = 2;
+        } else if (stage == 2 && s.board.frame_counter == paused_frame + 1) {
+            xdotool("key F10");
+            stage = 3;
+        } else if (stage == 3 && s.board.frame_counter == paused_frame + 2) {
+            mark_after_advances = window->overlay.mark();
+            paused_after_advances = s.paused;
+            xdotool("key F9");
+            stage = 4;
+        } else if (stage == 4 && !s.paused) {
+            stage = 5;
+        }
+    };
+    s.run(60 + 2);
+    ASSERT_EQ(stage, 5);
+    EXPECT_TRUE(paused_after_advances);
+    EXPECT_EQ(mark_after_advances, "PAUSED");
+    EXPECT_EQ(window->overlay.mark(), ""); // resumed: the corner is clear
+}
+
 } // namespace
 } // namespace mw

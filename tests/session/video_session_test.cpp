@@ -175,10 +175,10 @@ TEST(VideoSession, F3RecordsIntoTheVideosFolderInTheChosenFormat) {
     EXPECT_EQ("codec_name=h264|profile=High|width=288|height=224|nb_read_frames=30",
               test::probed_stream(files[1], "v:0", "codec_name,profile,width,height,nb_read_frames"));
     ASSERT_EQ(4u, keys->messages.size());
-    EXPECT_EQ("Recording video " + files[0].filename().string(), keys->messages[0]);
-    EXPECT_EQ("Video saved: 60 frames, " + files[0].filename().string(), keys->messages[1]);
-    EXPECT_EQ("Recording video " + files[1].filename().string(), keys->messages[2]);
-    EXPECT_EQ("Video saved: 30 frames, " + files[1].filename().string(), keys->messages[3]);
+    EXPECT_EQ("Recording video videos/" + files[0].filename().string(), keys->messages[0]);
+    EXPECT_EQ("Video saved: 60 frames, videos/" + files[0].filename().string(), keys->messages[1]);
+    EXPECT_EQ("Recording video videos/" + files[1].filename().string(), keys->messages[2]);
+    EXPECT_EQ("Video saved: 30 frames, videos/" + files[1].filename().string(), keys->messages[3]);
     // The mark counts the frames taken and goes away with the recording.
     EXPECT_NE(keys->marks.end(), std::find(keys->marks.begin(), keys->marks.end(), "VIDEO 0"));
     EXPECT_NE(keys->marks.end(), std::find(keys->marks.begin(), keys->marks.end(), "VIDEO 59"));

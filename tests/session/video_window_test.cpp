@@ -51,7 +51,7 @@ TEST_F(VideoWindow, F3RecordsAVideoIntoTheVideosFolder) {
         files.push_back(e.path());
     }
     ASSERT_EQ(files.size(), 1u);
-    const std::string name = files[0].filename().string();
+    const std::string name = "videos/" + files[0].filename().string();
     EXPECT_EQ(".mkv", files[0].extension());
     EXPECT_EQ("Recording video " + name, started->text);
     // "Video saved: N frames, NAME": the file holds those N frames.

@@ -67,7 +67,7 @@ const std::string kDefaultFile =
     "key0=82\npad0=11\nkey1=81\npad1=12\nkey2=80\npad2=13\nkey3=79\npad3=14\n"
     "key4=29\npad4=2\nkey5=27\npad5=0\nkey6=30\npad6=6\nkey7=34\npad7=4\n"
     "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\nframe_delay_auto=1\nshow_stats=0\n"
-    "video_format=0\nvideo_scale=4\ncompetition_mode=0\nshow_inputs=0\nvideo_overlays=0\n";
+    "video_format=0\nvideo_scale=4\nsound_output=1\ncompetition_mode=0\nshow_inputs=0\nvideo_overlays=0\n";
 
 } // namespace
 
@@ -210,7 +210,7 @@ TEST(Options, FirstLoadWritesTheDefaultFile) {
     EXPECT_EQ(fields(o), fields(Options{}));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_EQ(text, kDefaultFile);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 44);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 45);
     EXPECT_FALSE(fs::exists(tmp / "options.cfg.tmp"));
 }
 
@@ -253,7 +253,7 @@ TEST(Options, RoundTripOfEveryField) {
     EXPECT_EQ(fields(loaded), fields(o));
     const std::string text = read_text(tmp / "options.cfg");
     EXPECT_NE(text.find("\npad0=-1\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 44);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 45);
 }
 
 // A file written before run-ahead, rewind, fast-forward and the slot were
@@ -279,7 +279,7 @@ TEST(Options, AnOlderFileLoadsWithTheNewDefaults) {
     ASSERT_TRUE(save_options(tmp / "options.cfg", o));
     EXPECT_EQ(read_text(tmp / "options.cfg"),
               old_file + "run_ahead=0\nrewind=1\nfast_forward_max=8\nstate_slot=0\naudio_resampler=1\n"
-                             "frame_delay_auto=1\nshow_stats=0\nvideo_format=0\nvideo_scale=4\ncompetition_mode=0\nshow_inputs=0\nvideo_overlays=0\n");
+                             "frame_delay_auto=1\nshow_stats=0\nvideo_format=0\nvideo_scale=4\nsound_output=1\ncompetition_mode=0\nshow_inputs=0\nvideo_overlays=0\n");
 }
 
 TEST(Options, LanguageIsWrittenAsZeroOrOne) {

@@ -84,7 +84,7 @@ TEST_F(PlayMenuTest, AFreeKeyBindsAndClearsTheMessage) {
     menu.capture_key(kA, false);
     EXPECT_EQ(menu.edited().keys[6], kA);
     EXPECT_EQ(menu.message(), "");
-    EXPECT_EQ(menu.hint(), "");
+    EXPECT_EQ(menu.hint(), "Tab, Q, E: tabs. Enter: choose. Escape: close.");  // the menu's keys again
     EXPECT_EQ(slot("key6"), "A");
 }
 

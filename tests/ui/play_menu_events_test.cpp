@@ -286,6 +286,42 @@ TEST_F(PlayMenuTest, ClosingDropsUnappliedEditsAndKeepsAppliedOnes) {
     EXPECT_EQ(menu.pending(), 0);
 }
 
+// A close that throws changes away is told once; one with nothing pending,
+// or after Apply, is not.
+TEST_F(PlayMenuTest, AClosingThatDropsChangesIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> clicks; // each with step +1
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, false},
+        {"a change not applied", {"scale"}, true},
+        {"a change applied", {"scale", "apply"}, false},
+        {"a change and its undoing", {"mono_audio", "mono_audio"}, false},
+        {"applied, then changed again", {"scale", "apply", "mono_audio"}, true},
+    };
+    for (const Case& c : cases) {
+        open();
+        for (const char* name : c.clicks) {
+            click(name, std::string(name) == "apply" ? 0 : 1);
+        }
+        EXPECT_FALSE(menu.take_dropped()) << c.name << ": told only after the close";
+        menu.close_menu();
+        EXPECT_EQ(menu.take_dropped(), c.dropped) << c.name;
+        EXPECT_FALSE(menu.take_dropped()) << c.name << ": told once";
+        menu.close_menu(); // already closed: nothing more to tell
+        EXPECT_FALSE(menu.take_dropped()) << c.name;
+        options = Options{};
+    }
+    // Reopening forgets a drop not yet told.
+    open();
+    click("scale", 1);
+    menu.close_menu();
+    open();
+    EXPECT_FALSE(menu.take_dropped());
+}
+
 TEST_F(PlayMenuTest, FilterPreviewShowsTheEditedFilterWhileOpen) {
     options.image_filter = 2;
     open();

@@ -29,7 +29,7 @@ TEST_F(PlayMenuTest, EachTabShowsItsRowsInOrder) {
     const Case cases[] = {
         {"tab0", false, with(kTabs, {"fullscreen", "scale", "stretch", "image_filter", "vsync", "run_ahead",
                                       "frame_delay_auto", "show_stats", "video_format", "video_scale"})},
-        {"tab1", false, with(kTabs, {"volume", "mono_audio", "audio_resampler"})},
+        {"tab1", false, with(kTabs, {"volume", "mono_audio", "audio_resampler", "sound_output"})},
         {"tab2", false,
          with(kTabs, {"input_kind", "key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7",
                       "reset_controls"})},
@@ -37,7 +37,7 @@ TEST_F(PlayMenuTest, EachTabShowsItsRowsInOrder) {
          with(kTabs, {"input_kind", "gamepad", "pad0", "pad1", "pad2", "pad3", "pad4", "pad5", "pad6", "pad7",
                       "reset_controls"})},
         {"tab3", false, with(kTabs, {"language", "uncap_fps", "restart", "quit", "rewind", "record_movie", "play_movie",
-                                      "competition_mode", "show_inputs", "video_overlays"})},
+                                      "debug_menu", "competition_mode", "show_inputs", "video_overlays"})},
     };
     open();
     for (const Case& c : cases) {

@@ -51,6 +51,8 @@ const Row kRows[] = {
     {&UiText::stats_label, "Statistics (Home): ", "Estadisticas (Inicio): "},
     {&UiText::video_format_label, "Video recording: ", "Grabar video: "},
     {&UiText::video_scale_label, "MP4 video scale: ", "Escala del video MP4: "},
+    {&UiText::sound_output_label, "Sound output (next start): ", "Salida de sonido (al reiniciar): "},
+    {&UiText::debug_menu_label, "Debugger (F1): ", "Depurador (F1): "},
     {&UiText::input_keyboard, "Input: Keyboard", "Entrada: Teclado"},
     {&UiText::input_gamepad, "Input: Gamepad", "Entrada: Mando"},
     {&UiText::gamepad_none, "Gamepad: None", "Mando: Ninguno"},
@@ -66,7 +68,9 @@ const Row kRows[] = {
      "Pulsa una tecla. Retroceso borra. Escape cancela."},
     {&UiText::hint_button, "Press a button. Backspace clears. Escape cancels.",
      "Pulsa un boton. Retroceso borra. Escape cancela."},
-    {&UiText::hint_idle, "", ""},
+    {&UiText::hint_idle, "Tab, Q, E: tabs. Enter: choose. Escape: close.",
+     "Tab, Q, E: pestanas. Intro: elegir. Escape: cerrar."},
+    {&UiText::msg_not_applied, "Changes not applied", "Cambios no aplicados"},
     {&UiText::conflict_format, "%s already on %s.", "%s ya esta en %s."},
     {&UiText::another_action, "another action", "otra accion"},
     {&UiText::msg_state_saved, "State %d saved", "Estado %d guardado"},
@@ -98,13 +102,17 @@ const Row kRows[] = {
     {&UiText::msg_movie_off_timeline, "The movie recording stopped: that state is not on its timeline",
      "La grabacion se ha detenido: ese estado no esta en su linea de tiempo"},
     {&UiText::msg_movie_recording, "Recording %s", "Grabando %s"},
-    {&UiText::msg_movie_recorded, "Movie saved: %d frames, %s", "Pelicula guardada: %d cuadros, %s"},
+    {&UiText::msg_movie_recorded, "Movie saved: %s, %s", "Pelicula guardada: %s, %s"},
     {&UiText::msg_movie_record_failed, "Cannot record a movie: %s", "No se pudo grabar una pelicula: %s"},
     {&UiText::msg_movie_playing, "Playing %s", "Reproduciendo %s"},
     {&UiText::msg_movie_play_failed, "Cannot play the movie: %s", "No se pudo reproducir la pelicula: %s"},
-    {&UiText::msg_clip_saved, "Clip saved: %d frames, %s", "Clip guardado: %d cuadros, %s"},
+    {&UiText::msg_clip_saved, "Clip saved: %s, %s", "Clip guardado: %s, %s"},
     {&UiText::msg_clip_failed, "Cannot save the clip: %s", "No se pudo guardar el clip: %s"},
     {&UiText::msg_clip_empty, "No rewind history to save as a clip", "No hay historial de rebobinado para guardar como clip"},
+    {&UiText::frames_one, "1 frame", "1 cuadro"},
+    {&UiText::msg_no_file_dialog, "No file dialog: start with --play-movie PATH",
+     "Sin dialogo de archivos: inicia con --play-movie RUTA"},
+    {&UiText::frames_many, "%d frames", "%d cuadros"},
     {&UiText::reason_not_a_movie, "not a movie file", "no es un archivo de pelicula"},
     {&UiText::reason_movie_playing, "a movie is playing", "se esta reproduciendo una pelicula"},
     {&UiText::reason_movie_recording, "a movie is being recorded", "se esta grabando una pelicula"},
@@ -112,6 +120,7 @@ const Row kRows[] = {
     {&UiText::mark_playing, "PLAY %d", "PLAY %d"},
     {&UiText::mark_fast_forward, "FAST x%d", "RAPIDO x%d"},
     {&UiText::mark_rewinding, "REWIND", "REBOBINANDO"},
+    {&UiText::mark_paused, "PAUSED", "EN PAUSA"},
     {&UiText::stats_speed, "Speed", "Velocidad"},
     {&UiText::stats_emulating, "Emulating", "Emulacion"},
     {&UiText::stats_audio, "Audio queue", "Cola de audio"},
@@ -123,7 +132,7 @@ const Row kRows[] = {
     {&UiText::record_movie, "Record movie", "Grabar pelicula"},
     {&UiText::play_movie, "Play movie", "Reproducir pelicula"},
     {&UiText::msg_video_recording, "Recording video %s", "Grabando video %s"},
-    {&UiText::msg_video_recorded, "Video saved: %d frames, %s", "Video guardado: %d cuadros, %s"},
+    {&UiText::msg_video_recorded, "Video saved: %s, %s", "Video guardado: %s, %s"},
     {&UiText::msg_video_record_failed, "Cannot record a video: %s", "No se pudo grabar un video: %s"},
     {&UiText::msg_video_stopped, "The video recording stopped: %s", "La grabacion de video se ha detenido: %s"},
     {&UiText::reason_video_too_slow, "the encoder cannot keep up", "el codificador no da abasto"},
@@ -218,4 +227,18 @@ TEST(UiText, OnlyLanguageOneIsSpanish) {
     }
     EXPECT_NE(&ui_text(1), &ui_text(0));
     EXPECT_STREQ(ui_text(1).title, "Opciones");
+}
+
+TEST(UiText, FrameCountsOfOneAreSingular) {
+    struct Case {
+        int language;
+        int frames;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 1, "1 frame"}, Case{0, 0, "0 frames"}, Case{0, 375, "375 frames"},
+                          Case{1, 1, "1 cuadro"}, Case{1, 2, "2 cuadros"}}) {
+        EXPECT_EQ(frames_text(ui_text(c.language), c.frames), c.text) << c.language << " " << c.frames;
+    }
+    EXPECT_EQ(fill_text(ui_text(0).msg_clip_saved, frames_text(ui_text(0), 1), "movies/a-clip.mwmovie"),
+              "Clip saved: 1 frame, movies/a-clip.mwmovie");
 }

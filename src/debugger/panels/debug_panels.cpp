@@ -81,6 +81,7 @@ private:
     DebugSession& session_;
     Board& board_;
     DebugTab select_;
+    ImVec2 laid_out_for_{0.0f, 0.0f}; // the display size the window was last fitted to
     // A tab bar takes a frame to show a tab selected, and the video tab's
     // own bar only exists from the frame after: the first few frames select.
     int select_frames_ = 4;
@@ -151,8 +152,13 @@ private:
 
 void DebugPanels::draw(IDebugTextures& textures) {
     const ImGuiIO& io = ImGui::GetIO();
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.02f, io.DisplaySize.y * 0.02f), ImGuiCond_Appearing);
-    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.96f, io.DisplaySize.y * 0.96f), ImGuiCond_Appearing);
+    // The window fills the game window when it opens and again whenever the
+    // game window changes size; in between the player may move it.
+    const bool resized = io.DisplaySize.x != laid_out_for_.x || io.DisplaySize.y != laid_out_for_.y;
+    laid_out_for_ = io.DisplaySize;
+    const ImGuiCond fit = resized ? ImGuiCond_Always : ImGuiCond_Appearing;
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.01f, io.DisplaySize.y * 0.01f), fit);
+    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.98f, io.DisplaySize.y * 0.98f), fit);
     // Opaque: the game switches' window lies under it.
     ImGui::SetNextWindowBgAlpha(1.0f);
     if (!ImGui::Begin("Debugger###mw_debugger")) {
@@ -163,9 +169,14 @@ void DebugPanels::draw(IDebugTextures& textures) {
     focus_console_ = focus_console_ || ImGui::IsWindowAppearing();
     toolbar();
     const float console_height = std::max(120.0f, ImGui::GetContentRegionAvail().y * 0.28f);
-    const float screen_width = std::clamp(ImGui::GetContentRegionAvail().x * 0.3f, 200.0f, 576.0f);
+    // The board's picture in whole steps, 1x or 2x: a picture shrunk by
+    // nearest sampling drops columns, and the game's text reads wrong. The
+    // column keeps room for a scroll bar beside it.
+    const int steps = std::clamp(int(ImGui::GetContentRegionAvail().x * 0.45f) / kScreenWidth, 1, 2);
+    const float picture_width = float(kScreenWidth * steps);
+    const float screen_width = picture_width + ImGui::GetStyle().ScrollbarSize;
     if (ImGui::BeginChild("##overview", ImVec2(screen_width, -console_height))) {
-        overview(textures, screen_width);
+        overview(textures, picture_width);
     }
     ImGui::EndChild();
     ImGui::SameLine();
