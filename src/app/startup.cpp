@@ -265,6 +265,10 @@ int run_program(int argc, const char* const* argv) {
     if (!cl.verify_movie_path.empty()) {
         return verify_movie_command(cl.verify_movie_path, set, cl.verify_json);
     }
+    if (!cl.debug_script_path.empty() && (cl.config.competition || options.competition_mode)) {
+        throw Error("Cannot run the debugger script " + path_to_system_text(cl.debug_script_path) +
+                    ": refused in competition mode");
+    }
     if (!cl.debug_script_path.empty()) {
         return debug_script_command(cl.debug_script_path, set,
                                     Switches{options.stage_select, options.skip_checksum, options.invincible,

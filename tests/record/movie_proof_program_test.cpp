@@ -143,6 +143,13 @@ TEST_F(MovieProofProgram, ACompetitionRunRecordsFromPowerOnWithoutAssists) {
     r = run({"--headless", "--frames", "20", "--competition", "--load-state", state});
     EXPECT_NE(0, r.exit_code);
     EXPECT_NE(std::string::npos, r.err.find("Cannot load state " + state + ": refused in competition mode")) << r.err;
+    // So is the debugger's script.
+    const std::string commands = (dir / "regs.txt").string();
+    test::write_bytes(commands, std::vector<std::uint8_t>{'r', 'e', 'g', 's', '\n'});
+    r = run({"--competition", "--debug-script", commands});
+    EXPECT_NE(0, r.exit_code);
+    EXPECT_NE(std::string::npos, r.err.find("Cannot run the debugger script " + commands + ": refused in competition mode"))
+        << r.err;
 }
 
 TEST_F(MovieProofProgram, AFifoIsRefusedAtOnceEverywhereAFileIsRead) {
