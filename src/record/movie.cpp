@@ -398,8 +398,11 @@ std::string assists_text(const MovieVerdict& v) {
     if (a.rewind_steps > 0) {
         used.push_back(plural(a.rewind_steps, "rewind step", "rewind steps"));
     }
+    // Fast boot only runs the power-on tests unpaced: it changes nothing the
+    // board does, so it is said beside the assists, like run-ahead.
+    constexpr int kFastBoot = 1;
     for (int i = 0; i < 4; ++i) {
-        if (!v.switch_runs[i].empty()) {
+        if (!v.switch_runs[i].empty() && i != kFastBoot) {
             used.push_back(std::string(kSwitchNames[i]) + " " + runs_text(v.switch_runs[i]));
         }
     }
@@ -412,6 +415,9 @@ std::string assists_text(const MovieVerdict& v) {
     std::vector<std::string> besides;
     if (a.competition) {
         besides.push_back("recorded in competition mode");
+    }
+    if (!v.switch_runs[kFastBoot].empty()) {
+        besides.push_back(std::string(kSwitchNames[kFastBoot]) + " " + runs_text(v.switch_runs[kFastBoot]));
     }
     if (a.paused_frames > 0) {
         besides.push_back(plural(a.paused_frames, "frame", "frames") + " advanced while paused");

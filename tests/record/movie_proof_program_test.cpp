@@ -75,7 +75,7 @@ TEST_F(MovieProofProgram, OkOnlyWhenCheckpointsCoverEveryFrame) {
     test::ProgramResult r = run({"--verify-movie", movie});
     EXPECT_EQ(0, r.exit_code) << r.err;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("frames 1 to 700 covered by 2 checkpoints\n"
-                                                    "assists: fast boot on frames 1-700\n" // the option is on by default
+                                                    "clean: from power-on, no assists; fast boot on frames 1-700\n" // the option is on by default
                                                     "700 frames, hash [0-9A-F]{16}, ok\n$")))
         << r.out;
 
@@ -90,7 +90,7 @@ TEST_F(MovieProofProgram, OkOnlyWhenCheckpointsCoverEveryFrame) {
                                                   "\"proven\":700,\"checkpoints\":2,\"desync_frame\":null,.*\n")))
         << last;
     for (const std::string part :
-         {std::string("\"start\":\"power-on\""), std::string("\"assists\":{\"clean\":false,\"competition\":false,"),
+         {std::string("\"start\":\"power-on\""), std::string("\"assists\":{\"clean\":true,\"competition\":false,"),
           std::string("\"fast_boot\":[[1,700]]"), std::string("\"invincible\":[]"),
           "\"set\":{\"name\":\"gloamrot\",\"identity\":\"" + std::string(identity) + "\"}",
           std::string("\"program\":{\"recorded_with\":\"" MW_PROJECT_VERSION "\",\"verified_with\":\"" MW_PROJECT_VERSION "\"}")}) {
@@ -107,7 +107,7 @@ TEST_F(MovieProofProgram, OkOnlyWhenCheckpointsCoverEveryFrame) {
     r = run({"--verify-movie", forged_path});
     EXPECT_EQ(1, r.exit_code);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("no frame covered by a checkpoint\n"
-                                                    "assists: fast boot on frames 1-700\n" // the option is on by default
+                                                    "clean: from power-on, no assists; fast boot on frames 1-700\n" // the option is on by default
                                                     "700 frames, hash [0-9A-F]{16}, nothing proven \\(no checkpoint\\)\n$")))
         << r.out;
     // Playing it is still allowed.
@@ -121,7 +121,7 @@ TEST_F(MovieProofProgram, OkOnlyWhenCheckpointsCoverEveryFrame) {
     r = run({"--verify-movie", open_path});
     EXPECT_EQ(1, r.exit_code);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("frames 1 to 600 covered by 1 checkpoint\n"
-                                                    "assists: fast boot on frames 1-700\n" // the option is on by default
+                                                    "clean: from power-on, no assists; fast boot on frames 1-700\n" // the option is on by default
                                                     "700 frames, hash [0-9A-F]{16}, frames 601 to 700 not proven\n$")))
         << r.out;
 }

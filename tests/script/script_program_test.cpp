@@ -159,7 +159,7 @@ TEST(ScriptProgram, AMovieRecordedWithAScriptVerifiesWithoutIt) {
     // Its assists name the frames the script changed (its presses, frames
     // counted from 1), beside fast boot, on by default.
     EXPECT_EQ(lines_with(verified.out, "assists: "),
-              std::vector<std::string>{"assists: fast boot on frames 1-240, script input on frames 31-34, 61-64, 121-180"})
+              std::vector<std::string>{"assists: script input on frames 31-34, 61-64, 121-180; fast boot on frames 1-240"})
         << verified.out;
 
     // The movie holds the script's presses: one recorded without them ends elsewhere.
