@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/input_pad.h"
 #include "record/probe.h"
 #include "shared/error.h"
 #include "shared/file_names.h"
@@ -98,74 +97,13 @@ void Session::present_shown() {
 }
 
 void Session::show_marks() {
-    const UiText& t = ui_text(options.language);
     sync_language();
-    std::string mark = movie.mark();
-    const std::string video_mark = video.mark();
-    if (!video_mark.empty()) {
-        mark += (mark.empty() ? "" : "  ") + video_mark;
-    }
-    // Fast-forward, rewind and a pause say so whatever else shows; the
-    // pause for as long as it lasts, across frame advances.
-    std::string moving;
-    if (fast_forwarding) {
-        moving = fill_text(t.mark_fast_forward, std::clamp(options.fast_forward_max, 2, 16));
-    } else if (rewinding) {
-        moving = t.mark_rewinding;
-    } else if (paused) {
-        moving = t.mark_paused;
-    }
-    if (!moving.empty()) {
-        mark = mark.empty() ? moving : moving + "  " + mark;
-    }
-    if (mark != mark_ && presenter) {
-        presenter->show_mark(mark);
-    }
-    mark_ = mark;
+    const int speed = fast_forwarding ? std::clamp(options.fast_forward_max, 2, 16) : 0;
+    overlays.mark(presenter.get(), movie.mark(), video.mark(), Motion{speed, rewinding, paused}, options.language);
 }
 
 void Session::update_stats_overlay() {
-    if (!presenter) {
-        return;
-    }
-    if (!options.show_stats) {
-        if (stats_shown_) {
-            presenter->show_stats(nullptr);
-            stats_shown_ = false;
-        }
-        return;
-    }
-    FrameStats s;
-    frame_stats.fill(s);
-    if (audio) {
-        s.audio_queued_ms = float(audio->queued_ms());
-        s.rate_correction = float((audio->rate_ratio() - 1.0) * 100.0);
-    }
-    s.frame_delay_ms = float(double(frame_delay.delay_ns()) * 1e-6);
-    presenter->show_stats(&s);
-    stats_shown_ = true;
-}
-
-void Session::update_inputs_overlay() {
-    if (!presenter) {
-        return;
-    }
-    if (options.show_inputs) {
-        presenter->show_inputs(&held_);
-    } else if (inputs_shown_) {
-        presenter->show_inputs(nullptr);
-    }
-    inputs_shown_ = options.show_inputs;
-}
-
-std::span<const std::uint32_t> Session::video_picture() {
-    const std::span<const std::uint32_t> shown = shown_picture();
-    if (!options.video_overlays || !options.show_inputs || !video.recording()) {
-        return shown;
-    }
-    video_picture_.assign(shown.begin(), shown.end());
-    draw_input_pad(video_picture_, held_);
-    return video_picture_;
+    overlays.stats(presenter.get(), options.show_stats, frame_stats, audio.get(), frame_delay);
 }
 
 void Session::run_frame() {
@@ -199,7 +137,7 @@ void Session::run_frame() {
     }
     const bool movie_reset = movie.resets_next();
     movie.before_frame(board, in, FrameHelp{paused, run_ahead_frames() > 0});
-    held_ = held_actions(in); // what the board gets: the player's, the movie's or a script's
+    inputs.frame_input(in); // what the board gets: the player's, the movie's or a script's
     const std::int64_t emulate_start = clock.now_ns();
     if (movie_reset) {
         drop_run_ahead(); // the movie reset the board before its frame
@@ -239,9 +177,10 @@ void Session::run_frame() {
         ahead.frames_ahead(board, in, frames_ahead);
     }
     emulate_ns_ = clock.now_ns() - emulate_start;
-    update_inputs_overlay();
+    inputs.show(presenter.get(), options.show_inputs);
     present_shown();
-    notify(video.after_frame(video_picture()));
+    notify(video.after_frame(
+        inputs.video_picture(shown_picture(), video.recording() && options.video_overlays && options.show_inputs)));
     // Only a player at a window can rewind: headless and probe runs keep no
     // history (it would cost a state and its difference every frame).
     history.after_frame(board, in, movie_reset, options.rewind && !config.headless);
@@ -463,8 +402,8 @@ void Session::loop(int frame_limit) {
         const std::int64_t press_age = presenter->take_press_age_ns();
         if (!headless) {
             update_stats_overlay();
-            if (options.show_inputs != inputs_shown_) {
-                update_inputs_overlay(); // turned on or off, paused or not
+            if (options.show_inputs != inputs.shown()) {
+                inputs.show(presenter.get(), options.show_inputs); // turned on or off, paused or not
             }
         }
         held_keys(menu, keys);

@@ -27,11 +27,14 @@
 #include "record/state_file.h"
 #include "record/video_capture.h"
 #include "script/script_host.h"
+#include "session/competition.h"
 #include "session/debug_desk.h"
 #include "session/frame_delay.h"
 #include "session/frame_stats.h"
 #include "session/helper_thread.h"
 #include "session/history.h"
+#include "session/input_display.h"
+#include "session/overlays.h"
 #include "session/run_ahead.h"
 #include "session/run_clock.h"
 #include "session/slots.h"
@@ -80,9 +83,11 @@ public:
     RunAhead ahead;         // the frame and the frames shown past it
     VideoCapture video;     // after: the frame shown and its sound
     History history;        // after: the state kept for rewind and clips
+    InputDisplay inputs;    // before: the input the board gets; after: shown over the picture
     Slots slots;            // the player's keys: save slots and screenshots
     FrameStatsTracker frame_stats; // the statistics overlay's figures
     FrameDelay frame_delay;        // the automatic frame delay
+    Overlays overlays;             // the corner mark and the statistics over the game
     // The board's sections right after its set was loaded and hard reset:
     // where movies from power-on start.
     std::vector<std::uint8_t> power_on;
@@ -156,7 +161,6 @@ public:
     // loads, rewind, the four switches, the debugger and scripts are then
     // refused, and recordings start from power-on, marked as made in it.
     bool competition() const { return config.competition || options.competition_mode; }
-    enum class Assist { StateLoad, Rewind, Switches, Debugger, Script };
     // In competition mode, tells the player that `what` is off and returns
     // true; else false. A script host asks it (Script) before a script runs.
     bool refuse_in_competition(Assist what);
@@ -178,11 +182,6 @@ private:
     bool rewind_counted_ = false;   // this hold of the rewind key has counted its rerecord
     bool switches_refused_ = false; // competition mode refuses the switches the options ask for (told once)
     bool debugger_refused_ = false; // competition mode refuses the open debug window (told once)
-    bool stats_shown_ = false;
-    bool inputs_shown_ = false;     // the input display is handed to the presenter
-    std::uint8_t held_ = 0;         // the actions the input of the last frame run held
-    std::vector<std::uint32_t> video_picture_; // the picture with its overlays, for a video that asks
-    std::string mark_;              // the corner mark last handed to the presenter
     // The devices' input as the last frame played read them; the
     // debugger's frames take it, so that keys typed into the window press
     // no game buttons.
@@ -205,9 +204,6 @@ private:
     void set_rewinding(bool on);
     void set_fast_forwarding(bool on);
     void update_stats_overlay();
-    void update_inputs_overlay();
-    // The picture a video records: the one shown, with the overlays when asked.
-    std::span<const std::uint32_t> video_picture();
     // The corner mark: fast-forward or rewind, the movie's and the video's.
     void show_marks();
     Switches option_switches() const;

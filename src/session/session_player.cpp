@@ -7,6 +7,7 @@
 
 #include "platform/system.h"
 #include "record/state_load.h"
+#include "session/competition.h"
 #include "session/session.h"
 #include "shared/error.h"
 #include "shared/file_io.h"
@@ -71,16 +72,7 @@ bool Session::refuse_in_competition(Assist what) {
     if (!competition()) {
         return false;
     }
-    const UiText& t = ui_text(options.language);
-    const char* thing = t.what_state_loads;
-    switch (what) {
-    case Assist::StateLoad: thing = t.what_state_loads; break;
-    case Assist::Rewind: thing = t.what_rewind; break;
-    case Assist::Switches: thing = t.what_switches; break;
-    case Assist::Debugger: thing = t.what_debugger; break;
-    case Assist::Script: thing = t.what_scripts; break;
-    }
-    notify(Notice{fill_text(t.msg_competition_refused, std::string(thing)), {}});
+    notify(competition_refusal(what, options.language));
     return true;
 }
 

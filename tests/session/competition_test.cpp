@@ -89,7 +89,7 @@ TEST(Competition, EachAssistIsRefusedWithItsMessageAndChangesNothing) {
          [](Rig& r) { return r.s->debug.open() || r.window->panels != nullptr; }, "The debugger: off in competition mode"},
         {"script", 0,
          [](Rig& r) {
-             EXPECT_TRUE(r.s->refuse_in_competition(Session::Assist::Script));
+             EXPECT_TRUE(r.s->refuse_in_competition(Assist::Script));
              r.s->run(20);
          },
          [](Rig&) { return false; }, "Scripts: off in competition mode"},
@@ -110,7 +110,7 @@ TEST(Competition, OffItRefusesNothing) {
     r.s->run(20);
     ASSERT_TRUE(r.s->save_slot());
     r.s->run(20);
-    EXPECT_FALSE(r.s->refuse_in_competition(Session::Assist::Script));
+    EXPECT_FALSE(r.s->refuse_in_competition(Assist::Script));
     EXPECT_TRUE(r.s->load_slot());
     EXPECT_TRUE(r.s->rewind_step());
     r.s->options.invincible = true;
