@@ -309,9 +309,7 @@ struct VideoRecorder::Impl {
         // fragment.
         out->flags |= AVFMT_FLAG_FLUSH_PACKETS;
         AVDictionary* opts = nullptr;
-        if (format == VideoFormat::Exact) {
-            av_dict_set(&opts, "cluster_time_limit", "1000", 0);
-        } else {
+        if (format == VideoFormat::Compact) {
             // Fragmented: the file plays up to its last fragment even when
             // the program never finishes it.
             av_dict_set(&opts, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
@@ -416,6 +414,16 @@ struct VideoRecorder::Impl {
         return ok;
     }
 
+    // Exact: every frame's packets close a cluster of their own (about 20
+    // bytes each), so that a write that fails, or a program killed, loses
+    // only the frame being written and not up to a second of them.
+    bool end_cluster() {
+        if (format != VideoFormat::Exact) {
+            return true;
+        }
+        return av_write_frame(out, nullptr) >= 0 && out->pb->error >= 0;
+    }
+
     // The end of a recording whose file can still be written: the encoders'
     // delayed frames, then the trailer.
     bool finish_file() {
@@ -475,7 +483,7 @@ struct VideoRecorder::Impl {
             lock.unlock();
             // A file that cannot be written takes nothing more; the frames
             // are let go so that a waiting emulation goes on.
-            if (!skip && !encode_slot(s)) {
+            if (!skip && (!encode_slot(s) || !end_cluster())) {
                 write_failure();
             }
             lock.lock();
