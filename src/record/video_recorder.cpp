@@ -305,8 +305,8 @@ struct VideoRecorder::Impl {
             return av_text(r);
         }
         // Every packet goes to the file when written, so a write that fails
-        // is seen at once and a killed program loses at most a cluster or
-        // fragment.
+        // is seen at once and a killed program loses at most a frame's
+        // cluster or a fragment.
         out->flags |= AVFMT_FLAG_FLUSH_PACKETS;
         AVDictionary* opts = nullptr;
         if (format == VideoFormat::Compact) {
