@@ -202,15 +202,15 @@ WholeVideo whole_matroska(const std::filesystem::path& file, std::uint64_t video
                 bool is_block = child.id == kSimpleBlock;
                 if (child.id == kBlockGroup) {
                     for (std::uint64_t g = child.data; g < child.end();) {
-                        Element part;
-                        if (!read_element(f, g, part) || !whole_in(f, part)) {
+                        Element inner;
+                        if (!read_element(f, g, inner) || !whole_in(f, inner)) {
                             break;
                         }
-                        if (part.id == kBlock) {
-                            block = part;
+                        if (inner.id == kBlock) {
+                            block = inner;
                             is_block = true;
                         }
-                        g = part.end();
+                        g = inner.end();
                     }
                 }
                 std::uint64_t track = 0;

@@ -1,10 +1,10 @@
 // The end of a video file that a failed write left half-written: the
 // recorder's muxers write whole Matroska clusters and whole MP4 fragments
 // (moof and mdat) one after another, so a write that fails leaves the file's
-// header, some whole parts and a torn one at the end. These readers walk
+// header, some whole ones and a torn one at the end. These readers walk
 // the top-level structure only (element and box headers, the blocks'
 // headers, the fragments' sample counts) and find where the file must end
-// for every part in it to be whole and for its pictures to be the first
+// for every cluster or fragment in it to be whole and for its pictures to be the first
 // frames of the recording with none missing. The recorder cuts the file
 // there and tells the frames it holds.
 #pragma once

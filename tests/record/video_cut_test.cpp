@@ -95,7 +95,7 @@ TEST(VideoCut, ATornFileCutWhereTheReaderSaysDecodesToTheFramesItCounts) {
         std::uint64_t previous = 0;
         std::size_t cuts_with_frames = 0;
         for (int i = 1; i <= 40; ++i) {
-            // 40 lengths spread over the file, none on a part's boundary by design.
+            // 40 lengths spread over the file.
             const std::size_t bytes = size * std::size_t(i) / 41 + std::size_t(i * 7);
             SCOPED_TRACE("cut at " + std::to_string(bytes) + " of " + std::to_string(size));
             const auto torn = t / (std::string("torn") + (exact ? ".mkv" : ".mp4"));

@@ -64,7 +64,8 @@ std::string read_text(const std::filesystem::path& p) {
     return std::string(b.begin(), b.end());
 }
 
-// What a full disk leaves: the file cut back to its last whole part, and a
+// What a full disk leaves: the file cut back to its last whole cluster or
+// fragment, and a
 // message whose count is the frames the file really holds.
 struct FullDiskCase {
     const char* name;
