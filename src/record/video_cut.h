@@ -4,9 +4,9 @@
 // header, some whole ones and a torn one at the end. These readers walk
 // the top-level structure only (element and box headers, the blocks'
 // headers, the fragments' sample counts) and find where the file must end
-// for every cluster or fragment in it to be whole and for its pictures to be the first
-// frames of the recording with none missing. The recorder cuts the file
-// there and tells the frames it holds.
+// for every cluster or fragment in it to be whole and for its pictures to
+// be the first frames of the recording with none missing. The recorder cuts
+// the file there and tells the frames it holds.
 #pragma once
 
 #include <cstdint>

@@ -65,8 +65,7 @@ std::string read_text(const std::filesystem::path& p) {
 }
 
 // What a full disk leaves: the file cut back to its last whole cluster or
-// fragment, and a
-// message whose count is the frames the file really holds.
+// fragment, and a message whose count is the frames the file really holds.
 struct FullDiskCase {
     const char* name;
     long limit;     // bytes the child may write
