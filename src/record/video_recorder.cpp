@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "record/video_cut.h"
 #include "shared/types.h"
 
 #if defined(MW_HAVE_FFMPEG)
@@ -55,6 +56,7 @@ namespace {
 constexpr AVRational kFrameTime{33, 2000};
 constexpr AVRational kFrameRate{2000, 33};
 constexpr AVRational kSampleTime{1, kSampleRate};
+constexpr std::int64_t kFrameNanoseconds = 1'000'000'000LL * kFrameTime.num / kFrameTime.den; // 16.5 ms
 // A block larger than this is cut short (the board makes 792 frames a block).
 constexpr std::size_t kMaxBlockFrames = 4096;
 
@@ -106,8 +108,6 @@ struct VideoRecorder::Impl {
     std::int64_t video_pts = 0;
     std::int64_t audio_pts = 0;   // stereo frames sent to the audio encoder
     int audio_fill = 0;           // compact: frames gathered in aframe
-    std::uint64_t frames_written = 0; // video packets that went to the muxer (an encoder may hold a few frames)
-    std::int64_t whole_size = 0;  // the file's length after the last write that succeeded
 
     ~Impl() { release(); }
 
@@ -305,13 +305,11 @@ struct VideoRecorder::Impl {
             return av_text(r);
         }
         // Every packet goes to the file when written, so a write that fails
-        // is seen at once and a killed program loses at most a cluster or
-        // fragment.
+        // is seen at once and a killed program loses at most a frame's
+        // cluster or a fragment.
         out->flags |= AVFMT_FLAG_FLUSH_PACKETS;
         AVDictionary* opts = nullptr;
-        if (format == VideoFormat::Exact) {
-            av_dict_set(&opts, "cluster_time_limit", "1000", 0);
-        } else {
+        if (format == VideoFormat::Compact) {
             // Fragmented: the file plays up to its last fragment even when
             // the program never finishes it.
             av_dict_set(&opts, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
@@ -325,7 +323,6 @@ struct VideoRecorder::Impl {
         if (out->pb->error < 0) {
             return av_text(out->pb->error);
         }
-        whole_size = avio_tell(out->pb);
         packet = av_packet_alloc();
         return {};
     }
@@ -347,17 +344,10 @@ struct VideoRecorder::Impl {
             }
             av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const bool picture = stream == vstream;
             r = av_interleaved_write_frame(out, packet);
             if (r < 0) {
                 return false;
             }
-            if (picture) {
-                ++frames_written;
-            }
-            // Each packet is flushed: the file now ends after whole clusters
-            // or fragments.
-            whole_size = avio_tell(out->pb);
         }
     }
 
@@ -424,6 +414,16 @@ struct VideoRecorder::Impl {
         return ok;
     }
 
+    // Exact: every frame's packets close a cluster of their own (about 20
+    // bytes each), so that a write that fails, or a program killed, loses
+    // only the frame being written and not up to a second of them.
+    bool end_cluster() {
+        if (format != VideoFormat::Exact) {
+            return true;
+        }
+        return av_write_frame(out, nullptr) >= 0 && out->pb->error >= 0;
+    }
+
     // The end of a recording whose file can still be written: the encoders'
     // delayed frames, then the trailer.
     bool finish_file() {
@@ -449,16 +449,26 @@ struct VideoRecorder::Impl {
             std::lock_guard lock(mutex);
             write_failed = true;
         }
-        // What a failed write left half-written is cut off, so the file
-        // ends with its last whole frame.
         if (out != nullptr && out->pb != nullptr) {
             avio_closep(&out->pb);
         }
+        // What a failed write left torn at the end is cut off, so that the
+        // file ends with its last whole cluster or fragment and plays; the
+        // frames counted are those in the file, not those encoded.
+        // Both muxers number their tracks from 1 in the streams' order.
+        const std::uint64_t track = vstream != nullptr ? std::uint64_t(vstream->index) + 1 : 1;
+        const WholeVideo kept = format == VideoFormat::Exact
+                                    ? whole_matroska(path, track, kFrameNanoseconds)
+                                    : whole_fragmented_mp4(path, std::uint32_t(track));
         std::error_code ec;
-        if (whole_size > 0) {
-            std::filesystem::resize_file(path, std::uintmax_t(whole_size), ec);
+        if (kept.frames == 0) {
+            // Only the header: no player shows anything, so nothing is left.
+            std::filesystem::remove(path, ec);
+            fail("Cannot write " + path_text + ": not one whole frame could be written, no video is left");
+            return;
         }
-        fail("Cannot write " + path_text + ": the video stops after " + std::to_string(frames_written) + " frames");
+        std::filesystem::resize_file(path, std::uintmax_t(kept.size), ec);
+        fail("Cannot write " + path_text + ": the video stops after " + std::to_string(kept.frames) + " frames");
     }
 
     void run() {
@@ -473,7 +483,7 @@ struct VideoRecorder::Impl {
             lock.unlock();
             // A file that cannot be written takes nothing more; the frames
             // are let go so that a waiting emulation goes on.
-            if (!skip && !encode_slot(s)) {
+            if (!skip && (!encode_slot(s) || !end_cluster())) {
                 write_failure();
             }
             lock.lock();

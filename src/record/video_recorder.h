@@ -20,7 +20,9 @@
 // recording that must keep pace (a window) is dropped with a message rather
 // than slowing the game; a headless export waits for the encoder instead.
 // A failed write (a full disk) ends the recording with one message; the file
-// keeps what was written, up to its last whole frame.
+// is cut back to its last whole cluster (one frame each) or fragment, so it
+// plays, and the message counts the frames it holds. A file left without
+// a single whole frame is removed.
 #pragma once
 
 #include <cstdint>

@@ -64,12 +64,32 @@ std::string read_text(const std::filesystem::path& p) {
     return std::string(b.begin(), b.end());
 }
 
-TEST(VideoFaults, AFullDiskEndsTheRecordingOnceAndKeepsTheWholeFrames) {
-    // A Matroska cluster closes at 5 MB here; an MP4 fragment at each key
-    // frame (every 121 frames, about 4 MB of this noise).
-    for (const auto& [name, limit] : {std::pair{"run.mkv", 6'000'000L}, std::pair{"run.mp4", 7'000'000L}}) {
+// What a full disk leaves: the file cut back to its last whole cluster or
+// fragment, and a message whose count is the frames the file really holds.
+struct FullDiskCase {
+    const char* name;
+    long limit;     // bytes the child may write
+    bool none_left; // not even the first frame fits: no file, and the message says so
+};
+
+TEST(VideoFaults, AFullDiskEndsTheRecordingOnceAndTheFileHoldsTheFramesTheMessageCounts) {
+    // A noisy frame is about 290 KB in the exact file, each in a cluster of
+    // its own; the compact file's fragments start at each key frame (about
+    // every 120 frames, some 4 MB of this noise).
+    const FullDiskCase cases[] = {
+        {"small.mkv", 100'000L, true},
+        {"run.mkv", 600'000L, false},
+        {"run.mkv", 2'000'000L, false},
+        {"run.mkv", 6'000'000L, false},
+        {"small.mp4", 2'000'000L, true},
+        {"run.mp4", 5'000'000L, false},
+        {"run.mp4", 7'000'000L, false},
+        {"run.mp4", 9'000'000L, false},
+    };
+    for (const FullDiskCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.limit) + " bytes");
         test::TempFolder t;
-        const auto path = t / name;
+        const auto path = t / c.name;
         const auto report = t / "report.txt";
         const int code = test::run_in_child(
             [&] {
@@ -94,23 +114,31 @@ TEST(VideoFaults, AFullDiskEndsTheRecordingOnceAndKeepsTheWholeFrames) {
                 return fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size()) ? 0 : 3;
             },
             // 400 noisy frames need far more.
-            test::ChildLimits{.file_size = limit});
-        ASSERT_EQ(0, code) << name;
+            test::ChildLimits{.file_size = c.limit});
+        ASSERT_EQ(0, code);
         const std::string text = read_text(report);
-        const std::string prefix = "Cannot write " + path.string() + ": the video stops after ";
-        EXPECT_EQ(prefix, text.substr(0, prefix.size())) << text;
-        EXPECT_NE(std::string::npos, text.find(" frames\nwrite\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("\nwrite\n")) << text;
         EXPECT_EQ('\n', text.back()) << "told once: " << text;
-        EXPECT_LE(test::read_bytes(path).size(), std::size_t(limit));
-        if (std::string(name) == "run.mkv") {
-            const std::size_t frames = expect_leading_frames(path);
-            EXPECT_GT(frames, 5u);
-            EXPECT_LT(frames, 400u);
+        if (c.none_left) {
+            EXPECT_EQ("Cannot write " + path.string() + ": not one whole frame could be written, no video is left",
+                      text.substr(0, text.find('\n')));
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        const std::string prefix = "Cannot write " + path.string() + ": the video stops after ";
+        ASSERT_EQ(prefix, text.substr(0, prefix.size())) << text;
+        const std::size_t told = std::stoul(text.substr(prefix.size()));
+        EXPECT_EQ(" frames\n", text.substr(text.find(' ', prefix.size()), 8)) << text;
+        EXPECT_LE(test::read_bytes(path).size(), std::size_t(c.limit));
+        EXPECT_GT(told, 0u);
+        EXPECT_LT(told, 400u);
+        if (std::string(c.name).ends_with(".mkv")) {
+            // Lossless: the very frames, the first ones made.
+            EXPECT_EQ(told, expect_leading_frames(path));
         } else {
-            // Lossy: only the count of the frames that survived.
-            const std::size_t frames = test::decoded_pictures(path).size() / kFramePixels;
-            EXPECT_GT(frames, 5u);
-            EXPECT_LT(frames, 400u);
+            // Lossy: the count, by both of FFmpeg's programs.
+            EXPECT_EQ(told, test::decoded_pictures(path).size() / kFramePixels);
+            EXPECT_EQ("nb_read_frames=" + std::to_string(told), test::probed_stream(path, "v:0", "nb_read_frames"));
         }
     }
 }
@@ -138,8 +166,9 @@ TEST(VideoFaults, AKilledRecordingDecodesUpToItsLastFlushedPart) {
         });
         ASSERT_EQ(0, code) << name;
         if (std::string(name) == "killed.mkv") {
-            // Clusters close every second (61 frames) or at 5 MB (about 26
-            // of these frames): at least the first 240 frames are in.
+            // Every frame closes a cluster of its own: all but the frames
+            // still in the buffers and the encoder's look-ahead are in, at
+            // least the first 240.
             const std::size_t frames = expect_leading_frames(path);
             EXPECT_GE(frames, 240u);
             EXPECT_LE(frames, 300u);

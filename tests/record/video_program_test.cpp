@@ -2,7 +2,8 @@
 // its frames, the last one the probe's last_frame.ppm, and the very sound of
 // its --wav recording; a movie and a state become exact videos too; the
 // compact file has the enlarged size and every frame; a wrong extension or
-// a path that cannot be written is refused in one line before the run.
+// a path that cannot be written is refused in one line before the run; a
+// full disk or a failure elsewhere still leaves a video that plays.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -144,6 +145,61 @@ TEST_F(VideoProgram, RefusalsComeBeforeTheRun) {
         EXPECT_EQ(std::string::npos, r.out.find("Ran ")) << c.path;
         EXPECT_FALSE(fs::exists(path)) << c.path;
         EXPECT_FALSE(fs::exists(dir / "probe")) << c.path;
+    }
+}
+
+// Every way out of a run leaves a video that plays: a full disk (the
+// file-size limit of the shell the program runs in) ends the recording
+// with a message whose count is the frames the cut file decodes to; a
+// failure elsewhere (a state that cannot be saved at frame 400) ends the
+// run with the video finished, after the recording failed or not.
+struct ExitCase {
+    const char* file;
+    int limit_blocks; // the file-size limit of sh's ulimit -f, in 512-byte blocks; 0: none
+    bool state_fails; // --save-state-at 400 into a missing folder
+};
+
+TEST_F(VideoProgram, EveryWayOutOfARunLeavesAVideoThatPlaysTheFramesItIsSaidToHold) {
+    // The demo set prepared before the limit; the limited runs load it as it is.
+    ASSERT_EQ(0, run({"--headless", "--frames", "1"}).exit_code);
+    const ExitCase cases[] = {
+        {"full.mkv", 1200, false},
+        {"full.mp4", 2000, false},
+        {"full.mp4", 4000, false},
+        {"ended.mkv", 0, true},
+        {"ended.mp4", 0, true},
+        {"both.mkv", 1200, true},
+        {"both.mp4", 4000, true},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = {"--data", (dir / "data").string(), (dir / "data" / "demo" / "rom").string(),
+                                          "--headless", "--frames", "500", "--record-video", c.file};
+        if (c.state_fails) {
+            args.insert(args.end(), {"--save-state-at", "400", "missing/x.mwstate"});
+        }
+        const std::string limit =
+            c.limit_blocks > 0 ? "sh -c 'trap \"\" XFSZ; ulimit -f " + std::to_string(c.limit_blocks) + "; exec \"$@\"' sh" : "";
+        const test::ProgramResult r = test::run_program(dir.path(), args, limit);
+        EXPECT_EQ(1, r.exit_code) << r.err;
+        EXPECT_EQ(c.state_fails, r.err.find("Cannot write missing") != std::string::npos) << r.err;
+        const fs::path video = dir / c.file;
+        std::size_t frames = 400; // the run ends after the frame whose state could not be saved
+        if (c.limit_blocks > 0) {
+            const std::string said = std::string("Cannot write ") + c.file + ": the video stops after ";
+            const std::size_t at = r.err.find(said);
+            ASSERT_NE(std::string::npos, at) << r.err;
+            frames = std::stoul(r.err.substr(at + said.size()));
+            EXPECT_GT(frames, 0u);
+            EXPECT_LT(frames, 400u);
+            EXPECT_LE(fs::file_size(video), std::uintmax_t(c.limit_blocks) * 512u);
+        } else {
+            EXPECT_EQ(std::string::npos, r.err.find(std::string("Cannot write ") + c.file)) << r.err;
+        }
+        EXPECT_EQ("nb_read_frames=" + std::to_string(frames), test::probed_stream(video, "v:0", "nb_read_frames"));
+        if (fs::path(c.file).extension() == ".mkv") {
+            EXPECT_EQ(frames * kFramePixels, test::decoded_pictures(video).size());
+        }
     }
 }
 
