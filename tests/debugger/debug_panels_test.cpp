@@ -104,7 +104,9 @@ ImVec4 drawn_box(ImTextureID texture) {
     const ImDrawData* data = ImGui::GetDrawData();
     for (const ImDrawList* list : data->CmdLists) {
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback != nullptr || cmd.GetTexID() != texture) continue;
+            // The font atlas is never uploaded here (no renderer): only the
+            // commands of pictures handed over as ids are compared.
+            if (cmd.UserCallback != nullptr || cmd.TexRef._TexData != nullptr || cmd.TexRef._TexID != texture) continue;
             for (unsigned i = 0; i < cmd.ElemCount; ++i) {
                 const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])];
                 box = ImVec4(std::min(box.x, v.pos.x), std::min(box.y, v.pos.y), std::max(box.z, v.pos.x),

@@ -9,6 +9,10 @@
 // pump the events, save the options when dirty, present a frame.
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -643,13 +647,20 @@ TEST_F(MenuWindowTest, TheMovieDialogStartsInTheMovieFolder) {
     setenv("PATH", path.c_str(), 1);
     SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "zenity");
     presenter->movie_folder = folder / "data" / "movies";
-
-    keys("shift+Insert");
     std::string picked;
-    EXPECT_TRUE(until([&] {
-        picked += presenter->take_player_requests().movie_to_play;
-        return !picked.empty();
-    }));
+    {
+        // SDL 3.2 never frees the record of the detached thread its dialog
+        // runs on (it looks at the record's state after marking it invalid):
+        // the leak check is told to pass over what is allocated meanwhile.
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler sdl_leaks_its_dialog_thread;
+#endif
+        keys("shift+Insert");
+        EXPECT_TRUE(until([&] {
+            picked += presenter->take_player_requests().movie_to_play;
+            return !picked.empty();
+        }));
+    }
     EXPECT_EQ(picked, "/picked/run.mwmovie");
     EXPECT_TRUE(fs::is_directory(folder / "data" / "movies")); // made for the dialog
     std::ifstream in(args);
