@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shown_in.h"
 #include "support/demo_session.h"
 #include "support/fake_time.h"
 #include "support/scripted_presenter.h"
@@ -19,6 +20,9 @@
 
 namespace mw {
 namespace {
+
+using test::shown_in;
+
 
 // The player's keys by pass, from a table; messages and marks are kept. The
 // player's hands: a different direction every few polls, a coin early.
@@ -91,8 +95,8 @@ TEST(MovieKeys, InsertRecordsIntoTheMoviesFolderAndTheChosenMoviePlaysThenHandsB
     EXPECT_EQ(m.checkpoints.back().hash, v.final_hash);
     ASSERT_GE(r.keys->messages.size(), 2u);
     // The folder is said with the name, once.
-    EXPECT_EQ("Recording movies/" + files[0].filename().string(), r.keys->messages[0]);
-    EXPECT_EQ("Movie saved: 150 frames, movies/" + files[0].filename().string(), r.keys->messages[1]);
+    EXPECT_EQ("Recording " + shown_in("movies", files[0]), r.keys->messages[0]);
+    EXPECT_EQ("Movie saved: 150 frames, " + shown_in("movies", files[0]), r.keys->messages[1]);
     EXPECT_EQ("REC 1", r.keys->marks.front());
     EXPECT_EQ("REC 150", r.keys->marks[r.keys->marks.size() - 2]);
     EXPECT_EQ("", r.keys->marks.back());
@@ -105,7 +109,7 @@ TEST(MovieKeys, InsertRecordsIntoTheMoviesFolderAndTheChosenMoviePlaysThenHandsB
     r.keys->messages.clear();
     ASSERT_EQ(150, r.s->run(150));
     EXPECT_EQ(m.checkpoints.back().hash, movie_state_hash(r.s->board));
-    EXPECT_EQ((std::vector<std::string>{"Playing movies/" + files[0].filename().string(),
+    EXPECT_EQ((std::vector<std::string>{"Playing " + shown_in("movies", files[0]),
                                         "The movie has ended: the controls are yours"}),
               r.keys->messages);
     EXPECT_EQ("PLAY 1", r.keys->marks.front());
@@ -170,8 +174,7 @@ TEST_P(MovieClip, F4KeepsTheRewindHistoryAsAMovieThatVerifiesToTheBoard) {
     EXPECT_TRUE(v.holds()) << verdict_text(v); // its assist record agrees with the replay: the switch's frames
     EXPECT_GT(m.assists.switch_frames[2], 0u);
     EXPECT_EQ(movie_state_hash(r.s->board), now); // saving the clip left the board alone
-    EXPECT_EQ((std::vector<std::string>{"Clip saved: " + std::to_string(c.frames) + " frames, movies/" +
-                                        files[0].filename().string()}),
+    EXPECT_EQ((std::vector<std::string>{"Clip saved: " + std::to_string(c.frames) + " frames, " + shown_in("movies", files[0])}),
               r.keys->messages);
     if (c.load_at < 0) {
         // The reset and the switch are events of the clip.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "support/shown_in.h"
 #include "support/demo_prepared_set.h"
 #include "support/fake_time.h"
 #include "support/recording_audio.h"
@@ -26,6 +27,9 @@
 
 namespace mw {
 namespace {
+
+using test::shown_in;
+
 
 namespace fs = std::filesystem;
 using Picture = std::vector<std::uint32_t>;
@@ -604,7 +608,7 @@ TEST_F(Player, ScreenshotsOfTheGamePictureAndOfTheWindow) {
     EXPECT_EQ(presenter->window_pictures[0], window);
     EXPECT_EQ(window.parent_path(), data / "screenshots");
     ASSERT_EQ(presenter->messages.size(), 3u);
-    EXPECT_EQ(presenter->messages[0], "Screenshot screenshots/" + game.filename().string());
+    EXPECT_EQ(presenter->messages[0], "Screenshot " + shown_in("screenshots", game));
 
     s->write_picture = [](const fs::path&, std::span<const std::uint32_t>, int, int, std::string& error) {
         error = "disk full";

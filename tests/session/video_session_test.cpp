@@ -11,6 +11,7 @@
 #include <regex>
 #include <memory>
 
+#include "support/shown_in.h"
 #include "support/demo_session.h"
 #include "support/fake_time.h"
 #include "support/recording_audio.h"
@@ -22,6 +23,9 @@
 
 namespace mw {
 namespace {
+
+using test::shown_in;
+
 
 using test::RecordingAudio;
 using test::ScriptedPresenter;
@@ -175,10 +179,10 @@ TEST(VideoSession, F3RecordsIntoTheVideosFolderInTheChosenFormat) {
     EXPECT_EQ("codec_name=h264|profile=High|width=288|height=224|nb_read_frames=30",
               test::probed_stream(files[1], "v:0", "codec_name,profile,width,height,nb_read_frames"));
     ASSERT_EQ(4u, keys->messages.size());
-    EXPECT_EQ("Recording video videos/" + files[0].filename().string(), keys->messages[0]);
-    EXPECT_EQ("Video saved: 60 frames, videos/" + files[0].filename().string(), keys->messages[1]);
-    EXPECT_EQ("Recording video videos/" + files[1].filename().string(), keys->messages[2]);
-    EXPECT_EQ("Video saved: 30 frames, videos/" + files[1].filename().string(), keys->messages[3]);
+    EXPECT_EQ("Recording video " + shown_in("videos", files[0]), keys->messages[0]);
+    EXPECT_EQ("Video saved: 60 frames, " + shown_in("videos", files[0]), keys->messages[1]);
+    EXPECT_EQ("Recording video " + shown_in("videos", files[1]), keys->messages[2]);
+    EXPECT_EQ("Video saved: 30 frames, " + shown_in("videos", files[1]), keys->messages[3]);
     // The mark counts the frames taken and goes away with the recording.
     EXPECT_NE(keys->marks.end(), std::find(keys->marks.begin(), keys->marks.end(), "VIDEO 0"));
     EXPECT_NE(keys->marks.end(), std::find(keys->marks.begin(), keys->marks.end(), "VIDEO 59"));

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/shown_in.h"
 #include "support/demo_window.h"
 #include "support/video_decode.h"
 
 namespace mw {
 namespace {
+
+using test::shown_in;
+
 
 using test::message_starting;
 
@@ -51,7 +55,7 @@ TEST_F(VideoWindow, F3RecordsAVideoIntoTheVideosFolder) {
         files.push_back(e.path());
     }
     ASSERT_EQ(files.size(), 1u);
-    const std::string name = "videos/" + files[0].filename().string();
+    const std::string name = "" + shown_in("videos", files[0]);
     EXPECT_EQ(".mkv", files[0].extension());
     EXPECT_EQ("Recording video " + name, started->text);
     // "Video saved: N frames, NAME": the file holds those N frames.
