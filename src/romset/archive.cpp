@@ -4,6 +4,7 @@
 // The extractor of the Linux build (Windows uses its own tools, see
 // platform/unzip_win32.cpp).
 #include "romset/archive.h"
+#include "romset/rom_set.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -51,16 +52,6 @@ fs::path path_from_utf8(std::string_view s) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(s.data()), s.size()));
 }
 
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 const char* entry_name(archive_entry* e) {
     const char* name = archive_entry_pathname_utf8(e);
     return name != nullptr ? name : archive_entry_pathname(e);
@@ -90,7 +81,7 @@ Decision decide(archive_entry* e, const ArchiveWanted& wanted) {
         parts->size() > 2) {
         return d;
     }
-    const auto it = wanted.files.find(lowered(parts->back()));
+    const auto it = wanted.files.find(ascii_lower(std::string(parts->back())));
     if (it == wanted.files.end()) {
         return d;
     }

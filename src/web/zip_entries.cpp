@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "romset/archive.h"
+#include "romset/rom_set.h"
 
 namespace fs = std::filesystem;
 
@@ -54,20 +55,6 @@ std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) {
 
 } // namespace web
 
-namespace {
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 // The same decisions as the desktop's extractor (romset/archive.cpp): any
 // unsafe name refuses the archive whole before anything is written; only
 // plain files at the top or one folder deep whose names are wanted are
@@ -90,7 +77,7 @@ bool unpack_zip(const fs::path& archive_path, const fs::path& destination, const
         if (e.folder || parts->empty() || parts->size() > 2) {
             continue;
         }
-        const auto it = wanted.files.find(lowered(parts->back()));
+        const auto it = wanted.files.find(ascii_lower(std::string(parts->back())));
         if (it == wanted.files.end()) {
             continue; // skipped unread, as the desktop skips it
         }
