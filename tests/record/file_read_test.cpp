@@ -4,11 +4,8 @@
 // same in its own words.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "record/movie.h"
@@ -16,9 +13,9 @@
 #include "shared/file_io.h"
 
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "support/fifo_waker.h"
 #endif
 
 namespace mw {
@@ -27,31 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #if !defined(_WIN32)
-// While it lives, opens the FIFO for writing again and again and closes it,
-// so that a reader that waits on the FIFO wakes up (to read nothing) rather
-// than hang the test.
-class FifoWaker {
-public:
-    explicit FifoWaker(fs::path fifo)
-        : fifo_(std::move(fifo)), thread_([this] {
-              while (!done_) {
-                  const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-                  if (fd >= 0) {
-                      ::close(fd);
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          }) {}
-    ~FifoWaker() {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    fs::path fifo_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+using test::FifoWaker;
 #endif
 
 std::string error_of(const std::function<void()>& f) {

@@ -5,20 +5,16 @@
 // movie or a script is refused at once with one line, not waited on.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "support/program_runner.h"
 #include "record/movie_file.h"
 #include "romset/fake_set.h"
+#include "support/fifo_waker.h"
+#include "support/program_runner.h"
 
 namespace mw {
 namespace {
@@ -42,30 +38,7 @@ protected:
     }
 };
 
-// Opens the FIFO for writing again and again while it lives, so that a
-// reader waiting on it wakes up to an empty file instead of hanging the test.
-class FifoWaker {
-public:
-    explicit FifoWaker(fs::path fifo)
-        : fifo_(std::move(fifo)), thread_([this] {
-              while (!done_) {
-                  const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-                  if (fd >= 0) {
-                      ::close(fd);
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          }) {}
-    ~FifoWaker() {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    fs::path fifo_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+using test::FifoWaker;
 
 TEST_F(MovieProofProgram, OkOnlyWhenCheckpointsCoverEveryFrame) {
     const std::string movie = (dir / "run.mwmovie").string();
