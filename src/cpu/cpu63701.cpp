@@ -96,9 +96,13 @@ inline int Cpu63701::step_inline() {
     return n;
 }
 
-int Cpu63701::run(int budget) {
+template <bool kMarked>
+[[gnu::always_inline]] inline int Cpu63701::run_steps(int budget) {
     int executed = fast_wait_loops ? run_wait_loop(budget) : 0;
     while (cycle_balance + executed < budget) {
+        if constexpr (kMarked) {
+            if (exec_marks->has(pc) && exec_hook) exec_hook(*this);
+        }
         const int n = step_inline();
         executed += n;
         if (n < 1) break;
@@ -106,6 +110,14 @@ int Cpu63701::run(int budget) {
     cycle_balance += executed - budget;
     return executed;
 }
+
+int Cpu63701::run(int budget) {
+    if (exec_marks != nullptr) [[unlikely]] return run_marked(budget);
+    return run_steps<false>(budget);
+}
+
+// Kept out of run: the marks' test costs the common slice nothing.
+[[gnu::noinline]] int Cpu63701::run_marked(int budget) { return run_steps<true>(budget); }
 
 int Cpu63701::step() { return step_inline(); }
 
@@ -192,6 +204,8 @@ int Cpu63701::run_wait_loop(int budget) {
         }
     }
     const WaitLoopCache& w = wait_;
+    // A marked loop is stepped, each pass told to the marker.
+    if (exec_marks != nullptr && (exec_marks->has(w.head) || exec_marks->has(w.branch_at))) return 0;
     std::uint8_t value = 0;
     if (w.reads && !steady_byte(w.ea, value)) return 0;
     int executed = 0;

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "cpu/bus.h"
+#include "cpu/exec_marks.h"
 #include "cpu/wait_loop.h"
 #include "shared/state_io.h"
 
@@ -93,6 +94,11 @@ public:
     bool fast_wait_loops = true;
     std::uint64_t wait_loop_steps = 0; // instructions stepped so (a count for tests; not state)
     WaitLoopCache wait_;               // the last waiting loop found (checked before every use)
+    // The marker's addresses (exec_marks.h) and what `run` calls with the
+    // MCU before a step on one; null: none. Not state.
+    using ExecHook = BusCallback<void(Cpu63701&)>;
+    const ExecMarks* exec_marks = nullptr;
+    ExecHook exec_hook;
 
     void set_bus(ReadCallback rd, WriteCallback wr);
     void set_internal_rom(std::span<const std::uint8_t> rom) { internal_rom = rom; }
@@ -147,6 +153,9 @@ public:
 
 private:
     int step_inline(); // body of step, inlined into run's loop
+    template <bool kMarked>
+    int run_steps(int budget);
+    int run_marked(int budget);
     bool find_wait_loop();
     int run_wait_loop(int budget);
     bool steady_byte(std::uint16_t addr, std::uint8_t& value) const;

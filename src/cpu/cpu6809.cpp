@@ -90,8 +90,8 @@ int Cpu6809::step() {
     return step_one();
 }
 
-int Cpu6809::run(int budget) {
-    if (reset_held || halted || budget < 1) return 0;
+template <bool kMarked>
+[[gnu::always_inline]] inline int Cpu6809::run_steps(int budget) {
     int spent = 0;
     if (fast_wait_loops && read && !step_hook_armed) {
         spent = run_wait_loop(budget);
@@ -99,6 +99,9 @@ int Cpu6809::run(int budget) {
     }
     // Both flags are re-checked each step: a bus write may set them mid-slice.
     while (!reset_held && !halted && read) {
+        if constexpr (kMarked) {
+            if (exec_marks->has(pc) && exec_hook) exec_hook(*this);
+        }
         const int n = step_one();
         if (n < 1) break; // a zero-cycle opcode ends the slice
         spent += n;
@@ -106,6 +109,15 @@ int Cpu6809::run(int budget) {
     }
     return spent;
 }
+
+int Cpu6809::run(int budget) {
+    if (reset_held || halted || budget < 1) return 0;
+    if (exec_marks != nullptr) [[unlikely]] return run_marked(budget);
+    return run_steps<false>(budget);
+}
+
+// Kept out of run: the marks' test costs the common slice nothing.
+[[gnu::noinline]] int Cpu6809::run_marked(int budget) { return run_steps<true>(budget); }
 
 // A program waiting for an interrupt or for time to pass spins in a loop of
 // two instructions: one that reads plain memory (LDA, LDB or TST, direct or
@@ -179,6 +191,8 @@ int Cpu6809::run_wait_loop(int budget) {
         }
     }
     const WaitLoopCache& w = wait_;
+    // A marked loop is stepped, each pass told to the marker.
+    if (exec_marks != nullptr && (exec_marks->has(w.head) || exec_marks->has(w.branch_at))) return 0;
     std::uint8_t value = 0;
     if (w.reads) {
         const std::uint8_t* page = pages.read[w.ea >> DirectPages::kShift];

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cpu/bus.h"
+#include "cpu/exec_marks.h"
 #include "cpu/wait_loop.h"
 #include "shared/state_io.h"
 
@@ -68,6 +69,10 @@ public:
     using StepHook = BusCallback<void(Cpu6809&)>;
     StepHook step_hook;
     bool step_hook_armed = false;
+    // The marker's addresses (exec_marks.h) and what `run` calls with the
+    // CPU before a step on one; null: none. Not state.
+    const ExecMarks* exec_marks = nullptr;
+    StepHook exec_hook;
     // `run` steps a waiting loop (see run_wait_loop) without decoding its
     // instructions again; off, every instruction is decoded. Either way the
     // same cycles, registers and memory result.
@@ -106,6 +111,9 @@ public:
 
 private:
     int step_one();
+    template <bool kMarked>
+    int run_steps(int budget);
+    int run_marked(int budget);
     bool find_wait_loop();
     int run_wait_loop(int budget);
     int execute();

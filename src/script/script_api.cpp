@@ -261,7 +261,7 @@ int joypad_set(lua_State* lua) {
 // ---- savestate ----
 
 void refuse_within_frame(lua_State* lua, State& s, const char* what) {
-    if (s.board->cursor.in_frame) {
+    if (s.stepping_frame || s.board->cursor.in_frame) {
         luaL_error(lua, "%s: only between frames", what);
     }
 }
@@ -394,6 +394,8 @@ int event_onexec(lua_State* lua) {
     const std::uint32_t address = check_address(lua, 2, Space{false, cpu});
     luaL_checktype(lua, 3, LUA_TFUNCTION);
     add_callback(lua, State::Kind::Exec, 3, 0);
+    s.callbacks.back().cpu = cpu;
+    s.callbacks.back().address = std::uint16_t(address);
     const int id = int(lua_tointeger(lua, -1));
     set_point(s, id, [cpu, address](Debugger& d) {
         Debugger::Breakpoint b{cpu, address};

@@ -154,6 +154,67 @@ bool ScriptHost::State::memory_hooked() const {
     return false;
 }
 
+bool ScriptHost::State::exec_only() const {
+    for (const Callback& c : callbacks) {
+        if (!c.removed && (c.kind == Kind::Read || c.kind == Kind::Write)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ScriptHost::State::exec_hit(CpuId cpu, std::uint16_t pc) {
+    // By index: a callback may add events (their points wait for the frame's end).
+    for (std::size_t i = 0; i < callbacks.size() && !dead; ++i) {
+        const Callback& c = callbacks[i];
+        if (c.kind == Kind::Exec && !c.removed && c.point != 0 && c.cpu == cpu && c.address == pc) {
+            call(c.ref, {lua_Integer(pc)});
+        }
+    }
+}
+
+void ScriptHost::State::Marker::before_6809_step(Cpu6809& c) { state->exec_hit(cpu, c.pc); }
+void ScriptHost::State::Marker::before_mcu_step(Cpu63701& c) { state->exec_hit(cpu, c.pc); }
+
+void ScriptHost::State::set_marks(Board& board) {
+    bool marked[4] = {};
+    for (const Callback& c : callbacks) {
+        if (c.kind != Kind::Exec || c.removed || c.point == 0) {
+            continue;
+        }
+        const std::size_t k = std::size_t(c.cpu);
+        if (!marks[k]) {
+            marks[k] = std::make_unique<ExecMarks>();
+        } else if (!marked[k]) {
+            marks[k]->clear(); // last frame's
+        }
+        marked[k] = true;
+        marks[k]->set(c.address);
+    }
+    for (const CpuId id : {CpuId::Main, CpuId::Sub, CpuId::Sound, CpuId::Mcu}) {
+        const std::size_t k = std::size_t(id);
+        markers[k] = {this, id};
+        const ExecMarks* m = marked[k] ? marks[k].get() : nullptr;
+        if (id == CpuId::Mcu) {
+            board.mcu.exec_marks = m;
+            board.mcu.exec_hook = Cpu63701::ExecHook::bind<&Marker::before_mcu_step>(&markers[k]);
+        } else {
+            Cpu6809& cpu = board.cpu6809(id);
+            cpu.exec_marks = m;
+            cpu.exec_hook = Cpu6809::StepHook::bind<&Marker::before_6809_step>(&markers[k]);
+        }
+    }
+}
+
+void ScriptHost::State::clear_marks(Board& board) {
+    for (const CpuId id : {CpuId::Main, CpuId::Sub, CpuId::Sound}) {
+        board.cpu6809(id).exec_marks = nullptr;
+        board.cpu6809(id).exec_hook = {};
+    }
+    board.mcu.exec_marks = nullptr;
+    board.mcu.exec_hook = {};
+}
+
 ScriptHost::ScriptHost() = default;
 ScriptHost::~ScriptHost() { stop(); }
 
@@ -279,10 +340,18 @@ ScriptReport ScriptHost::before_frame(Board& board, InputState& in, const MovieS
 void ScriptHost::run_frame(Board& board, const InputState& in) {
     State& s = *state_;
     s.board = &board;
-    s.debugger->frame_input = in;
-    s.debugger->switches = board.switches;
     s.stepping_frame = true;
-    s.debugger->go(1);
+    if (s.exec_only()) {
+        // The frame whole, as it runs without a script, the cores calling
+        // out at the marked addresses.
+        s.set_marks(board);
+        board.run_frame(in);
+        s.clear_marks(board);
+    } else {
+        s.debugger->frame_input = in;
+        s.debugger->switches = board.switches;
+        s.debugger->go(1);
+    }
     s.stepping_frame = false;
     std::vector<std::function<void()>> waiting;
     waiting.swap(s.after_stepping);

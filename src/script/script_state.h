@@ -3,6 +3,7 @@
 // shapes drawn. Only the files of this folder include it.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -52,8 +53,10 @@ struct ScriptHost::State {
         int id;
         Kind kind;
         int ref;        // the function, in the registry
-        int point = 0;  // the debugger's point for Exec, Read and Write
+        int point = 0;  // the debugger's point for Exec, Read and Write (0 until it is set)
         bool removed = false; // event.remove: dropped at the next safe point
+        CpuId cpu = CpuId::Main;   // Exec: the processor
+        std::uint16_t address = 0; // Exec: the address in its view
     };
     std::vector<Callback> callbacks;
     int next_id = 1;
@@ -62,6 +65,18 @@ struct ScriptHost::State {
     // and removals wait here for the frame's end.
     bool stepping_frame = false;
     std::vector<std::function<void()>> after_stepping;
+
+    // A frame whose only memory events are exec events runs whole, the
+    // cores telling the marked addresses as they step there: the points'
+    // addresses per processor, set on the cores for that frame only.
+    struct Marker {
+        State* state = nullptr;
+        CpuId cpu = CpuId::Main;
+        void before_6809_step(Cpu6809& core);
+        void before_mcu_step(Cpu63701& core);
+    };
+    std::array<Marker, 4> markers;
+    std::array<std::unique_ptr<ExecMarks>, 4> marks;
 
     std::vector<ScriptDrawing> drawing; // shapes of the frame under way
     std::vector<ScriptDrawing> shown;   // shapes of the frame last shown
@@ -76,6 +91,13 @@ struct ScriptHost::State {
     // After lua_resume returned `status` on `thread`: a failure reported.
     bool check(lua_State* thread, int status, bool body);
     bool memory_hooked() const;
+    // The memory events are exec events only (the frame need not be stepped).
+    bool exec_only() const;
+    // Calls the exec events set on `cpu` at `pc`.
+    void exec_hit(CpuId cpu, std::uint16_t pc);
+    // The exec events' marks set on the board's cores, or taken off them.
+    void set_marks(Board& board);
+    void clear_marks(Board& board);
     // Drops the callbacks event.remove took away.
     void purge();
 };

@@ -198,6 +198,78 @@ void run_case(const Case& c) {
     }
 }
 
+// A step the marker was told of: where it started and the cycles before it.
+struct Hit {
+    std::uint16_t pc;
+    std::uint64_t cycles;
+    bool operator==(const Hit&) const = default;
+};
+
+struct Marker {
+    std::vector<Hit> hits;
+    void before_step(Cpu63701& cpu) { hits.push_back({cpu.pc, cpu.total_cycles}); }
+};
+
+// Marks on every label of the program: `run` with the waiting loops taken
+// must tell the same steps, at the same cycles, as a reference that steps
+// one instruction at a time with run's rule and looks at PC before each.
+void run_marked_case(const Case& c) {
+    const asmr::Assembly program = asmr::assemble(c.source, asmr::Isa::HD6301);
+    ASSERT_TRUE(program.ok) << c.name;
+    McuRig marked;
+    McuRig reference;
+    for (McuRig* r : {&marked, &reference}) {
+        program.copy_to(r->ram.mem);
+        for (int p = 1; p < DirectPages::kCount; ++p) {
+            const std::size_t at = std::size_t(p) << DirectPages::kShift;
+            if (at == kDevicePage || (c.rom && at >= Cpu63701::kRomBase)) continue;
+            r->cpu.pages.read[std::size_t(p)] = r->ram.mem.data() + at;
+            r->cpu.pages.write[std::size_t(p)] = r->ram.mem.data() + at;
+        }
+        if (c.rom) {
+            r->cpu.set_internal_rom(std::span<const std::uint8_t>(r->ram.mem.data() + Cpu63701::kRomBase, 0x1000));
+        }
+        r->cpu.reset();
+    }
+    ExecMarks marks;
+    for (const auto& [name, value] : program.symbols) marks.set(std::uint16_t(value));
+    Marker told;
+    marked.cpu.exec_marks = &marks;
+    marked.cpu.exec_hook = Cpu63701::ExecHook::bind<&Marker::before_step>(&told);
+    std::vector<Hit> seen;
+    std::uint32_t lcg = 999;
+    for (int slice = 0; slice < 8000; ++slice) {
+        lcg = lcg * 1664525u + 1013904223u;
+        const int budget = 1 + int((lcg >> 10) % 24);
+        const bool irq = (lcg >> 20) % 41 == 0;
+        marked.cpu.set_irq(irq);
+        reference.cpu.set_irq(irq);
+        const int a = marked.cpu.run(budget);
+        // run's rule: steps while the balance and the cycles spent stay below the budget.
+        int b = 0;
+        while (reference.cpu.cycle_balance + b < budget) {
+            if (marks.has(reference.cpu.pc)) seen.push_back({reference.cpu.pc, reference.cpu.total_cycles});
+            const int n = reference.cpu.step();
+            b += n;
+            if (n < 1) break;
+        }
+        reference.cpu.cycle_balance += b - budget;
+        ASSERT_EQ(a, b) << c.name << ", slice " << slice;
+        ASSERT_EQ(state_of(marked.cpu), state_of(reference.cpu)) << c.name << ", slice " << slice;
+        ASSERT_TRUE(marked.ram.mem == reference.ram.mem) << c.name << ", slice " << slice;
+        ASSERT_EQ(told.hits.size(), seen.size()) << c.name << ", slice " << slice << ", pc " << reference.cpu.pc;
+    }
+    EXPECT_TRUE(told.hits == seen) << c.name;
+    EXPECT_GT(seen.size(), 1000u) << c.name;
+}
+
+TEST(Cpu63701WaitLoop, MarkedAddressesAreToldAtEveryStepThere) {
+    for (const Case& c : cases()) {
+        run_marked_case(c);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(Cpu63701WaitLoop, SteppedLoopsMatchDecodedOnes) {
     for (const Case& c : cases()) {
         run_case(c);

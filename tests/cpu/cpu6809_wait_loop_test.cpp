@@ -258,6 +258,101 @@ void run_case(const Case& c) {
     }
 }
 
+// A step the marker was told of: where it started and the cycles before it.
+struct Hit {
+    std::uint16_t pc;
+    std::uint64_t cycles;
+    bool operator==(const Hit&) const = default;
+};
+
+struct Marker {
+    std::vector<Hit> hits;
+    void before_step(Cpu6809& cpu) { hits.push_back({cpu.pc, cpu.total_cycles}); }
+};
+
+// Marks on every label of the program (the loops' heads, the code after
+// them, the handler): `run` with the waiting loops taken must tell the same
+// steps, at the same cycles, as a reference that steps one instruction at a
+// time and looks at PC before each, and end each slice in the same state.
+void run_marked_case(const Case& c) {
+    Rig marked;
+    Rig reference;
+    ExecMarks marks;
+    for (Rig* r : {&marked, &reference}) {
+        const asmr::Assembly program = assemble_into(*r, c.source);
+        r->set_word(0xFFFE, 0x1000);
+        r->set_word(0xFFF8, std::uint16_t(program.symbols.at("irq")));
+        r->set_word(0xFFF6, std::uint16_t(program.symbols.at("irq")));
+        r->set_word(0xFFFC, std::uint16_t(program.symbols.at("irq")));
+        give_pages(*r);
+        r->cpu.reset();
+        for (const auto& [name, value] : program.symbols) {
+            if (name != "start") marks.set(std::uint16_t(value));
+        }
+    }
+    Marker told;
+    marked.cpu.exec_marks = &marks;
+    marked.cpu.exec_hook = Cpu6809::StepHook::bind<&Marker::before_step>(&told);
+    std::vector<Hit> seen;
+    std::uint32_t lcg = 4242;
+    for (int slice = 0; slice < 6000; ++slice) {
+        lcg = lcg * 1664525u + 1013904223u;
+        const int budget = 1 + int((lcg >> 10) % 24);
+        const bool irq = (lcg >> 20) % 29 == 0;
+        const bool firq = (lcg >> 20) % 97 == 1;
+        const bool nmi = (lcg >> 20) % 211 == 2;
+        for (Rig* r : {&marked, &reference}) {
+            r->cpu.set_irq(irq);
+            r->cpu.firq_line = firq;
+            if (nmi) r->cpu.nmi_pending = true;
+        }
+        const int a = marked.cpu.run(budget);
+        // run's rule: whole steps until the budget is spent or a step takes no cycles.
+        int b = 0;
+        while (true) {
+            if (marks.has(reference.cpu.pc)) seen.push_back({reference.cpu.pc, reference.cpu.total_cycles});
+            const int n = reference.cpu.step();
+            if (n < 1) break;
+            b += n;
+            if (b >= budget) break;
+        }
+        ASSERT_EQ(a, b) << c.name << ", slice " << slice;
+        ASSERT_EQ(state_of(marked.cpu), state_of(reference.cpu)) << c.name << ", slice " << slice;
+        ASSERT_TRUE(marked.ram.mem == reference.ram.mem) << c.name << ", slice " << slice;
+        ASSERT_EQ(told.hits.size(), seen.size()) << c.name << ", slice " << slice << ", pc " << reference.cpu.pc;
+    }
+    EXPECT_TRUE(told.hits == seen) << c.name;
+    EXPECT_GT(seen.size(), 1000u) << c.name;
+}
+
+TEST(Cpu6809WaitLoop, MarkedAddressesAreToldAtEveryStepThere) {
+    for (const Case& c : cases()) {
+        run_marked_case(c);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Marks where no loop is: the waiting loops are still taken whole.
+TEST(Cpu6809WaitLoop, MarksElsewhereLeaveTheLoopsFast) {
+    Rig rig;
+    assemble_into(rig, cases()[0].source);
+    const asmr::Assembly program = asmr::assemble(cases()[0].source, asmr::Isa::M6809);
+    rig.set_word(0xFFFE, 0x1000);
+    rig.set_word(0xFFF8, std::uint16_t(program.symbols.at("irq")));
+    give_pages(rig);
+    rig.cpu.reset();
+    ExecMarks marks;
+    marks.set(std::uint16_t(program.symbols.at("irq")));
+    Marker told;
+    rig.cpu.exec_marks = &marks;
+    rig.cpu.exec_hook = Cpu6809::StepHook::bind<&Marker::before_step>(&told);
+    for (int slice = 0; slice < 100; ++slice) {
+        rig.cpu.run(500);
+    }
+    EXPECT_GT(rig.cpu.wait_loop_steps, 10000u);
+    EXPECT_TRUE(told.hits.empty()); // no interrupt came
+}
+
 TEST(Cpu6809WaitLoop, SteppedLoopsMatchDecodedOnes) {
     for (const Case& c : cases()) {
         run_case(c);

@@ -104,6 +104,74 @@ TEST(ScriptProgram, AScriptThatOnlyReadsChangesNothing) {
     }
 }
 
+// Exec events on every processor's interrupt handler and, from frame 60 on,
+// where the main CPU stands at a frame's end (its waiting loop): a frame
+// with exec events only runs whole, the cores calling out at the marks; one
+// with a read event too is stepped through the debugger. Both must see the
+// same steps, and neither may change the frames.
+TEST(ScriptProgram, ExecEventsSeeTheSameStepsWhetherTheFrameIsSteppedOrRunWhole) {
+    TempFolder t;
+    const auto plain = run(t, {"--probe", "200", "--probe-out", (t / "plain").string(), "--coin-frame", "30",
+                               "--start-frame", "60"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    const std::string body = R"(
+local hits = {}
+local function count(name)
+  return function(address)
+    hits[name] = (hits[name] or 0) + 1
+    hits[name .. "@"] = address
+  end
+end
+for _, cpu in ipairs({"main", "sub", "sound", "mcu"}) do
+  event.onexec(cpu, memory.read16(cpu, 0xFFF8), count(cpu))
+end
+while true do
+  emu.frameadvance()
+  if emu.frame() == 60 then
+    local pc = cpu.registers("main").pc
+    print("waits at", pc)
+    event.onexec("main", pc, count("wait"))
+  end
+  local line = {}
+  for _, name in ipairs({"main", "sub", "sound", "mcu", "wait"}) do
+    line[#line + 1] = name .. "=" .. tostring(hits[name] or 0) .. "@" .. tostring(hits[name .. "@"])
+  end
+  print("hits", emu.frame(), table.concat(line, " "))
+  hits = {}
+end
+)";
+    write_script(t / "whole.lua", body);
+    write_script(t / "stepped.lua", "event.onread('main', 0x0000, 1, function() end)\n" + body);
+    std::string outputs[2];
+    int k = 0;
+    for (const char* name : {"whole", "stepped"}) {
+        const auto r = run(t, {"--probe", "200", "--probe-out", (t / name).string(), "--coin-frame", "30",
+                               "--start-frame", "60", "--lua", (t / (std::string(name) + ".lua")).string()});
+        ASSERT_EQ(r.exit_code, 0) << name << ": " << r.err;
+        outputs[k++] = r.out;
+        for (const auto& entry : fs::directory_iterator(t / "plain")) {
+            EXPECT_TRUE(test::slurp(t / name / entry.path().filename()) == test::slurp(entry.path()))
+                << name << ": " << entry.path().filename();
+        }
+    }
+    const std::vector<std::string> frame_lines = lines_with(outputs[0], "hits\t");
+    const std::vector<std::string> stepped_lines = lines_with(outputs[1], "hits\t");
+    ASSERT_EQ(frame_lines.size(), 200u) << outputs[0];
+    ASSERT_EQ(stepped_lines.size(), 200u) << outputs[1];
+    for (std::size_t i = 0; i < frame_lines.size(); ++i) {
+        ASSERT_EQ(frame_lines[i], stepped_lines[i]) << "run whole, then stepped";
+    }
+    // The handlers ran (the sub CPU's with its interrupt masked does not);
+    // the waiting loop was seen thousands of times a frame.
+    const std::string& late = frame_lines[150];
+    for (const char* name : {"main=1@", "sound=1@", "mcu=1@"}) {
+        EXPECT_NE(late.find(name), std::string::npos) << name << " in " << late;
+    }
+    const std::size_t wait = late.find("wait=");
+    ASSERT_NE(wait, std::string::npos) << late;
+    EXPECT_GT(std::stoi(late.substr(wait + 5)), 100) << late;
+}
+
 TEST(ScriptProgram, AHeadlessRunEndsWithTheScriptOrAfterItsLastFrame) {
     TempFolder t;
     write_script(t / "five.lua", "for i = 1, 5 do emu.frameadvance() end\nprint('returned at ' .. emu.frame())\n");
