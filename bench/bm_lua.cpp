@@ -1,8 +1,7 @@
 // The cost of a Lua script beside the demo: a script that reads 64 bytes
 // and sets the input every frame, and one with an exec event on the main
-// CPU's interrupt handler (entered once a frame), which has the frame
-// stepped through the debugger's points. Compare with BM_MachineFrame/demo
-// in the same run.
+// CPU's interrupt handler (entered once a frame), which the main CPU's core
+// calls out at. Compare with BM_MachineFrame/demo in the same run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -68,7 +67,10 @@ void BM_LuaOnExec(benchmark::State& state) {
     lua_frame_demo(state, R"(
 local hits = 0
 event.onexec("main", memory.read16("main", 0xFFF8), function() hits = hits + 1 end)
-while true do emu.frameadvance() end
+while true do
+  emu.frameadvance()
+  if emu.frame() > 300 and hits == 0 then error("the handler was never entered") end
+end
 )");
 }
 BENCHMARK(BM_LuaOnExec)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,9 +1,10 @@
 // A Lua script beside play: the part the loop calls before a frame (the
 // frame-start callbacks, then the script's input over the player's) and
 // after it (the frame-end callbacks, then the script's coroutine resumed to
-// its next emu.frameadvance). A script that hooks memory (event.onexec,
-// onread, onwrite) has its frames run by the part, one step at a time
-// through the debugger's log-only points. What the loop must do for it (a
+// its next emu.frameadvance). A script that hooks memory has its frames run
+// by the part: with exec events only, whole, the cores calling out at the
+// marked addresses; with read or write events, one step at a time through
+// the debugger's log-only points. What the loop must do for it (a
 // reset, a pause, the board changed) comes back in a ScriptReport.
 //
 // The script's clock (the runaway limit) lives here; the board never sees it.
