@@ -331,6 +331,7 @@ ScriptReport ScriptHost::before_frame(Board& board, InputState& in, const MovieS
     s.pressed_set = false;
     s.purge();
     ScriptReport report = s.report;
+    s.report = {};
     if (s.dead) {
         stop();
     }
@@ -371,7 +372,7 @@ ScriptReport ScriptHost::after_frame(Board& board, const MovieStatus& movie) {
         return {};
     }
     State& s = *state_;
-    s.report = {};
+    // What the events asked within the frame stays with this turn's report.
     s.movie = movie;
     s.board = &board;
     ++s.frame;
@@ -385,6 +386,7 @@ ScriptReport ScriptHost::after_frame(Board& board, const MovieStatus& movie) {
     s.drawing.clear();
     s.purge();
     ScriptReport report = s.report;
+    s.report = {};
     if (s.dead) {
         stop();
     }

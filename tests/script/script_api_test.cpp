@@ -266,6 +266,32 @@ print(hits, writes and writes > 1000)
     EXPECT_EQ(run.lines[1], "10\ttrue");
 }
 
+// What an event's function asks within the frame reaches the loop after it.
+TEST(ScriptEvents, ARequestFromWithinTheFrameIsReportedAfterIt) {
+    for (const char* extra : {"", "event.onwrite('main', 0x0300, 1, function() end)\n"}) {
+        ScriptRun run;
+        ASSERT_TRUE(run.start(std::string(extra) + R"(
+local asked = false
+event.onexec("main", 0xF003, function()
+  if not asked then asked = true emu.reset() emu.pause() end
+end)
+while true do emu.frameadvance() end
+)")) << run.host.error();
+        InputState in{};
+        const ScriptReport before = run.host.before_frame(*run.board, in, {});
+        EXPECT_FALSE(before.reset);
+        ASSERT_TRUE(run.host.runs_frame());
+        run.host.run_frame(*run.board, in);
+        const ScriptReport after = run.host.after_frame(*run.board, {});
+        EXPECT_TRUE(after.reset) << extra;
+        EXPECT_EQ(after.pause, std::optional<bool>(true)) << extra;
+        // Asked once: the next frame's reports are empty.
+        run.host.before_frame(*run.board, in, {});
+        run.host.run_frame(*run.board, in);
+        EXPECT_FALSE(run.host.after_frame(*run.board, {}).reset) << extra;
+    }
+}
+
 TEST(ScriptEvents, MemoryEventsLeaveTheFramesAsTheyWere) {
     ScriptRun hooked;
     ScriptRun plain;
