@@ -346,8 +346,12 @@ void ScriptHost::run_frame(Board& board, const InputState& in) {
         // The frame whole, as it runs without a script, the cores calling
         // out at the marked addresses.
         s.set_marks(board);
+        struct Unmark {
+            State& s;
+            Board& board;
+            ~Unmark() { s.clear_marks(board); }
+        } unmark{s, board}; // the cores never keep pointers into a script, however the frame ends
         board.run_frame(in);
-        s.clear_marks(board);
     } else {
         s.debugger->frame_input = in;
         s.debugger->switches = board.switches;
