@@ -1,6 +1,7 @@
-// A hand-drawn 5 x 7 pixel font: the demo set's letter tiles are drawn from
-// it, and so is text burnt into a picture in board pixels (the statistics in
-// a video). Each glyph is seven rows of five cells, '#' inked, '.' not.
+// A hand-drawn 5 x 7 pixel font of ASCII letters in both cases, digits and
+// punctuation: the demo set's letter tiles are drawn from it, and so is text
+// burnt into a picture in board pixels (the statistics in a video). Each
+// glyph is seven rows of five cells, '#' inked, '.' not.
 #pragma once
 
 #include <span>
