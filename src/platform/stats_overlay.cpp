@@ -12,12 +12,6 @@
 
 namespace mw {
 
-namespace {
-
-constexpr float kBoardPeriodMs = 1000.0f * 792.0f / 48000.0f; // 16.5 ms
-
-} // namespace
-
 void draw_stats(ImDrawList* dl, ImFont* font, float size, const RectF& picture, const FrameStats& s,
                 const UiText& t) {
     const StatsLines lines = stats_lines(s, t);

@@ -18,7 +18,6 @@ constexpr int kLineAdvance = kGlyphHeight + 2;
 constexpr int kGraphGap = 1;      // after the last line's blank rows
 constexpr int kGraphHeight = 17;  // rows: 0 at the bottom, two board periods at the top, one in the middle
 constexpr int kGraphLeastWidth = 60;
-constexpr float kBoardPeriodMs = 1000.0f * 792.0f / 48000.0f; // 16.5 ms
 
 int text_width(const std::string& line) { return line.empty() ? 0 : int(line.size()) * kAdvance - 1; }
 

@@ -32,6 +32,9 @@ struct PictureBox {
     int x, y, w, h;
 };
 
+// The board's frame period, the graph's middle: a block of sound at the board's rate.
+inline constexpr float kBoardPeriodMs = 1000.0f * float(kFramesPerBlock) / float(kSampleRate); // 16.5 ms
+
 inline constexpr std::uint32_t kStatsText = 0xFFE6E6E6;       // light grey
 inline constexpr std::uint32_t kStatsPeriodLine = 0xFF78C878; // green, across the graph at one board period
 inline constexpr std::uint32_t kStatsFrameLine = 0xFFFFDC5A;  // amber, the frame times
