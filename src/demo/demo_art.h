@@ -1,8 +1,9 @@
 // Graphics, palettes and the coin chime of the demo set, all made by code:
 // two background maps painted pixel by pixel and cut into deduplicated
-// 8 x 8 tiles, a hand-drawn 5 x 7 font in two styles, marquee bulbs, sprite
-// art (procedural orbs and sparkles, small hand-drawn ghosts, bats and the
-// player), the colour banks the programs use, and a two-note bell sample.
+// 8 x 8 tiles, letters of the shared 5 x 7 pixel font in two styles,
+// marquee bulbs, sprite art (procedural orbs and sparkles, small hand-drawn
+// ghosts, bats and the player), the colour banks the programs use, and a
+// two-note bell sample.
 // Integer arithmetic only (plus correctly rounded square roots), so the bytes
 // are the same on every platform.
 #pragma once

@@ -1,42 +1,25 @@
 // The statistics overlay: figures a player tuning latency looks at, and the
 // frame times of the last seconds as a graph against the board's period.
+// The lines are the ones a video's plate carries (stats_plate.h).
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 
 #include <imgui.h>
 
 #include "platform/sdl_present.h"
+#include "platform/stats_plate.h"
 
 namespace mw {
 
-namespace {
-
-constexpr float kBoardPeriodMs = 1000.0f * 792.0f / 48000.0f; // 16.5 ms
-
-} // namespace
-
 void draw_stats(ImDrawList* dl, ImFont* font, float size, const RectF& picture, const FrameStats& s,
                 const UiText& t) {
-    char lines[7][96];
-    std::snprintf(lines[0], sizeof lines[0], "%s %.0f%%", t.stats_speed, double(s.speed_percent));
-    std::snprintf(lines[1], sizeof lines[1], "%s %.0f%%", t.stats_emulating, double(s.emulating_percent));
-    std::snprintf(lines[2], sizeof lines[2], "%s %.1f ms", t.stats_audio, double(s.audio_queued_ms));
-    std::snprintf(lines[3], sizeof lines[3], "%s %+.2f%%", t.stats_rate, double(s.rate_correction));
-    std::snprintf(lines[4], sizeof lines[4], "%s %.0f/s", t.stats_reruns, double(s.reruns_per_second));
-    if (s.latency_presses > 0) {
-        std::snprintf(lines[5], sizeof lines[5], "%s %.1f ms (%d)", t.stats_latency, double(s.latency_ms),
-                      s.latency_presses);
-    } else {
-        std::snprintf(lines[5], sizeof lines[5], "%s: %s", t.stats_latency, t.stats_no_press);
-    }
-    std::snprintf(lines[6], sizeof lines[6], "%s %.1f ms", t.stats_delay, double(s.frame_delay_ms));
+    const StatsLines lines = stats_lines(s, t);
 
     const float pad = std::round(size * 0.4f);
     float width = 0;
-    for (const char* line : lines) {
-        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.0f, line).x);
+    for (const std::string& line : lines) {
+        width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0.0f, line.c_str()).x);
     }
     const float graph_w = std::max(width, size * 10.0f);
     const float graph_h = std::round(size * 2.5f);
@@ -47,8 +30,9 @@ void draw_stats(ImDrawList* dl, ImFont* font, float size, const RectF& picture, 
     const ImVec2 box1(left + graph_w + 2 * pad, top + 7 * line_h + graph_h + 3 * pad);
     dl->AddRectFilled(box0, box1, IM_COL32(0, 0, 0, 170), pad * 0.5f);
     float y = top + pad;
-    for (const char* line : lines) {
-        dl->AddText(font, size, ImVec2(std::round(left + pad), std::round(y)), IM_COL32(230, 230, 230, 255), line);
+    for (const std::string& line : lines) {
+        dl->AddText(font, size, ImVec2(std::round(left + pad), std::round(y)), IM_COL32(230, 230, 230, 255),
+                    line.c_str());
         y += line_h;
     }
 

@@ -1,6 +1,7 @@
 // The corner mark and the statistics overlay (see overlays.h).
 #include "session/overlays.h"
 
+#include "platform/stats_plate.h"
 #include "ui/ui_text.h"
 
 namespace mw {
@@ -51,7 +52,18 @@ void Overlays::stats(IPresentBackend* presenter, bool on, const FrameStatsTracke
     }
     s.frame_delay_ms = float(double(delay.delay_ns()) * 1e-6);
     presenter->show_stats(&s);
+    stats_ = s;
     stats_shown_ = true;
+}
+
+std::span<const std::uint32_t> Overlays::video_picture(std::span<const std::uint32_t> picture, bool burn,
+                                                       int language) {
+    if (!burn || !stats_shown_) {
+        return picture;
+    }
+    picture_.assign(picture.begin(), picture.end());
+    draw_stats_plate(picture_, stats_, ui_text(language));
+    return picture_;
 }
 
 } // namespace mw

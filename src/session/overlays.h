@@ -1,10 +1,14 @@
 // What the loop draws over the game besides the picture: the corner mark
 // (fast-forward, rewind or pause, then the movie's and the video's marks)
 // and the statistics overlay's figures. Each is handed to the presenter
-// only when it changes or is on.
+// only when it changes or is on; the statistics shown are also burnt into a
+// copy of the picture for a video that asks for its overlays.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/audio_backend.h"
 #include "platform/present_backend.h"
@@ -28,10 +32,16 @@ public:
     // The statistics overlay on (with the figures now) or off.
     void stats(IPresentBackend* presenter, bool on, const FrameStatsTracker& tracker, const IAudioBackend* audio,
                const FrameDelay& delay);
+    // The picture a video records: `picture` as given, or, when `burn` and
+    // the statistics are shown, with their figures drawn in `language` into
+    // a copy of it.
+    std::span<const std::uint32_t> video_picture(std::span<const std::uint32_t> picture, bool burn, int language);
 
 private:
     std::string mark_;         // the mark last handed to the presenter
     bool stats_shown_ = false;
+    FrameStats stats_{};       // the figures last handed to the presenter
+    std::vector<std::uint32_t> picture_; // the picture with the statistics, for a video that asks
 };
 
 } // namespace mw

@@ -179,8 +179,9 @@ void Session::run_frame() {
     emulate_ns_ = clock.now_ns() - emulate_start;
     inputs.show(presenter.get(), options.show_inputs);
     present_shown();
-    notify(video.after_frame(
-        inputs.video_picture(shown_picture(), video.recording() && options.video_overlays && options.show_inputs)));
+    const bool burn = video.recording() && options.video_overlays;
+    const auto with_pad = inputs.video_picture(shown_picture(), burn && options.show_inputs);
+    notify(video.after_frame(overlays.video_picture(with_pad, burn, options.language)));
     // Only a player at a window can rewind: headless and probe runs keep no
     // history (it would cost a state and its difference every frame).
     history.after_frame(board, in, movie_reset, options.rewind && !config.headless);

@@ -49,7 +49,7 @@ struct Options {
     bool sound_output;             // open the sound device at start; off: play silent
     bool competition_mode;         // no assists: state loads, rewind, switches, debugger, scripts refused
     bool show_inputs;              // the input display over the picture
-    bool video_overlays;           // videos record the overlays (input display) over the picture
+    bool video_overlays;           // videos record the overlays shown (input display, statistics) over the picture
     bool dirty = false;         // differs from the file; never stored
 };
 

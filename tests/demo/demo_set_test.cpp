@@ -1,6 +1,6 @@
 // The demo set as files: the MAME layout, validation and preparation like a
 // real set, identical regeneration, where the programs land, the chime, the
-// integer sine, and the PNG conversion.
+// integer sine, the letter tiles, and the PNG conversion.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "mwasm.h"
 #include "platform/png_read.h"
 #include "romset/fake_set.h"
+#include "shared/bytes.h"
 #include "shared/file_io.h"
 #include "romset/prepared_set.h"
 #include "romset/rom_set.h"
@@ -218,6 +219,44 @@ TEST(DemoArt, IntegerSineFollowsTheSine) {
     EXPECT_EQ(demo::isin(16384), 32767);
     EXPECT_EQ(demo::isin(49152), -32767);
     EXPECT_EQ(demo::isin(65536 + 16384), 32767);
+}
+
+// The tile chips as the set has always written them: their FNV-1a sums,
+// taken from the files the set wrote while its font was still its own.
+// Drawing the letters from a font that also has lower case, '%' and '+'
+// must not change one byte.
+TEST(DemoArt, TileChipsKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        std::uint64_t fnv1a;
+    };
+    const Case cases[] = {
+        {"mw_chr-0.bin", 0x741b4c7845131acbull}, {"mw_chr-1.bin", 0x805b3fcc1ed3a895ull},
+        {"mw_chr-2.bin", 0xc74b47c8c74a2325ull}, {"mw_chr-3.bin", 0xc74b47c8c74a2325ull},
+        {"mw_chr-4.bin", 0xc74b47c8c74a2325ull}, {"mw_chr-5.bin", 0xc74b47c8c74a2325ull},
+        {"mw_chr-8.bin", 0xc5d6d3e82fc40a82ull},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.fnv1a, fnv1a64(file_bytes(c.name))) << c.name;
+    }
+}
+
+// Page 0's letters in the mask chip (8 bytes a code, bit 7 the leftmost
+// column): 'A' one column in with its shadow one right and one down, worked
+// out by hand; codes of characters the programs never print stay empty.
+TEST(DemoArt, LetterTilesHoldOnlyTheProgramsCharacters) {
+    const std::vector<std::uint8_t>& mask = file_bytes("mw_chr-8.bin");
+    const std::vector<std::uint8_t>& pixels = file_bytes("mw_chr-0.bin");
+    const std::vector<std::uint8_t> a(mask.begin() + 'A' * 8, mask.begin() + 'A' * 8 + 8);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x38, 0x5C, 0x66, 0x7E, 0x7E, 0x66, 0x66, 0x22}), a);
+    for (const char c : std::string_view("abgmz%+")) {
+        SCOPED_TRACE(c);
+        const std::size_t code = static_cast<unsigned char>(c);
+        EXPECT_TRUE(std::all_of(mask.begin() + std::ptrdiff_t(code * 8), mask.begin() + std::ptrdiff_t(code * 8 + 8),
+                                [](std::uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::all_of(pixels.begin() + std::ptrdiff_t(code * 64),
+                                pixels.begin() + std::ptrdiff_t(code * 64 + 64), [](std::uint8_t b) { return b == 0; }));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -133,6 +133,9 @@ void ScriptedPresenter::show_stats(const FrameStats* stats) {
     stats_calls.push_back(stats != nullptr);
     if (stats != nullptr) {
         last_stats = *stats;
+        if (keep_pictures) {
+            stats_kept.push_back(*stats);
+        }
     }
 }
 

@@ -40,7 +40,7 @@ public:
     // A key pressed press_age_ns before every press_every-th pass.
     std::int64_t press_age_ns = -1;
     int press_every = 1;
-    bool keep_pictures = false; // keep every picture presented in `shown`
+    bool keep_pictures = false; // keep every picture presented in `shown`, and the figures in `stats_kept`
 
     // ---- the display, against a fake clock -----------------------------------
     FakeTime* time = nullptr;
@@ -70,6 +70,7 @@ public:
     std::vector<bool> stats_calls; // true: figures handed over, false: hidden
     std::vector<int> inputs_calls; // the input display's held actions, -1: hidden
     FrameStats last_stats;
+    std::vector<FrameStats> stats_kept; // with keep_pictures: every set of figures handed over
     std::vector<std::filesystem::path> window_pictures;
     IDebugPanels* panels = nullptr;
 
