@@ -321,6 +321,23 @@ DebugRequest parse_trace(const Words& w) {
     return t;
 }
 
+// `script load PATH`, `script stop`, `script reload`. PATH is the rest of
+// the line as typed, so that a file name may hold blanks; the words are
+// views of the line, so the rest runs from the third word to the end of the last.
+DebugRequest parse_script(const Words& w) {
+    constexpr const char* kUsage = "script load PATH | script stop | script reload";
+    if (w.size() < 2) fail(std::string("usage: ") + kUsage);
+    if (w[1] == "load") {
+        need(w, 3, std::size_t(-1), kUsage);
+        const char* first = w[2].data();
+        const char* end = w.back().data() + w.back().size();
+        return ScriptLoad{std::string(first, std::size_t(end - first))};
+    }
+    if (w[1] == "stop") return need(w, 2, 2, "script stop"), ScriptStop{};
+    if (w[1] == "reload") return need(w, 2, 2, "script reload"), ScriptReload{};
+    fail("script: '" + std::string(w[1]) + "' is not load, stop or reload");
+}
+
 struct Command {
     std::string_view word;
     DebugRequest (*parse)(const Words&);
@@ -333,7 +350,7 @@ constexpr Command kCommands[] = {
     {"back", parse_back},     {"regs", parse_regs},   {"reg", parse_reg},     {"stack", parse_stack},
     {"dump", parse_dump},     {"poke", parse_poke},   {"dasm", parse_dasm},   {"search", parse_search},
     {"watch", parse_watch},   {"freeze", parse_freeze}, {"unfreeze", parse_unfreeze}, {"trace", parse_trace},
-    {"quit", parse_quit},
+    {"script", parse_script}, {"quit", parse_quit},
 };
 
 // Writing requests back.
@@ -456,11 +473,19 @@ std::string text_of(const TraceTo& r) {
 
 std::string text_of(const TraceOff&) { return "trace off"; }
 std::string text_of(const Quit&) { return "quit"; }
+std::string text_of(const ScriptLoad& r) { return "script load " + r.path; }
+std::string text_of(const ScriptStop&) { return "script stop"; }
+std::string text_of(const ScriptReload&) { return "script reload"; }
 
 } // namespace
 
 bool changes_board(const DebugRequest& request) {
     return std::visit([](const auto& r) { return r.kChangesBoard; }, request);
+}
+
+bool script_action(const DebugRequest& request) {
+    return std::holds_alternative<ScriptLoad>(request) || std::holds_alternative<ScriptStop>(request) ||
+           std::holds_alternative<ScriptReload>(request);
 }
 
 ParsedLine parse_debug_line(std::string_view line) {

@@ -258,15 +258,37 @@ struct Quit {
     static constexpr bool kChangesBoard = false;
     bool operator==(const Quit&) const = default;
 };
+// The Lua script beside play (the window's Scripts tab). The debugger does
+// not run these: the session does, between frames, as it starts a `--lua`
+// script (refused in competition mode); the script's own writes are refused
+// while a movie records, so none of them counts as a change here.
+// script load PATH: any script running is stopped first
+struct ScriptLoad {
+    static constexpr bool kChangesBoard = false;
+    std::string path;  // UTF-8, the rest of the line: blanks inside it kept, none at its ends
+    bool operator==(const ScriptLoad&) const = default;
+};
+// script stop
+struct ScriptStop {
+    static constexpr bool kChangesBoard = false;
+    bool operator==(const ScriptStop&) const = default;
+};
+// script reload: stopped and started again from the file as it is now, the path last loaded
+struct ScriptReload {
+    static constexpr bool kChangesBoard = false;
+    bool operator==(const ScriptReload&) const = default;
+};
 
 using DebugRequest =
     std::variant<SetBreakpoint, SetWatchpoint, SetInterruptBreak, ClearBreakpoints, ClearWatchpoints, ListPoints,
                  DeletePoint, Go, Step, StepOver, StepOut, RunTo, Back, BackFrames, BackToHit, ShowRegisters,
                  SetRegister, ShowStack, Dump, Poke, Disassemble, SearchStart, SearchNarrow, SearchList, SearchWatch,
                  SearchUndo, AddWatch, ListWatches, DeleteWatch, ClearWatches, Freeze, Unfreeze, TraceTo, TraceOff,
-                 Quit>;
+                 Quit, ScriptLoad, ScriptStop, ScriptReload>;
 
 bool changes_board(const DebugRequest& request);
+// A request for the session's Lua script (ScriptLoad, ScriptStop, ScriptReload).
+bool script_action(const DebugRequest& request);
 
 // A command line read: no request for a blank line or a comment (`#` or `;`
 // first), else the request, or why not in `error` (one line). A line

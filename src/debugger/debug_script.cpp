@@ -266,6 +266,16 @@ void run(Run& r, const TraceOff&) {
 }
 void run(Run& r, const Quit&) { r.result.quit = true; }
 
+// A Lua script runs beside play, where the session can carry it: the
+// window's console and Scripts tab, or --lua. A script of debugger
+// commands has no play beside it.
+[[noreturn]] void no_lua(const char* cmd) {
+    fail(std::string(cmd) + ": a Lua script runs beside play, in the window (or with --lua), not in a debugger script");
+}
+void run(Run&, const ScriptLoad&) { no_lua("script load"); }
+void run(Run&, const ScriptStop&) { no_lua("script stop"); }
+void run(Run&, const ScriptReload&) { no_lua("script reload"); }
+
 } // namespace
 
 ScriptResult run_debug_request(Debugger& debugger, const DebugRequest& request, std::string& out) {

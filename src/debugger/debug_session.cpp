@@ -115,6 +115,10 @@ void DebugSession::say_output(const std::string& text, bool frame_lines) {
 
 bool DebugSession::run(const std::string& echo, const DebugRequest& request, const std::string& refusal, bool& changed) {
     say("> " + echo);
+    if (script_action(request)) {
+        script_action_ = request;
+        return true;
+    }
     if (changes_board(request) && !refusal.empty()) {
         say("refused: " + refusal);
         return false;
@@ -145,9 +149,19 @@ bool DebugSession::run(const std::string& echo, const DebugRequest& request, con
     return r.ok;
 }
 
+std::optional<DebugRequest> DebugSession::take_script_action() {
+    std::optional<DebugRequest> taken;
+    taken.swap(script_action_);
+    return taken;
+}
+
 bool DebugSession::pass(const std::string& refusal) {
     bool changed = false;
-    while (!requests_.empty()) {
+    // What comes after a script's request waits for it to be carried out.
+    if (script_action_) {
+        return false;
+    }
+    while (!requests_.empty() && !script_action_) {
         Request request = std::move(requests_.front());
         requests_.pop_front();
         switch (request.kind) {
@@ -181,6 +195,12 @@ bool DebugSession::pass(const std::string& refusal) {
         }
         case Request::Kind::Command: run(debug_line(request.command), request.command, refusal, changed); break;
         }
+    }
+    if (script_action_) {
+        if (changed) {
+            touch();
+        }
+        return changed;
     }
     if (running_ && !refusal.empty()) {
         running_ = false;

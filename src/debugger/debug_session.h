@@ -50,8 +50,14 @@ public:
     // button's; lines of log-only points come into the console as they are
     // hit. `refusal` says why nothing may change the board
     // now (a movie or video records), or is empty; a request refused for it
-    // gets one console line. Returns true when the board may have changed.
+    // gets one console line. A request for the Lua script (script load,
+    // stop, reload) is logged and handed over: the pass ends there, and the
+    // requests after it wait until the session has taken it and carried it
+    // out. Returns true when the board may have changed.
     bool pass(const std::string& refusal);
+    // The Lua script's request the last pass ended at, for the session; none
+    // when there is none (taken once).
+    std::optional<DebugRequest> take_script_action();
     // Runs the frame under way to its end (breakpoints on the way are passed
     // over); true when one was under way.
     bool finish_frame();
@@ -72,6 +78,7 @@ private:
     std::deque<std::string> console_;
     bool running_ = false;
     std::optional<std::uint64_t> run_frames_; // a Run's frames left, from `go N`; none: until a stop or Pause
+    std::optional<DebugRequest> script_action_; // handed over, not yet taken by the session
     std::uint64_t moment_ = 0;
 
     void remove_breakpoint(std::size_t index);

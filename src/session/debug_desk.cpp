@@ -7,12 +7,12 @@
 namespace mw {
 
 void DebugDesk::opened(Board& board, IPresentBackend& presenter, const ScriptedPresses& presses,
-                       const std::filesystem::path& data_folder) {
+                       const std::filesystem::path& data_folder, const ScriptConsole& scripts) {
     open_ = true;
     if (!session) {
         session = std::make_unique<DebugSession>(board);
         session->say("Commands as in docs/debugger.md: bp, wp, bi, bl, bd, go, step, over, out, run, back, regs, "
-                     "reg, stack, dump, poke, dasm, search, watch, freeze, trace. The buttons send the same lines.");
+                     "reg, stack, dump, poke, dasm, search, watch, freeze, trace, script. The buttons send the same lines.");
     } else if (board.frame_counter != left_frame_ || board.main_cpu.total_cycles != left_cycles_) {
         session->renew();
     }
@@ -20,7 +20,7 @@ void DebugDesk::opened(Board& board, IPresentBackend& presenter, const ScriptedP
     session->debugger().trace_places = {data_subfolder(data_folder, "traces"), {}, false};
     session->touch();
     if (!panels_) {
-        panels_ = make_debug_panels(*session, board);
+        panels_ = make_debug_panels(*session, board, DebugTab::Main, &scripts);
     }
     presenter.set_debug_panels(panels_.get());
 }

@@ -13,6 +13,7 @@
 
 #include "board/board.h"
 #include "debugger/debug_session.h"
+#include "debugger/script_console.h"
 #include "platform/debug_panel_host.h"
 #include "platform/present_backend.h"
 #include "shared/run_config.h"
@@ -25,10 +26,11 @@ public:
 
     bool open() const { return open_; }
     // The window opened: the debugger made (or renewed when the board ran on
-    // without it) and its panels handed to `presenter`. Its traces go in
-    // the data folder's traces/.
+    // without it) and its panels handed to `presenter`, their Scripts tab
+    // showing `scripts` (which outlives the desk). Its traces go in the
+    // data folder's traces/.
     void opened(Board& board, IPresentBackend& presenter, const ScriptedPresses& presses,
-                const std::filesystem::path& data_folder);
+                const std::filesystem::path& data_folder, const ScriptConsole& scripts);
     // One idle pass with the window open: the requests run and, while it
     // runs, one frame with `input` (the devices' input of the last frame
     // played) and `switches`. `refusal` says why the board may not change

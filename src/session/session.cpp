@@ -277,7 +277,7 @@ void Session::idle_pass(bool debugging, bool first) {
     frame_delay.reset();
     bool moved = false;
     if (debugging && debug.session) {
-        moved = debug.pass(polled_input_, option_switches(), debug_refusal());
+        moved = debug_pass();
         if (moved) {
             board_jumped();
         }

@@ -37,6 +37,7 @@
 #include "session/overlays.h"
 #include "session/run_ahead.h"
 #include "session/run_clock.h"
+#include "session/script_desk.h"
 #include "session/slots.h"
 #include "shared/notice.h"
 #include "shared/prepared_set.h"
@@ -78,6 +79,7 @@ public:
 
     // The parts, in the order the loop calls them around a frame.
     ScriptHost script;      // before: its callbacks and input; the frame with memory hooks; after: its turn
+    ScriptDesk scripts;     // after the script's turn: what the Scripts tab shows (path, status, lines)
     MovieDeck movie;        // before: the movie's input; after: checkpoints and writes
     DebugDesk debug;        // before: frozen bytes; between frames: the debug window
     RunAhead ahead;         // the frame and the frames shown past it
@@ -166,7 +168,10 @@ public:
     bool refuse_in_competition(Assist what);
     // Starts the run's Lua script (config.lua_path) on the board as it
     // stands; false when it failed to load or to reach its first frameadvance.
-    bool start_script();
+    bool start_script() { return start_script(config.lua_path); }
+    // The same with the script at `path`, any running one stopped first
+    // (also false when competition mode refuses it, which changes nothing).
+    bool start_script(const std::filesystem::path& path);
     // The movie as the script's movie.* functions see it.
     MovieStatus movie_status() const;
 
@@ -213,14 +218,18 @@ private:
     // records or plays: those frames would escape the recording), or empty.
     std::string debug_refusal() const;
     void debug_window(bool open);
-    void debug_pass();
+    // One idle pass of the open debug window: its requests run, then the
+    // script's request it ended at carried out. True when the board may
+    // have changed.
+    bool debug_pass();
+    // The Scripts tab's or the console's script load, stop or reload.
+    void script_action(const DebugRequest& action);
     // The board jumped (a load, a movie, the debugger, a rewind): no frame
     // ahead is kept or shown.
     void board_jumped();
     // What the script asked for after its part of a frame.
     void script_report(const ScriptReport& report);
     bool script_started_ = false;
-    bool script_error_told_ = false; // the failed script's line has been shown
 
     std::int64_t idle_deadline_ = 0;
     bool was_idle_ = false;

@@ -253,10 +253,18 @@ void Session::debug_window(bool open) {
         return;
     }
     if (open) {
-        debug.opened(board, *presenter, config.presses(), config.data_folder);
+        debug.opened(board, *presenter, config.presses(), config.data_folder, scripts.console);
     } else if (debug.closed(board)) {
         board_jumped();
     }
+}
+
+bool Session::debug_pass() {
+    const bool moved = debug.pass(polled_input_, option_switches(), debug_refusal());
+    if (const std::optional<DebugRequest> action = debug.session->take_script_action()) {
+        script_action(*action);
+    }
+    return moved;
 }
 
 } // namespace mw

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -52,7 +54,7 @@ protected:
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        panels_ = make_debug_panels(*session_, *board_, tab);
+        panels_ = make_debug_panels(*session_, *board_, tab, &scripts_);
         for (int i = 0; i < 6; ++i) frame();
     }
     void frame() {
@@ -99,12 +101,41 @@ protected:
         session_->pass("");
         return all;
     }
+    // The script's request the panels queued, as the pass hands it to the
+    // session; none when they queued nothing.
+    std::optional<DebugRequest> handed() {
+        const std::size_t queued = session_->requests().size();
+        session_->pass("");
+        std::optional<DebugRequest> taken = session_->take_script_action();
+        EXPECT_LE(queued, 1u);
+        EXPECT_EQ(queued, taken ? 1u : 0u);
+        return taken;
+    }
+    // The text the panels draw in one frame, every line of a list included
+    // (a list clips nothing while Dear ImGui logs).
+    std::string drawn_text() {
+        ImGui::NewFrame();
+        ImGui::LogToBuffer();
+        panels_->draw(textures_);
+        std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::Render();
+        return text;
+    }
+    // The child window whose name ends in `name`.
+    static ImGuiWindow* child(const char* name) {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (std::string_view(w->Name).find(name) != std::string_view::npos) return w;
+        ADD_FAILURE() << "no window " << name;
+        return nullptr;
+    }
 
     ImGuiContext* context_ = nullptr;
     std::unique_ptr<Board> board_;
     std::unique_ptr<DebugSession> session_;
     std::unique_ptr<IDebugPanels> panels_;
     NoTextures textures_;
+    ScriptConsole scripts_; // what the session would have filled
 };
 
 TEST_F(PanelRequestsTest, ButtonsSendTheirRequests) {
@@ -193,6 +224,124 @@ TEST_F(PanelRequestsTest, TheSearchOperandIsReadAsTheConsoleReadsIt) {
         << debug_line(queued[0].command);
     // An unsigned search refuses it when it runs, as it refuses the line.
     EXPECT_EQ(console.back(), "error: value '#-3' does not fit a 8-bit unsigned value");
+}
+
+// The Scripts tab: its path field starts from the script the session
+// names and follows it; Load, Stop and Reload send the requests the console
+// reads as `script load PATH`, `script stop`, `script reload`.
+TEST_F(PanelRequestsTest, TheScriptsTabSendsLoadStopAndReload) {
+    scripts_.path = "hud.lua";
+    scripts_.status = ScriptConsole::Status::Running;
+    open(DebugTab::Scripts);
+    struct Case {
+        const char* button;
+        DebugRequest request;
+        const char* echo;
+    };
+    const Case cases[] = {
+        {"Load", ScriptLoad{"hud.lua"}, "> script load hud.lua"},
+        {"Stop", ScriptStop{}, "> script stop"},
+        {"Reload", ScriptReload{}, "> script reload"},
+    };
+    for (const Case& c : cases) {
+        press("Scripts", c.button);
+        const std::optional<DebugRequest> r = handed();
+        ASSERT_TRUE(r.has_value()) << c.button;
+        EXPECT_TRUE(*r == c.request) << c.button << ": " << debug_line(*r);
+        EXPECT_EQ(session_->console().back(), c.echo);
+    }
+
+    // A path typed: Enter loads it, without the blanks around it.
+    type("Scripts", "##scriptpath", "  my dir/bot.lua ");
+    std::optional<DebugRequest> r = handed();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(*r == DebugRequest(ScriptLoad{"my dir/bot.lua"})) << debug_line(*r);
+    EXPECT_EQ(session_->console().back(), "> script load my dir/bot.lua");
+
+    // The field follows a script loaded elsewhere (the console, --lua).
+    scripts_.path = "other.lua";
+    frame();
+    press("Scripts", "Load");
+    r = handed();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(*r == DebugRequest(ScriptLoad{"other.lua"})) << debug_line(*r);
+}
+
+// Load needs a path, Stop a script that runs (or has finished, its
+// callbacks still going), Reload a script asked for before.
+TEST_F(PanelRequestsTest, TheScriptsTabSendsNothingItCannotDo) {
+    using Status = ScriptConsole::Status;
+    struct Case {
+        const char* path;
+        Status status;
+        bool load, stop, reload;
+    };
+    const Case cases[] = {
+        {"", Status::None, false, false, false},
+        {"a.lua", Status::Running, true, true, true},
+        {"a.lua", Status::Finished, true, true, true},
+        {"a.lua", Status::Stopped, true, false, true},
+        {"a.lua", Status::Failed, true, false, true},
+        {"a.lua", Status::Refused, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(int(c.status)));
+        scripts_.path = c.path;
+        scripts_.status = c.status;
+        open(DebugTab::Scripts);
+        press("Scripts", "Load");
+        EXPECT_EQ(handed().has_value(), c.load);
+        press("Scripts", "Stop");
+        EXPECT_EQ(handed().has_value(), c.stop);
+        press("Scripts", "Reload");
+        EXPECT_EQ(handed().has_value(), c.reload);
+    }
+    // Blanks typed are no path, Enter or not.
+    scripts_.path = "";
+    scripts_.status = Status::None;
+    open(DebugTab::Scripts);
+    type("Scripts", "##scriptpath", "   ");
+    EXPECT_FALSE(handed().has_value());
+    press("Scripts", "Load");
+    EXPECT_FALSE(handed().has_value());
+}
+
+// What the tab shows: the status line, and the console's kept lines with
+// its newest at the bottom of the view, where it stays as lines come.
+TEST_F(PanelRequestsTest, TheScriptsTabShowsTheStatusAndTheNewestLines) {
+    scripts_.path = "hud.lua";
+    scripts_.status = ScriptConsole::Status::Running;
+    for (int i = 0; i < 2050; ++i) scripts_.add("tick " + std::to_string(i) + "\n");
+    open(DebugTab::Scripts);
+    std::string text = drawn_text();
+    EXPECT_NE(text.find("running: hud.lua"), std::string::npos);
+    EXPECT_NE(text.find("tick 2049"), std::string::npos);
+    EXPECT_NE(text.find("tick 50\n"), std::string::npos);
+    EXPECT_EQ(text.find("tick 49\n"), std::string::npos); // dropped with the oldest
+
+    const ImGuiWindow* lines = child("##scriptlines");
+    ASSERT_NE(lines, nullptr);
+    EXPECT_GT(lines->ScrollMax.y, 0.0f);
+    EXPECT_EQ(lines->Scroll.y, lines->ScrollMax.y);
+    // The console is full: a new line drops one and keeps the count of
+    // lines the same; this one even reads as the last did (a script that
+    // prints the same line every frame), yet the view moves on to it.
+    const float bottom = lines->ScrollMax.y;
+    ImGuiWindow* moved = child("##scriptlines");
+    ImGui::SetScrollY(moved, 0.0f);
+    frame();
+    EXPECT_EQ(lines->Scroll.y, 0.0f);
+    scripts_.add("tick 2049\n");
+    frame();
+    frame();
+    EXPECT_EQ(lines->Scroll.y, bottom);
+
+    scripts_.status = ScriptConsole::Status::Failed;
+    scripts_.error = "hud.lua:7: attempt to call a nil value";
+    scripts_.add(scripts_.error + "\n", true);
+    text = drawn_text();
+    EXPECT_NE(text.find("hud.lua:7: attempt to call a nil value"), std::string::npos);
+    EXPECT_EQ(text.find("running: hud.lua"), std::string::npos);
 }
 
 } // namespace

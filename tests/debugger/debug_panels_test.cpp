@@ -75,7 +75,7 @@ TEST_F(PanelsTest, EveryTabDrawsWithoutTouchingTheBoard) {
     const std::vector<std::uint8_t> before = state();
     const DebugTab tabs[] = {DebugTab::Main,     DebugTab::Sub,     DebugTab::Sound,  DebugTab::Mcu,
                              DebugTab::Memory,   DebugTab::TileMaps, DebugTab::Sprites, DebugTab::Palette,
-                             DebugTab::Search,   DebugTab::Breakpoints};
+                             DebugTab::Search,   DebugTab::Breakpoints, DebugTab::Scripts};
     session_->queue_line("bp main E314");
     session_->queue_line("wp sub w 2000 10");
     session_->queue_line("search start main 0200 100");

@@ -91,6 +91,15 @@ TEST(DebugRequest, LinesReadIntoRequestsAndBack) {
         {"trace mcu main out.txt", TraceTo{{true, false, false, true}, "out.txt"}, "trace main mcu out.txt", false},
         {"trace off", TraceOff{}, "trace off", false},
         {"quit", Quit{}, "quit", false},
+        // A script's path is the rest of the line, blanks inside it as typed.
+        {"script load bot.lua", ScriptLoad{"bot.lua"}, "script load bot.lua", false},
+        {"  script  load   my  scripts/hud one.lua \t", ScriptLoad{"my  scripts/hud one.lua"},
+         "script load my  scripts/hud one.lua", false},
+        {"script load C:\\Users\\Ann\\#1.lua", ScriptLoad{"C:\\Users\\Ann\\#1.lua"},
+         "script load C:\\Users\\Ann\\#1.lua", false},
+        {"script load ;x.lua", ScriptLoad{";x.lua"}, "script load ;x.lua", false},
+        {"script stop", ScriptStop{}, "script stop", false},
+        {"script  reload", ScriptReload{}, "script reload", false},
     };
     for (const Case& c : cases) {
         const ParsedLine parsed = parse_debug_line(c.line);
@@ -210,6 +219,13 @@ TEST(DebugRequest, LinesRefusedSayWhy) {
         {"trace main ./main", nullptr},
         {"trace main traces/sub", nullptr},
         {"quit now", "usage: quit"},
+        {"script", "usage: script load PATH | script stop | script reload"},
+        {"script load", "usage: script load PATH | script stop | script reload"},
+        {"script load  \t ", "usage: script load PATH | script stop | script reload"},
+        {"script stop now", "usage: script stop"},
+        {"script reload bot.lua", "usage: script reload"},
+        {"script run bot.lua", "script: 'run' is not load, stop or reload"},
+        {"script LOAD bot.lua", "script: 'LOAD' is not load, stop or reload"},
     };
     for (const Case& c : cases) {
         const ParsedLine parsed = parse_debug_line(c.line);
@@ -247,6 +263,10 @@ TEST(DebugRequest, RequestsRefusedWhenTheyRun) {
         {Unfreeze{CpuId::Main, 0x0130}, "unfreeze: main 0130 is not frozen"},
         {SetRegister{CpuId::Main, "sp", 1}, "reg: 'sp' is not a register of main (pc a b d x y u s dp cc)"},
         {Go{}, "go without FRAMES needs a breakpoint or a watchpoint to stop it"},
+        // Only the session carries a Lua script; a script of debugger commands has none.
+        {ScriptLoad{"bot.lua"}, "script load: a Lua script runs beside play, in the window (or with --lua), not in a debugger script"},
+        {ScriptStop{}, "script stop: a Lua script runs beside play, in the window (or with --lua), not in a debugger script"},
+        {ScriptReload{}, "script reload: a Lua script runs beside play, in the window (or with --lua), not in a debugger script"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -266,6 +286,15 @@ TEST(DebugRequest, RequestsRefusedWhenTheyRun) {
     EXPECT_EQ(run_debug_request(d, SearchNarrow{RamSearch::Test::Gt, SearchOperand{true, true, 1}}, out).error,
               "value '#-1' does not fit a 8-bit unsigned value");
     EXPECT_EQ(out, "");
+}
+
+// The requests the session carries out rather than the debugger.
+TEST(DebugRequest, OnlyTheScriptsRequestsAreScriptActions) {
+    const DebugRequest ours[] = {ScriptLoad{"a.lua"}, ScriptLoad{""}, ScriptStop{}, ScriptReload{}};
+    for (const DebugRequest& r : ours) EXPECT_TRUE(script_action(r)) << debug_line(r);
+    const DebugRequest others[] = {Quit{}, TraceTo{{true, false, false, false}, "script"}, TraceOff{}, Go{1},
+                                   ListPoints{}, Poke{CpuId::Main, false, 0, {1}}};
+    for (const DebugRequest& r : others) EXPECT_FALSE(script_action(r)) << debug_line(r);
 }
 
 // A request run gives what its line gives.

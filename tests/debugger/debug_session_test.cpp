@@ -283,6 +283,50 @@ TEST(DebugSession, TheConsoleKeepsItsLastLines) {
     EXPECT_EQ(s.console().back(), std::to_string(DebugSession::kConsoleLines + 4));
 }
 
+// The Lua script's requests are the session's: each one ends the pass,
+// and what was queued after it waits until the session has taken it, so
+// that the two run in the order they were asked for. A recording refuses
+// none of them (a script beside a movie is its input, counted).
+TEST(DebugSession, AScriptsRequestEndsThePassUntilTheSessionTakesIt) {
+    auto b = counting_board();
+    DebugSession s(*b);
+    s.queue_line("regs main");
+    s.queue_line("script load my scripts/hud.lua");
+    s.queue_line("step main 3");
+    s.queue(DebugRequest(ScriptStop{}));
+    s.queue_line("regs main");
+    EXPECT_FALSE(s.pass(kRefusal));
+    const std::vector<std::string> first = lines(s);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0], "> regs main");
+    EXPECT_EQ(first[1].substr(0, 12), "main pc=F000");
+    EXPECT_EQ(first[2], "> script load my scripts/hud.lua");
+    // Untaken, it holds everything after it back.
+    EXPECT_FALSE(s.pass(""));
+    EXPECT_EQ(lines(s), first);
+    EXPECT_EQ(b->main_cpu.pc, 0xF000);
+    const std::optional<DebugRequest> load = s.take_script_action();
+    ASSERT_TRUE(load.has_value());
+    EXPECT_TRUE(*load == DebugRequest(ScriptLoad{"my scripts/hud.lua"})) << debug_line(*load);
+    EXPECT_FALSE(s.take_script_action().has_value()); // taken once
+
+    EXPECT_TRUE(s.pass(""));
+    EXPECT_EQ(b->main_cpu.pc, 0xF007);
+    const std::optional<DebugRequest> stop = s.take_script_action();
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_TRUE(*stop == DebugRequest(ScriptStop{}));
+    EXPECT_TRUE(s.has_requests());
+    EXPECT_FALSE(s.pass(""));
+    EXPECT_FALSE(s.has_requests());
+    EXPECT_FALSE(s.take_script_action().has_value());
+    const std::vector<std::string> l = lines(s);
+    ASSERT_EQ(l.size(), 7u);
+    EXPECT_EQ(l[3], "> step main 3");
+    EXPECT_EQ(l[4], "> script stop");
+    EXPECT_EQ(l[5], "> regs main");
+    EXPECT_EQ(l[6].substr(0, 12), "main pc=F007");
+}
+
 // The run loop's view of a window: the debug window is open for the passes
 // `debug_window` says, and with it the menu pause.
 using test::ScriptedPresenter;

@@ -73,13 +73,15 @@ bool hex_field(const char* id, unsigned& value, int digits, float width) {
 
 class DebugPanels final : public IDebugPanels {
 public:
-    DebugPanels(DebugSession& session, Board& board, DebugTab first)
-        : session_(session), board_(board), select_(first) {}
+    DebugPanels(DebugSession& session, Board& board, DebugTab first, const ScriptConsole* scripts)
+        : session_(session), board_(board), scripts_(scripts != nullptr ? *scripts : no_scripts_), select_(first) {}
     void draw(IDebugTextures& textures) override;
 
 private:
     DebugSession& session_;
     Board& board_;
+    ScriptConsole no_scripts_;
+    const ScriptConsole& scripts_;
     DebugTab select_;
     ImVec2 laid_out_for_{0.0f, 0.0f}; // the display size the window was last fitted to
     // A tab bar takes a frame to show a tab selected, and the video tab's
@@ -124,6 +126,10 @@ private:
     static int console_keys(ImGuiInputTextCallbackData* data);
     std::size_t console_seen_ = 0;
     std::string last_console_line_;
+    // Scripts.
+    char script_path_[1024] = "";
+    std::string script_path_shown_;    // the script's path last put in the field
+    std::uint64_t script_lines_seen_ = 0; // lines the script's console had when it last scrolled
 
     void send(DebugRequest request) { session_.queue(std::move(request)); }
     // A tab item, selected on the first frame when it is the tab asked for.
@@ -144,6 +150,7 @@ private:
     void palette(IDebugTextures& textures);
     void search();
     void breakpoints();
+    void scripts();
     void console();
     std::uint8_t view_byte(std::uint32_t address);
     void remove_breakpoint(std::size_t index);
@@ -203,6 +210,10 @@ void DebugPanels::draw(IDebugTextures& textures) {
             }
             if (tab("Breakpoints", DebugTab::Breakpoints)) {
                 breakpoints();
+                ImGui::EndTabItem();
+            }
+            if (tab("Scripts", DebugTab::Scripts)) {
+                scripts();
                 ImGui::EndTabItem();
             }
             ImGui::EndTabBar();
@@ -828,6 +839,64 @@ void DebugPanels::breakpoints() {
     if (bps.empty() && wps.empty()) ImGui::TextDisabled("No breakpoints or watchpoints.");
 }
 
+void DebugPanels::scripts() {
+    const ScriptConsole& sc = scripts_;
+    using Status = ScriptConsole::Status;
+    // The field follows the script loaded (by the tab, the console or --lua);
+    // in between it holds what is typed.
+    const ImGuiID field = ImGui::GetID("##scriptpath");
+    if (sc.path != script_path_shown_) {
+        script_path_shown_ = sc.path;
+        std::snprintf(script_path_, sizeof script_path_, "%s", sc.path.c_str());
+        if (ImGuiInputTextState* state = ImGui::GetInputTextState(field)) state->ReloadUserBufAndMoveToEnd();
+    }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float buttons = ImGui::CalcTextSize("LoadStopReload").x + 6 * style.FramePadding.x + 3 * style.ItemSpacing.x;
+    ImGui::SetNextItemWidth(std::max(100.0f, ImGui::GetContentRegionAvail().x - buttons));
+    const bool entered = ImGui::InputTextWithHint("##scriptpath", "a Lua script's path (docs/scripting.md)", script_path_,
+                                                  sizeof script_path_, ImGuiInputTextFlags_EnterReturnsTrue);
+    const std::string_view typed = trimmed(script_path_);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(typed.empty());
+    // Dear ImGui still presses a disabled button activated by its ID.
+    if ((ImGui::Button("Load") || entered) && !typed.empty()) send(ScriptLoad{std::string(typed)});
+    ImGui::SetItemTooltip("Starts the script at this path, stopping any running (script load PATH)");
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    const bool live = sc.status == Status::Running || sc.status == Status::Finished;
+    ImGui::BeginDisabled(!live);
+    if (ImGui::Button("Stop") && live) send(ScriptStop{});
+    ImGui::SetItemTooltip("Stops the script, its callbacks and drawings with it (script stop)");
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(sc.path.empty());
+    if (ImGui::Button("Reload") && !sc.path.empty()) send(ScriptReload{});
+    ImGui::SetItemTooltip("Stops the script and starts %s again, read anew (script reload)", sc.path.c_str());
+    ImGui::EndDisabled();
+    const std::string status = sc.status_line();
+    if (sc.status == Status::Failed || sc.status == Status::Refused) ImGui::TextColored(kBreakColour, "%s", status.c_str());
+    else ImGui::TextUnformatted(status.c_str());
+
+    const auto& lines = sc.lines();
+    if (ImGui::BeginChild("##scriptlines", ImVec2(0, 0), ImGuiChildFlags_Borders)) {
+        ImGuiListClipper clipper;
+        clipper.Begin(int(lines.size()));
+        while (clipper.Step()) {
+            for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+                const ScriptConsole::Line& line = lines[std::size_t(k)];
+                if (line.error) ImGui::TextColored(kBreakColour, "%s", line.text.c_str());
+                else ImGui::TextUnformatted(line.text.c_str());
+            }
+        }
+        // New lines scroll to the newest; the count goes on past the lines kept.
+        if (sc.added() != script_lines_seen_) {
+            ImGui::SetScrollHereY(1.0f);
+            script_lines_seen_ = sc.added();
+        }
+    }
+    ImGui::EndChild();
+}
+
 void DebugPanels::console() {
     const auto& lines = session_.console();
     const float input_height = ImGui::GetFrameHeightWithSpacing();
@@ -889,8 +958,9 @@ int DebugPanels::console_keys(ImGuiInputTextCallbackData* data) {
 
 } // namespace
 
-std::unique_ptr<IDebugPanels> make_debug_panels(DebugSession& session, Board& board, DebugTab first) {
-    return std::make_unique<DebugPanels>(session, board, first);
+std::unique_ptr<IDebugPanels> make_debug_panels(DebugSession& session, Board& board, DebugTab first,
+                                                const ScriptConsole* scripts) {
+    return std::make_unique<DebugPanels>(session, board, first, scripts);
 }
 
 } // namespace mw
