@@ -478,6 +478,7 @@ int add_shape(lua_State* lua, ScriptDrawing shape) {
 }
 
 int gui_text(lua_State* lua) {
+    lua_settop(lua, 4); // the text's string is pushed above the colour, given or not
     ScriptDrawing d;
     d.kind = ScriptDrawing::Kind::Text;
     d.x1 = coordinate(lua, 1);

@@ -306,6 +306,48 @@ TEST(ScriptEvents, MemoryEventsLeaveTheFramesAsTheyWere) {
     EXPECT_EQ(test::board_state(*hooked.board), test::board_state(*plain.board));
 }
 
+// Each gui call's shape with its defaults, kept for the frame it was drawn in.
+TEST(ScriptGui, ShapesKeepTheirCoordinatesColoursAndDefaults) {
+    using Kind = ScriptDrawing::Kind;
+    struct Case {
+        const char* call;
+        ScriptDrawing shape;
+    };
+    const Case cases[] = {
+        {"gui.text(3, 4, 'hi')", {Kind::Text, 3, 4, 0, 0, 0xFFFFFFFF, 0, "hi"}},
+        {"gui.text(3, 4, 42, 0xFF102030)", {Kind::Text, 3, 4, 0, 0, 0xFF102030, 0, "42"}},
+        {"gui.box(1, 2, 30, 40)", {Kind::Box, 1, 2, 30, 40, 0xFFFFFFFF, 0, ""}},
+        {"gui.box(1, 2, 30, 40, 0x80FF0000)", {Kind::Box, 1, 2, 30, 40, 0xFFFFFFFF, 0x80FF0000, ""}},
+        {"gui.box(1, 2, 30, 40, 0x80FF0000, 0xFF00FF00)", {Kind::Box, 1, 2, 30, 40, 0xFF00FF00, 0x80FF0000, ""}},
+        {"gui.line(-5, 6, 300, 7)", {Kind::Line, -5, 6, 300, 7, 0xFFFFFFFF, 0, ""}},
+        {"gui.line(5, 6, 7, 8, 0xFF0000FF)", {Kind::Line, 5, 6, 7, 8, 0xFF0000FF, 0, ""}},
+        {"gui.pixel(9, 10)", {Kind::Pixel, 9, 10, 9, 10, 0xFFFFFFFF, 0, ""}},
+        {"gui.pixel(9, 10, 0xFFABCDEF)", {Kind::Pixel, 9, 10, 9, 10, 0xFFABCDEF, 0, ""}},
+    };
+    for (const Case& c : cases) {
+        ScriptRun run;
+        ASSERT_TRUE(run.start(std::string(c.call) + "\nemu.frameadvance()\nemu.frameadvance()\n")) << run.host.error();
+        run.frame();
+        ASSERT_FALSE(run.host.failed()) << c.call << ": " << run.host.error();
+        ASSERT_EQ(run.host.drawings().size(), 1u) << c.call;
+        const ScriptDrawing& d = run.host.drawings()[0];
+        EXPECT_EQ(int(d.kind), int(c.shape.kind)) << c.call;
+        EXPECT_EQ(std::vector<int>({d.x1, d.y1, d.x2, d.y2}),
+                  std::vector<int>({c.shape.x1, c.shape.y1, c.shape.x2, c.shape.y2})) << c.call;
+        EXPECT_EQ(d.colour, c.shape.colour) << c.call;
+        EXPECT_EQ(d.fill, c.shape.fill) << c.call;
+        EXPECT_EQ(d.text, c.shape.text) << c.call;
+        // Drawn for one frame: the next turn draws nothing.
+        run.frame();
+        EXPECT_TRUE(run.host.drawings().empty()) << c.call;
+    }
+    for (const char* bad : {"gui.text(1, 2, 'x', -1)", "gui.box(1, 2, 3, 4, 0x100000000)", "gui.pixel(1e7, 2)"}) {
+        ScriptRun run;
+        EXPECT_FALSE(run.start(std::string(bad) + "\n")) << bad;
+        EXPECT_TRUE(run.host.failed()) << bad;
+    }
+}
+
 TEST(ScriptSavestate, ALoadedStateContinuesExactly) {
     ScriptRun run;
     ASSERT_TRUE(run.start(R"(
