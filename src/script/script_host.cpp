@@ -7,9 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "script/script_state.h"
+#include "shared/file_io.h"
+#include "shared/system_text.h"
 
 namespace mw {
 
@@ -57,6 +61,21 @@ void clock_hook(lua_State* lua, lua_Debug*) {
 std::string limit_text(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+// A script file's text as Lua's file loader takes it: a UTF-8 byte order
+// mark skipped, and a first line starting with '#' (a "#!" line) blanked,
+// its newline kept so that lines keep their numbers.
+std::string_view script_text(const std::vector<std::uint8_t>& bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    if (!text.empty() && text.front() == '#') {
+        const std::size_t end = text.find('\n');
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+    }
     return text;
 }
 
@@ -223,7 +242,7 @@ bool ScriptHost::start(const ScriptSetup& setup, Board& board, const MovieStatus
     state_ = std::make_unique<State>();
     State& s = *state_;
     s.setup = setup;
-    s.name = setup.path.string();
+    s.name = system_text(setup.path);
     s.board = &board;
     s.movie = movie;
     s.frame = board.frame_counter;
@@ -259,7 +278,20 @@ bool ScriptHost::start(const ScriptSetup& setup, Board& board, const MovieStatus
 
     s.body = lua_newthread(s.lua);
     s.body_ref = luaL_ref(s.lua, LUA_REGISTRYINDEX);
-    const int loaded = luaL_loadfilex(s.body, s.name.c_str(), "t");
+    // Read here rather than by Lua's own loader, which opens a narrow name
+    // (on Windows only names of the ANSI code page): read from the path
+    // itself, named as the system shows it.
+    std::vector<std::uint8_t> source;
+    try {
+        source = read_whole_file(setup.path, setup.memory_limit);
+    } catch (const FileReadError& e) {
+        s.fail("cannot open " + s.name + (e.reason().empty() ? std::string() : ": " + e.reason()));
+        return false;
+    }
+    const std::string_view text = script_text(source);
+    const std::string chunk = "@" + s.name;
+    const int loaded = luaL_loadbufferx(s.body, text.data(), text.size(), chunk.c_str(), "t");
+    std::vector<std::uint8_t>().swap(source);
     if (loaded != LUA_OK) {
         const char* message = lua_tostring(s.body, -1);
         s.fail(message != nullptr ? message : s.name + ": cannot load");
@@ -310,7 +342,7 @@ ScriptReport ScriptHost::before_frame(Board& board, InputState& in, const MovieS
         return {};
     }
     State& s = *state_;
-    s.report = {};
+    // What the script asked since its last turn (at its start, too) is reported now.
     s.movie = movie;
     s.board = &board;
     s.frame_input = &in;

@@ -266,6 +266,23 @@ print(hits, writes and writes > 1000)
     EXPECT_EQ(run.lines[1], "10\ttrue");
 }
 
+// What the script's first part asks, before its first frameadvance, reaches
+// the loop before the first frame.
+TEST(ScriptEvents, ARequestAtTheStartIsReportedBeforeTheFirstFrame) {
+    ScriptRun run;
+    ASSERT_TRUE(run.start("emu.reset()\nemu.pause()\nmemory.write('main', 0x0300, 7)\nemu.frameadvance()\n"))
+        << run.host.error();
+    InputState in{};
+    const ScriptReport first = run.host.before_frame(*run.board, in, {});
+    EXPECT_TRUE(first.reset);
+    EXPECT_EQ(first.pause, std::optional<bool>(true));
+    EXPECT_TRUE(first.board_changed);
+    run.board->run_frame(in);
+    const ScriptReport after = run.host.after_frame(*run.board, {});
+    EXPECT_FALSE(after.reset);
+    EXPECT_FALSE(after.pause.has_value());
+}
+
 // What an event's function asks within the frame reaches the loop after it.
 TEST(ScriptEvents, ARequestFromWithinTheFrameIsReportedAfterIt) {
     for (const char* extra : {"", "event.onwrite('main', 0x0300, 1, function() end)\n"}) {

@@ -108,6 +108,9 @@ TEST(ScriptErrors, LinesNameTheFileAndTheLine) {
         {"emu.frameadvance()\nmemory.read('main', -1)\n", "2: bad argument #2 to 'read' (address outside the space)"},
         {"event.onframestart(function() emu.frameadvance() end)\nemu.frameadvance()\n",
          "1: emu.frameadvance: only the script's body may wait for a frame"},
+        // A byte order mark and a "#!" line, skipped as Lua's own loader does, the lines still counted.
+        {"\xEF\xBB\xBF#!/usr/bin/env lua\nlocal x = 1\nerror('third')\n", "3: third"},
+        {"#!/usr/bin/env lua\nerror('second')\n", "2: second"},
     };
     for (const Case& c : cases) {
         ScriptRun run;
@@ -123,6 +126,13 @@ TEST(ScriptErrors, LinesNameTheFileAndTheLine) {
         run.frame(in);
         EXPECT_FALSE(run.host.runs_frame());
     }
+}
+
+TEST(ScriptErrors, AMissingScriptIsNamed) {
+    ScriptRun run;
+    run.setup.path = run.folder / "not here.lua";
+    EXPECT_FALSE(run.host.start(run.setup, *run.board, {}));
+    EXPECT_EQ(run.host.error().rfind("cannot open " + run.setup.path.string(), 0), 0u) << run.host.error();
 }
 
 TEST(ScriptLimits, MemoryIsBoundedWithAClearError) {
