@@ -93,6 +93,7 @@ void DebugSession::remove_watchpoint(std::size_t index) {
 
 void DebugSession::say(std::string line) {
     console_.push_back(std::move(line));
+    ++console_said_;
     while (console_.size() > kConsoleLines) {
         console_.pop_front();
     }

@@ -66,6 +66,9 @@ public:
     // Stops a Run (the window closed).
     void pause() { running_ = false; }
     const std::deque<std::string>& console() const { return console_; }
+    // Lines said since the start, dropped ones included: when it grows the
+    // console has new lines, even when full and given the same line again.
+    std::uint64_t console_said() const { return console_said_; }
     void say(std::string line);
     // Goes up whenever the board may have changed (the panels' change
     // highlighting compares with what they showed before).
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<Debugger> debugger_;
     std::deque<Request> requests_;
     std::deque<std::string> console_;
+    std::uint64_t console_said_ = 0;
     bool running_ = false;
     std::optional<std::uint64_t> run_frames_; // a Run's frames left, from `go N`; none: until a stop or Pause
     std::optional<DebugRequest> script_action_; // handed over, not yet taken by the session

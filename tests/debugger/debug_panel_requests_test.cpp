@@ -306,6 +306,26 @@ TEST_F(PanelRequestsTest, TheScriptsTabSendsNothingItCannotDo) {
     EXPECT_FALSE(handed().has_value());
 }
 
+// The debugger's console stays at its newest line as lines come, also once
+// full and given the line it ended with again.
+TEST_F(PanelRequestsTest, TheConsoleFollowsItsNewestLine) {
+    for (int i = 0; i < int(DebugSession::kConsoleLines) + 50; ++i) session_->say("line " + std::to_string(i));
+    open(DebugTab::Memory);
+    frame();
+    const ImGuiWindow* lines = child("##console");
+    ASSERT_NE(lines, nullptr);
+    EXPECT_GT(lines->ScrollMax.y, 0.0f);
+    EXPECT_EQ(lines->Scroll.y, lines->ScrollMax.y);
+    const float bottom = lines->ScrollMax.y;
+    ImGui::SetScrollY(child("##console"), 0.0f);
+    frame();
+    EXPECT_EQ(lines->Scroll.y, 0.0f);
+    session_->say(session_->console().back());
+    frame();
+    frame();
+    EXPECT_EQ(lines->Scroll.y, bottom);
+}
+
 // What the tab shows: the status line, and the console's kept lines with
 // its newest at the bottom of the view, where it stays as lines come.
 TEST_F(PanelRequestsTest, TheScriptsTabShowsTheStatusAndTheNewestLines) {

@@ -124,8 +124,7 @@ private:
     std::vector<std::string> history_;  // lines entered, oldest first
     int history_at_ = -1;               // the line Up and Down have brought back; -1: a new one
     static int console_keys(ImGuiInputTextCallbackData* data);
-    std::size_t console_seen_ = 0;
-    std::string last_console_line_;
+    std::uint64_t console_seen_ = 0; // the console's lines said when last scrolled to its end
     // Scripts.
     char script_path_[1024] = "";
     std::string script_path_shown_;    // the script's path last put in the field
@@ -912,11 +911,9 @@ void DebugPanels::console() {
             }
         }
         // New lines scroll the log to its end.
-        const std::string& last = lines.empty() ? std::string() : lines.back();
-        if (lines.size() != console_seen_ || last != last_console_line_) {
+        if (session_.console_said() != console_seen_) {
             ImGui::SetScrollHereY(1.0f);
-            console_seen_ = lines.size();
-            last_console_line_ = last;
+            console_seen_ = session_.console_said();
         }
     }
     ImGui::EndChild();
