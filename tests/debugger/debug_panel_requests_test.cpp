@@ -120,6 +120,7 @@ protected:
         std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
         ImGui::LogFinish();
         ImGui::Render();
+        std::erase(text, '\r'); // the log ends its lines in "\r\n" on Windows
         return text;
     }
     // The child window whose name ends in `name`.
