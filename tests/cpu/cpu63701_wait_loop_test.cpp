@@ -12,6 +12,7 @@
 
 #include "cpu63701_fixture.h"
 #include "mwasm.h"
+#include "exec_marker.h"
 #include "shared/state_io.h"
 
 namespace mw::mcu_test {
@@ -153,6 +154,21 @@ wait    ldaa $8010
     return table;
 }
 
+// The program in the rig (in pages, or its top in the internal ROM), the MCU reset.
+void prepare(McuRig& rig, const asmr::Assembly& program, const Case& c) {
+    program.copy_to(rig.ram.mem);
+    for (int p = 1; p < DirectPages::kCount; ++p) {
+        const std::size_t at = std::size_t(p) << DirectPages::kShift;
+        if (at == kDevicePage || (c.rom && at >= Cpu63701::kRomBase)) continue;
+        rig.cpu.pages.read[std::size_t(p)] = rig.ram.mem.data() + at;
+        rig.cpu.pages.write[std::size_t(p)] = rig.ram.mem.data() + at;
+    }
+    if (c.rom) {
+        rig.cpu.set_internal_rom(std::span<const std::uint8_t>(rig.ram.mem.data() + Cpu63701::kRomBase, 0x1000));
+    }
+    rig.cpu.reset();
+}
+
 void run_case(const Case& c) {
     const asmr::Assembly program = asmr::assemble(c.source, asmr::Isa::HD6301);
     std::string errors;
@@ -160,19 +176,7 @@ void run_case(const Case& c) {
     ASSERT_TRUE(program.ok) << c.name << "\n" << errors;
     McuRig fast;
     McuRig plain;
-    for (McuRig* r : {&fast, &plain}) {
-        program.copy_to(r->ram.mem);
-        for (int p = 1; p < DirectPages::kCount; ++p) {
-            const std::size_t at = std::size_t(p) << DirectPages::kShift;
-            if (at == kDevicePage || (c.rom && at >= Cpu63701::kRomBase)) continue;
-            r->cpu.pages.read[std::size_t(p)] = r->ram.mem.data() + at;
-            r->cpu.pages.write[std::size_t(p)] = r->ram.mem.data() + at;
-        }
-        if (c.rom) {
-            r->cpu.set_internal_rom(std::span<const std::uint8_t>(r->ram.mem.data() + Cpu63701::kRomBase, 0x1000));
-        }
-        r->cpu.reset();
-    }
+    for (McuRig* r : {&fast, &plain}) prepare(*r, program, c);
     plain.cpu.fast_wait_loops = false;
     std::uint32_t lcg = 777;
     for (int slice = 0; slice < 8000; ++slice) {
@@ -198,17 +202,8 @@ void run_case(const Case& c) {
     }
 }
 
-// A step the marker was told of: where it started and the cycles before it.
-struct Hit {
-    std::uint16_t pc;
-    std::uint64_t cycles;
-    bool operator==(const Hit&) const = default;
-};
-
-struct Marker {
-    std::vector<Hit> hits;
-    void before_step(Cpu63701& cpu) { hits.push_back({cpu.pc, cpu.total_cycles}); }
-};
+using Marker = test::ExecMarker<Cpu63701>;
+using Hit = test::ExecHit;
 
 // Marks on every label of the program: `run` with the waiting loops taken
 // must tell the same steps, at the same cycles, as a reference that steps
@@ -218,19 +213,7 @@ void run_marked_case(const Case& c) {
     ASSERT_TRUE(program.ok) << c.name;
     McuRig marked;
     McuRig reference;
-    for (McuRig* r : {&marked, &reference}) {
-        program.copy_to(r->ram.mem);
-        for (int p = 1; p < DirectPages::kCount; ++p) {
-            const std::size_t at = std::size_t(p) << DirectPages::kShift;
-            if (at == kDevicePage || (c.rom && at >= Cpu63701::kRomBase)) continue;
-            r->cpu.pages.read[std::size_t(p)] = r->ram.mem.data() + at;
-            r->cpu.pages.write[std::size_t(p)] = r->ram.mem.data() + at;
-        }
-        if (c.rom) {
-            r->cpu.set_internal_rom(std::span<const std::uint8_t>(r->ram.mem.data() + Cpu63701::kRomBase, 0x1000));
-        }
-        r->cpu.reset();
-    }
+    for (McuRig* r : {&marked, &reference}) prepare(*r, program, c);
     ExecMarks marks;
     for (const auto& [name, value] : program.symbols) marks.set(std::uint16_t(value));
     Marker told;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cpu6809_fixture.h"
+#include "exec_marker.h"
 #include "shared/state_io.h"
 
 namespace mw::test {
@@ -215,32 +216,41 @@ irq     rti
     return table;
 }
 
+// The case's program in the rig, its vectors pointing at `irq`, the CPU reset.
+asmr::Assembly prepare(Rig& rig, const Case& c) {
+    asmr::Assembly program = assemble_into(rig, c.source);
+    rig.set_word(0xFFFE, 0x1000);
+    rig.set_word(0xFFF8, std::uint16_t(program.symbols.at("irq")));
+    rig.set_word(0xFFF6, std::uint16_t(program.symbols.at("irq")));
+    rig.set_word(0xFFFC, std::uint16_t(program.symbols.at("irq")));
+    give_pages(rig);
+    rig.cpu.reset();
+    return program;
+}
+
+// The next slice's budget; an interrupt now and then on both rigs: IRQ held
+// for a slice, sometimes FIRQ or NMI.
+int next_slice(std::uint32_t& lcg, std::initializer_list<Rig*> rigs) {
+    lcg = lcg * 1664525u + 1013904223u;
+    const bool irq = (lcg >> 20) % 29 == 0;
+    const bool firq = (lcg >> 20) % 97 == 1;
+    const bool nmi = (lcg >> 20) % 211 == 2;
+    for (Rig* r : rigs) {
+        r->cpu.set_irq(irq);
+        r->cpu.firq_line = firq;
+        if (nmi) r->cpu.nmi_pending = true;
+    }
+    return 1 + int((lcg >> 10) % 24);
+}
+
 void run_case(const Case& c) {
     Rig fast;
     Rig plain;
-    for (Rig* r : {&fast, &plain}) {
-        const asmr::Assembly program = assemble_into(*r, c.source);
-        r->set_word(0xFFFE, 0x1000);
-        r->set_word(0xFFF8, std::uint16_t(program.symbols.at("irq")));
-        r->set_word(0xFFF6, std::uint16_t(program.symbols.at("irq")));
-        r->set_word(0xFFFC, std::uint16_t(program.symbols.at("irq")));
-        give_pages(*r);
-        r->cpu.reset();
-    }
+    for (Rig* r : {&fast, &plain}) prepare(*r, c);
     plain.cpu.fast_wait_loops = false;
     std::uint32_t lcg = 12345;
     for (int slice = 0; slice < 6000; ++slice) {
-        lcg = lcg * 1664525u + 1013904223u;
-        const int budget = 1 + int((lcg >> 10) % 24);
-        // An interrupt now and then: IRQ held for a slice, sometimes FIRQ or NMI.
-        const bool irq = (lcg >> 20) % 29 == 0;
-        const bool firq = (lcg >> 20) % 97 == 1;
-        const bool nmi = (lcg >> 20) % 211 == 2;
-        for (Rig* r : {&fast, &plain}) {
-            r->cpu.set_irq(irq);
-            r->cpu.firq_line = firq;
-            if (nmi) r->cpu.nmi_pending = true;
-        }
+        const int budget = next_slice(lcg, {&fast, &plain});
         const int a = fast.cpu.run(budget);
         const int b = plain.cpu.run(budget);
         ASSERT_EQ(a, b) << c.name << ", slice " << slice;
@@ -258,17 +268,8 @@ void run_case(const Case& c) {
     }
 }
 
-// A step the marker was told of: where it started and the cycles before it.
-struct Hit {
-    std::uint16_t pc;
-    std::uint64_t cycles;
-    bool operator==(const Hit&) const = default;
-};
-
-struct Marker {
-    std::vector<Hit> hits;
-    void before_step(Cpu6809& cpu) { hits.push_back({cpu.pc, cpu.total_cycles}); }
-};
+using Marker = test::ExecMarker<Cpu6809>;
+using Hit = test::ExecHit;
 
 // Marks on every label of the program (the loops' heads, the code after
 // them, the handler): `run` with the waiting loops taken must tell the same
@@ -279,13 +280,7 @@ void run_marked_case(const Case& c) {
     Rig reference;
     ExecMarks marks;
     for (Rig* r : {&marked, &reference}) {
-        const asmr::Assembly program = assemble_into(*r, c.source);
-        r->set_word(0xFFFE, 0x1000);
-        r->set_word(0xFFF8, std::uint16_t(program.symbols.at("irq")));
-        r->set_word(0xFFF6, std::uint16_t(program.symbols.at("irq")));
-        r->set_word(0xFFFC, std::uint16_t(program.symbols.at("irq")));
-        give_pages(*r);
-        r->cpu.reset();
+        const asmr::Assembly program = prepare(*r, c);
         for (const auto& [name, value] : program.symbols) {
             if (name != "start") marks.set(std::uint16_t(value));
         }
@@ -296,16 +291,7 @@ void run_marked_case(const Case& c) {
     std::vector<Hit> seen;
     std::uint32_t lcg = 4242;
     for (int slice = 0; slice < 6000; ++slice) {
-        lcg = lcg * 1664525u + 1013904223u;
-        const int budget = 1 + int((lcg >> 10) % 24);
-        const bool irq = (lcg >> 20) % 29 == 0;
-        const bool firq = (lcg >> 20) % 97 == 1;
-        const bool nmi = (lcg >> 20) % 211 == 2;
-        for (Rig* r : {&marked, &reference}) {
-            r->cpu.set_irq(irq);
-            r->cpu.firq_line = firq;
-            if (nmi) r->cpu.nmi_pending = true;
-        }
+        const int budget = next_slice(lcg, {&marked, &reference});
         const int a = marked.cpu.run(budget);
         // run's rule: whole steps until the budget is spent or a step takes no cycles.
         int b = 0;
@@ -335,12 +321,7 @@ TEST(Cpu6809WaitLoop, MarkedAddressesAreToldAtEveryStepThere) {
 // Marks where no loop is: the waiting loops are still taken whole.
 TEST(Cpu6809WaitLoop, MarksElsewhereLeaveTheLoopsFast) {
     Rig rig;
-    assemble_into(rig, cases()[0].source);
-    const asmr::Assembly program = asmr::assemble(cases()[0].source, asmr::Isa::M6809);
-    rig.set_word(0xFFFE, 0x1000);
-    rig.set_word(0xFFF8, std::uint16_t(program.symbols.at("irq")));
-    give_pages(rig);
-    rig.cpu.reset();
+    const asmr::Assembly program = prepare(rig, cases()[0]);
     ExecMarks marks;
     marks.set(std::uint16_t(program.symbols.at("irq")));
     Marker told;
